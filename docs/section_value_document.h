@@ -1,0 +1,77 @@
+// The in-memory form of one INI-style file: named sections in file order,
+// each holding lines of the form name=value (or bare lines without "=").
+// Section and entry names match by Unicode upper case of each code unit;
+// every lookup is a hash lookup.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docs/text_file.h"
+
+namespace tarnwick {
+
+using TStrings = std::vector<std::u16string>;
+
+class TSectionValueDocument {
+ public:
+  // Create: loads the file when fileName names an existing file (not a
+  // folder; a symbolic link counts when its target exists). An absent file
+  // gives an empty document. Throws what LoadFromFile throws.
+  explicit TSectionValueDocument(std::u16string fileName);
+  ~TSectionValueDocument();  // release: never writes the file
+
+  TSectionValueDocument(const TSectionValueDocument&) = delete;
+  TSectionValueDocument& operator=(const TSectionValueDocument&) = delete;
+
+  // Clears strings, then appends every section name in document order.
+  void ReadSections(TStrings& strings) const;
+
+  // Clears strings, then appends the stored line of every entry of the
+  // matching section in order; nothing when no section matches.
+  void ReadSectionValues(std::u16string_view section, TStrings& strings) const;
+
+  // The value of the first matching entry, or def when no section or entry
+  // matches or the first matching entry is bare.
+  std::u16string ReadString(std::u16string_view section, std::u16string_view ident,
+                            std::u16string_view def) const;
+
+  // ReadString converted by TextToInt32, or def when it does not convert.
+  std::int32_t ReadInteger(std::u16string_view section, std::u16string_view ident,
+                           std::int32_t def) const;
+
+  // ReadString converted by TextToInt64, or def when it does not convert.
+  std::int64_t ReadInt64(std::u16string_view section, std::u16string_view ident,
+                         std::int64_t def) const;
+
+  // Sets the value of the first matching entry (keeping its stored name), or
+  // appends section and entry as needed. Nothing is trimmed or validated.
+  void WriteString(std::u16string_view section, std::u16string_view ident,
+                   std::u16string_view value);
+
+  // WriteString of the plain decimal text of value.
+  void WriteInt64(std::u16string_view section, std::u16string_view ident, std::int64_t value);
+
+  // Saves every section (header, entries, one empty line) through SaveToFile
+  // with the encoding taken at Create. Throws what SaveToFile throws; the
+  // document itself is unchanged either way.
+  void UpdateFile() const;
+
+  // The lines UpdateFile saves.
+  TLines Lines() const;
+
+  const std::u16string& FileName() const;
+
+  // The encoding LoadFromFile settled on, or none for a file that did not exist.
+  std::optional<TextEncoding> Encoding() const;
+
+ private:
+  struct Data;
+  std::unique_ptr<Data> data_;
+};
+
+}  // namespace tarnwick

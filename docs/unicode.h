@@ -1,0 +1,24 @@
+// UTF-8 and UTF-16 conversions that do not depend on the system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// Decodes well-formed UTF-8 as the Unicode standard defines it. Returns false,
+// leaving text in an unspecified state, on any ill-formed sequence: overlongs,
+// surrogates, code points past U+10FFFF, stray or truncated sequences.
+bool DecodeUtf8Strict(std::string_view bytes, std::u16string& text);
+
+// Decodes UTF-8 leniently: each maximal ill-formed subpart becomes U+FFFD.
+std::u16string DecodeUtf8Lenient(std::string_view bytes);
+
+// Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string EncodeUtf8(std::u16string_view text);
+
+// Shorthands for the edges of the program (command line, tests, messages).
+inline std::string ToUtf8(std::u16string_view text) { return EncodeUtf8(text); }
+inline std::u16string FromUtf8(std::string_view bytes) { return DecodeUtf8Lenient(bytes); }
+
+}  // namespace tarnwick

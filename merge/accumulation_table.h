@@ -1,0 +1,73 @@
+// The map from (section, key) to its TConfig record: an open-addressing hash
+// table with linear probing whose walk order is its slot order, and so the
+// order in which new totals appear in the result file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "merge/config.h"
+
+namespace tarnwick {
+
+// FNV-1a (32 bits) over the UTF-16LE bytes of section, "_", ident.
+std::uint32_t MergeKeyHash(std::u16string_view section, std::u16string_view ident);
+
+// The hash a slot keeps: low 31 bits of the key hash, plus one, low 31 bits again.
+std::int32_t StoredHash(std::uint32_t keyHash);
+
+class TAccumulationTable {
+ public:
+  struct Slot {
+    std::int32_t HashCode = -1;  // -1 marks a free slot
+    std::u16string Section;
+    std::u16string Ident;
+    TConfig* Value = nullptr;  // referred to, never owned
+  };
+
+  TAccumulationTable() = default;
+  ~TAccumulationTable() = default;  // frees the slots and key copies, never the records
+
+  TAccumulationTable(const TAccumulationTable&) = delete;
+  TAccumulationTable& operator=(const TAccumulationTable&) = delete;
+
+  // Finds the record of a pair; value is null when absent. Never allocates.
+  bool TryGetValue(std::u16string_view section, std::u16string_view ident,
+                   TConfig*& value) const;
+
+  // Inserts a pair that must be absent, growing first when Count reaches
+  // GrowThreshold. Throws ListError "Duplicates not allowed" when present,
+  // std::bad_alloc when the table cannot grow (it then keeps its slots).
+  void Add(std::u16string_view section, std::u16string_view ident, TConfig* value);
+
+  std::int32_t Count() const { return count_; }
+  std::int32_t GrowThreshold() const { return growThreshold_; }
+  std::int32_t Capacity() const { return static_cast<std::int32_t>(slots_.size()); }
+  const std::vector<Slot>& Slots() const { return slots_; }
+
+  // A walk over the records in ascending slot order.
+  class ValueCursor {
+   public:
+    explicit ValueCursor(const std::vector<Slot>& slots) : slots_(slots) {}
+    // Moves to the next occupied slot; false after the last one.
+    bool MoveNext();
+    TConfig* Current() const { return slots_[index_].Value; }
+
+   private:
+    const std::vector<Slot>& slots_;
+    std::size_t index_ = static_cast<std::size_t>(-1);
+  };
+  ValueCursor Values() const { return ValueCursor(slots_); }
+
+ private:
+  void Grow();
+
+  std::vector<Slot> slots_;
+  std::int32_t count_ = 0;
+  std::int32_t growThreshold_ = 0;
+};
+
+}  // namespace tarnwick

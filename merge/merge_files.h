@@ -1,0 +1,21 @@
+// The merge: sums every (section, key) over the listed files and writes the
+// totals into the result file, keeping what it held.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+// Reads every listed file in order as a section-value document (sections and
+// lines from last to first), sums each line's own value per (section, key),
+// then loads the result document from outputPath, writes every total in the
+// accumulation table's order and saves it once. Pairs that land on one entry
+// of the result (letter-case variants) write the sum of their totals.
+// Throws what the documents throw (the listed files after a failing one are
+// not read, the result file is untouched), and OverflowError "The total of
+// key "%s" in section "%s" exceeds the 64-bit integer range" before anything
+// is written. Frees every record, the table and both lists on every way out.
+void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath);
+
+}  // namespace tarnwick

@@ -1,0 +1,140 @@
+// The one seam between the engine and the operating system. Everything the
+// engine needs of the system (code pages, letter case, files, error texts,
+// paths) goes through here; no other engine file knows which system it runs on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::platform {
+
+// errno on POSIX, GetLastError() on Windows; 0 means success.
+using ErrorCode = std::uint32_t;
+
+// A file descriptor on POSIX, a HANDLE on Windows.
+using FileHandle = std::intptr_t;
+
+// --- Code pages ----------------------------------------------------------
+
+// Decodes bytes in the default code page without an error check: bytes the
+// code page does not map become its substitute character.
+std::u16string DecodeDefaultCodePage(std::string_view bytes);
+
+// Encodes text in the default code page. Characters the code page cannot
+// represent become its substitute character; returns false when that
+// happened (the bytes are complete either way).
+bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes);
+
+// True when the default code page is UTF-8 (its files then carry a mark).
+bool DefaultCodePageIsUtf8();
+
+// Tests only: makes the default code page the given Windows code page number
+// (1252, 936, 65001, ...); 0 restores the system's own. The shipped programs
+// never call it.
+void SetDefaultCodePageForTesting(unsigned codePage);
+
+// --- Letter case ---------------------------------------------------------
+
+// Unicode upper case of one UTF-16 code unit taken by itself; a code unit
+// without a single-unit upper-case form comes back unchanged.
+char16_t UpperCaseUnit(char16_t unit);
+
+// Unicode lower case of one UTF-16 code unit taken by itself.
+char16_t LowerCaseUnit(char16_t unit);
+
+// --- Paths ---------------------------------------------------------------
+
+// The separator that joins a folder and a file name ('\\' or '/').
+char16_t PathSeparator();
+
+// The code units that end an extension scan from the end of a path:
+// "\\:" on Windows, "/" on POSIX (the full stop is the caller's business).
+std::u16string_view PathDelimiters();
+
+// The full path of a file name, completed against the current directory
+// when it is relative. Never fails: on error the name comes back unchanged.
+std::u16string FullPath(std::u16string_view fileName);
+
+// The process's current directory, read whole whatever its length.
+std::u16string CurrentDirectory();
+
+// --- Errors --------------------------------------------------------------
+
+// The system's own text for an error code, with trailing code units up to
+// U+0020 and trailing full stops removed.
+std::u16string ErrorText(ErrorCode code);
+
+// The error code that stands for "access denied" (EACCES, ERROR_ACCESS_DENIED).
+ErrorCode AccessDeniedCode();
+
+// --- Files ---------------------------------------------------------------
+
+enum class FileKind { Missing, File, Directory, Other };
+
+// The file operations, behind an interface so that tests can inject faults.
+// Every operation returns 0 on success or the system's error code.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // What a path names, following symbolic links (a dangling link is Missing).
+  virtual FileKind Kind(const std::u16string& path) = 0;
+
+  // Opens an existing file for reading; others may read it but not write it.
+  virtual ErrorCode OpenForReading(const std::u16string& path, FileHandle& file) = 0;
+
+  // Size in bytes of an open file (a hint: reading goes on to the real end).
+  virtual ErrorCode Size(FileHandle file, std::uint64_t& size) = 0;
+
+  // Reads up to size bytes; read is 0 at the end of the file.
+  virtual ErrorCode Read(FileHandle file, char* buffer, std::size_t size,
+                         std::size_t& read) = 0;
+
+  // The path a save must replace: the final target of a chain of symbolic
+  // links, so that a link stays a link; the path itself otherwise.
+  virtual std::u16string ResolveLinks(const std::u16string& path) = 0;
+
+  // 0 when an existing target may be replaced, AccessDeniedCode() when it is
+  // marked read-only (on POSIX: its mode grants no write permission, checked
+  // explicitly so that it holds for root too). A missing target gives 0.
+  virtual ErrorCode CheckReplaceable(const std::u16string& target) = 0;
+
+  // Creates a new, empty temporary file in the target's folder, opened for
+  // writing with no sharing, and reports its path.
+  virtual ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
+                                    FileHandle& file) = 0;
+
+  // Writes up to size bytes; written may be less than size.
+  virtual ErrorCode Write(FileHandle file, const char* data, std::size_t size,
+                          std::size_t& written) = 0;
+
+  // Flushes written data to the disk.
+  virtual ErrorCode Flush(FileHandle file) = 0;
+
+  // Closes a file opened by this interface.
+  virtual ErrorCode Close(FileHandle file) = 0;
+
+  // Gives the temporary file the permissions of an existing target (so a
+  // replacement keeps them); nothing to do when the target is missing.
+  virtual ErrorCode CopyPermissions(const std::u16string& target,
+                                    const std::u16string& temporary) = 0;
+
+  // Replaces target by source in one step (rename / MoveFileExW).
+  virtual ErrorCode Replace(const std::u16string& source, const std::u16string& target) = 0;
+
+  // Removes a file.
+  virtual ErrorCode Remove(const std::u16string& path) = 0;
+};
+
+// The file system in use: the system's own unless a test installed another.
+FileSystem& Files();
+
+// The system's own file system, for tests that wrap it.
+FileSystem& SystemFiles();
+
+// Tests only: installs a file system; nullptr restores the system's own.
+void SetFilesForTesting(FileSystem* files);
+
+}  // namespace tarnwick::platform

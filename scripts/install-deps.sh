@@ -1,0 +1,27 @@
+#!/bin/sh
+# Installs every Debian package the build, the tests and the programs need.
+# Safe to run again: apt-get skips what is already there.
+set -eu
+export DEBIAN_FRONTEND=noninteractive
+
+PACKAGES="
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev googletest libbenchmark-dev
+  libicu-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  wine wine32:i386 xvfb xauth x11-utils imagemagick
+  icoutils
+  clang clang-format clang-tidy libclang-rt-14-dev
+  python3 locales time
+"
+
+missing=""
+dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386; NEED_UPDATE=1; }
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends $missing
+fi
