@@ -1,0 +1,52 @@
+#!/bin/bash
+# Installs what is missing, builds every build and runs every test suite.
+# With arguments, runs only the named stages: native asan windows fuzz format.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(native asan windows fuzz format)
+
+scripts/install-deps.sh
+
+# Wine: a 32-bit prefix of our own, quiet, made once.
+export WINEARCH=win32
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-tarnwick}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export LC_ALL=C.UTF-8
+
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}
+
+for stage in "${stages[@]}"; do
+  echo "=== $stage ==="
+  case "$stage" in
+    native)
+      build native
+      ctest --preset native -j2
+      ;;
+    asan)
+      build asan
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --preset asan -j2
+      ;;
+    windows)
+      build windows
+      [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+      xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+      wineserver -k 2>/dev/null || true
+      ;;
+    fuzz)
+      if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh --ci; fi
+      ;;
+    format)
+      scripts/check-format.sh
+      ;;
+    *)
+      echo "unknown stage: $stage" >&2
+      exit 2
+      ;;
+  esac
+done
