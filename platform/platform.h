@@ -60,6 +60,12 @@ std::u16string FullPath(std::u16string_view fileName);
 // The process's current directory, read whole whatever its length.
 std::u16string CurrentDirectory();
 
+// Text of a path the system hands over as bytes (a POSIX command line). On
+// POSIX, bytes that are not UTF-8 become U+DC80 + byte, and the file
+// functions turn such code units back into the same bytes, so every name
+// round-trips. On Windows the bytes are taken as UTF-8.
+std::u16string PathFromNativeBytes(std::string_view bytes);
+
 // --- Errors --------------------------------------------------------------
 
 // The system's own text for an error code, with trailing code units up to

@@ -1,0 +1,23 @@
+// Name matching of section-value documents: code unit by code unit, by the
+// Unicode upper case of each unit taken by itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// The upper case of one code unit, from a table filled once from the system.
+char16_t UpperUnit(char16_t unit);
+
+// The name with every code unit upper-cased.
+std::u16string UpperName(std::u16string_view name);
+
+// True when both names are equal once upper-cased.
+bool NamesMatch(std::u16string_view a, std::u16string_view b);
+
+// A hash that is equal for matching names.
+std::uint32_t NameHash(std::u16string_view name);
+
+}  // namespace tarnwick
