@@ -13,6 +13,8 @@ scripts/install-deps.sh
 export WINEARCH=win32
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-tarnwick}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko: their install prompts would wait for a click.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL=C.UTF-8
 
 build() {
