@@ -1,0 +1,382 @@
+// The Win32 backend of the platform layer: the system's own code pages, letter
+// case, paths, error texts and files.
+#include <windows.h>
+
+#include <atomic>
+#include <climits>
+#include <stdexcept>
+#include <string>
+
+#include "platform/error_text.h"
+#include "platform/platform.h"
+
+namespace tarnwick::platform {
+
+namespace {
+
+// wchar_t is a UTF-16 code unit on Windows, so engine text passes as it is.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
+
+HANDLE NativeHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle EngineHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
+
+// A name with U+0000 inside would reach the system cut short, naming another file.
+bool HoldsNul(const std::u16string& path) { return path.find(u'\0') != std::u16string::npos; }
+
+// The conversions take int lengths; a longer text cannot be converted in one call.
+int ConversionLength(std::size_t length) {
+  if (length > static_cast<std::size_t>(INT_MAX)) {
+    throw std::length_error("text too long for the system's code page conversion");
+  }
+  return static_cast<int>(length);
+}
+
+std::atomic<unsigned> testCodePage{0};
+
+UINT ActiveCodePage() {
+  const unsigned codePage = testCodePage.load();
+  return codePage != 0 ? codePage : GetACP();
+}
+
+std::u16string MultiByteToText(UINT codePage, std::string_view bytes) {
+  std::u16string text;
+  if (bytes.empty()) return text;
+  const int length = ConversionLength(bytes.size());
+  const int units = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+  if (units <= 0) return text;
+  text.resize(static_cast<std::size_t>(units));
+  const int done = MultiByteToWideChar(codePage, 0, bytes.data(), length, Wide(text.data()), units);
+  text.resize(static_cast<std::size_t>(done > 0 ? done : 0));
+  return text;
+}
+
+// Converts with the given flags; usedDefault may be null. Returns false when
+// the system refuses the call itself (for instance flags a code page lacks).
+bool TextToMultiByte(UINT codePage, DWORD flags, std::u16string_view text, std::string& bytes,
+                     BOOL* usedDefault) {
+  const int length = ConversionLength(text.size());
+  const int size =
+      WideCharToMultiByte(codePage, flags, Wide(text.data()), length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size));
+  const int done = WideCharToMultiByte(codePage, flags, Wide(text.data()), length, bytes.data(),
+                                       size, nullptr, usedDefault);
+  if (done <= 0) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(done));
+  return true;
+}
+
+// Reads a text whose length the system reports: asked with too small a
+// buffer, fill returns the size it needs including the terminating U+0000.
+template <typename Fill>
+std::u16string ReadWhole(Fill fill) {
+  std::u16string text(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD got = fill(static_cast<DWORD>(text.size()), Wide(text.data()));
+    if (got == 0) return {};
+    if (got < text.size()) {
+      text.resize(got);
+      return text;
+    }
+    text.resize(got);
+  }
+}
+
+DWORD Attributes(const std::u16string& path) {
+  if (HoldsNul(path)) return INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path.c_str()));
+}
+
+// Opens what a path finally names, following reparse points, for queries only.
+HANDLE OpenForQuery(const std::u16string& path) {
+  return CreateFileW(Wide(path.c_str()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The final path of an open file without the "\\?\" prefix the system adds.
+std::u16string FinalPath(HANDLE handle) {
+  std::u16string path = ReadWhole([handle](DWORD size, wchar_t* buffer) {
+    return GetFinalPathNameByHandleW(handle, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  if (path.starts_with(u"\\\\?\\UNC\\")) return u"\\\\" + path.substr(8);
+  if (path.starts_with(u"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+// The folder part of a path, separator included; empty for a bare name.
+std::u16string FolderOf(const std::u16string& path) {
+  const std::size_t end = path.find_last_of(u"\\/:");
+  return end == std::u16string::npos ? std::u16string() : path.substr(0, end + 1);
+}
+
+std::u16string FileNameOf(const std::u16string& path) {
+  const std::size_t end = path.find_last_of(u"\\/:");
+  return end == std::u16string::npos ? path : path.substr(end + 1);
+}
+
+std::u16string Decimal(unsigned long long value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// ReplaceFileW's refusals after which a plain move can still put the file in place.
+bool MoveMayHandle(DWORD error) {
+  switch (error) {
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_PARAMETER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Cap of one ReadFile or WriteFile call, so that huge buffers go in pieces.
+constexpr std::size_t ChunkLimit = 64u * 1024u * 1024u;
+
+DWORD ChunkSize(std::size_t size) {
+  return static_cast<DWORD>(size < ChunkLimit ? size : ChunkLimit);
+}
+
+// The attributes SetFileAttributesW accepts, read-only left out so that the
+// replacement can itself be replaced and removed.
+constexpr DWORD CopiedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  FileKind Kind(const std::u16string& path) override {
+    DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::Missing;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      // The attributes are the link's own; the target's come from opening it.
+      HANDLE target = OpenForQuery(path);
+      if (target == INVALID_HANDLE_VALUE) return FileKind::Missing;
+      BY_HANDLE_FILE_INFORMATION information{};
+      const BOOL known = GetFileInformationByHandle(target, &information);
+      CloseHandle(target);
+      if (known == FALSE) return FileKind::Other;
+      attributes = information.dwFileAttributes;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::Directory;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::Other;
+    return FileKind::File;
+  }
+
+  ErrorCode OpenForReading(const std::u16string& path, FileHandle& file) override {
+    if (HoldsNul(path)) return ERROR_INVALID_NAME;
+    HANDLE handle = CreateFileW(Wide(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    file = EngineHandle(handle);
+    return 0;
+  }
+
+  ErrorCode Size(FileHandle file, std::uint64_t& size) override {
+    LARGE_INTEGER length{};
+    if (GetFileSizeEx(NativeHandle(file), &length) == FALSE) return GetLastError();
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return 0;
+  }
+
+  ErrorCode Read(FileHandle file, char* buffer, std::size_t size, std::size_t& read) override {
+    DWORD got = 0;
+    if (ReadFile(NativeHandle(file), buffer, ChunkSize(size), &got, nullptr) == FALSE) {
+      read = 0;
+      return GetLastError();
+    }
+    read = got;
+    return 0;
+  }
+
+  std::u16string ResolveLinks(const std::u16string& path) override {
+    const DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return path;
+    }
+    HANDLE target = OpenForQuery(path);
+    if (target == INVALID_HANDLE_VALUE) return path;
+    std::u16string resolved = FinalPath(target);
+    CloseHandle(target);
+    return resolved.empty() ? path : resolved;
+  }
+
+  ErrorCode CheckReplaceable(const std::u16string& target) override {
+    const DWORD attributes = Attributes(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? ERROR_ACCESS_DENIED : 0;
+  }
+
+  ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
+                            FileHandle& file) override {
+    if (HoldsNul(target)) return ERROR_INVALID_NAME;
+    static std::atomic<unsigned> serial{0};
+    const std::u16string stem =
+        FolderOf(target) + u"~" + FileNameOf(target) + u"." + Decimal(GetCurrentProcessId()) + u"-";
+    // A name left behind by another process is skipped, not overwritten.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::u16string name =
+          stem + Decimal(GetTickCount64() % 1000000u) + u"-" + Decimal(serial++) + u".tmp";
+      HANDLE handle = CreateFileW(Wide(name.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        temporary = name;
+        file = EngineHandle(handle);
+        return 0;
+      }
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
+    }
+    return ERROR_FILE_EXISTS;
+  }
+
+  ErrorCode Write(FileHandle file, const char* data, std::size_t size,
+                  std::size_t& written) override {
+    DWORD put = 0;
+    if (WriteFile(NativeHandle(file), data, ChunkSize(size), &put, nullptr) == FALSE) {
+      written = 0;
+      return GetLastError();
+    }
+    written = put;
+    return 0;
+  }
+
+  ErrorCode Flush(FileHandle file) override {
+    return FlushFileBuffers(NativeHandle(file)) != FALSE ? 0 : GetLastError();
+  }
+
+  ErrorCode Close(FileHandle file) override {
+    return CloseHandle(NativeHandle(file)) != FALSE ? 0 : GetLastError();
+  }
+
+  ErrorCode CopyPermissions(const std::u16string& target,
+                            const std::u16string& temporary) override {
+    const DWORD attributes = Attributes(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    const DWORD copied = attributes & CopiedAttributes;
+    if (copied == 0 || HoldsNul(temporary)) return 0;
+    return SetFileAttributesW(Wide(temporary.c_str()), copied) != FALSE ? 0 : GetLastError();
+  }
+
+  ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
+    if (HoldsNul(source) || HoldsNul(target)) return ERROR_INVALID_NAME;
+    if (Attributes(target) != INVALID_FILE_ATTRIBUTES) {
+      // ReplaceFileW keeps the target's attributes, security and streams.
+      if (ReplaceFileW(Wide(target.c_str()), Wide(source.c_str()), nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                       nullptr) != FALSE) {
+        return 0;
+      }
+      const DWORD error = GetLastError();
+      if (!MoveMayHandle(error)) return error;
+    }
+    if (MoveFileExW(Wide(source.c_str()), Wide(target.c_str()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) {
+      return 0;
+    }
+    return GetLastError();
+  }
+
+  ErrorCode Remove(const std::u16string& path) override {
+    if (HoldsNul(path)) return ERROR_INVALID_NAME;
+    return DeleteFileW(Wide(path.c_str())) != FALSE ? 0 : GetLastError();
+  }
+};
+
+}  // namespace
+
+std::u16string DecodeDefaultCodePage(std::string_view bytes) {
+  return MultiByteToText(ActiveCodePage(), bytes);
+}
+
+bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.empty()) return true;
+  const UINT codePage = ActiveCodePage();
+  // UTF-8 represents everything and takes no default-character report.
+  if (codePage == CP_UTF8) {
+    TextToMultiByte(codePage, 0, text, bytes, nullptr);
+    return true;
+  }
+  // Best-fit mappings lose characters as surely as the default character does.
+  BOOL usedDefault = FALSE;
+  if (TextToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, bytes, &usedDefault)) {
+    if (usedDefault == FALSE) return true;
+    TextToMultiByte(codePage, 0, text, bytes, nullptr);
+    return false;
+  }
+  // Code pages that take no flags (ISO-2022, UTF-7, Symbol) report with flags 0 or not at all.
+  usedDefault = FALSE;
+  if (TextToMultiByte(codePage, 0, text, bytes, &usedDefault)) return usedDefault == FALSE;
+  return TextToMultiByte(codePage, 0, text, bytes, nullptr);
+}
+
+bool DefaultCodePageIsUtf8() { return ActiveCodePage() == CP_UTF8; }
+
+void SetDefaultCodePageForTesting(unsigned codePage) { testCodePage.store(codePage); }
+
+char16_t UpperCaseUnit(char16_t unit) {
+  char16_t buffer[1] = {unit};
+  CharUpperBuffW(Wide(buffer), 1);
+  return buffer[0];
+}
+
+char16_t LowerCaseUnit(char16_t unit) {
+  char16_t buffer[1] = {unit};
+  CharLowerBuffW(Wide(buffer), 1);
+  return buffer[0];
+}
+
+char16_t PathSeparator() { return u'\\'; }
+
+std::u16string_view PathDelimiters() { return u"\\:"; }
+
+std::u16string FullPath(std::u16string_view fileName) {
+  const std::u16string name(fileName);
+  if (name.empty() || HoldsNul(name)) return name;
+  std::u16string full = ReadWhole([&name](DWORD size, wchar_t* buffer) {
+    return GetFullPathNameW(Wide(name.c_str()), size, buffer, nullptr);
+  });
+  return full.empty() ? name : full;
+}
+
+std::u16string CurrentDirectory() {
+  return ReadWhole([](DWORD size, wchar_t* buffer) { return GetCurrentDirectoryW(size, buffer); });
+}
+
+std::u16string PathFromNativeBytes(std::string_view bytes) {
+  return MultiByteToText(CP_UTF8, bytes);
+}
+
+std::u16string ErrorText(ErrorCode code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0 || buffer == nullptr) return u"Error " + Decimal(code);
+  std::u16string text(reinterpret_cast<const char16_t*>(buffer), length);
+  LocalFree(buffer);
+  return TrimErrorText(std::move(text));
+}
+
+ErrorCode AccessDeniedCode() { return ERROR_ACCESS_DENIED; }
+
+FileSystem& SystemFiles() {
+  static Win32FileSystem files;
+  return files;
+}
+
+}  // namespace tarnwick::platform
