@@ -1,0 +1,121 @@
+#include "docs/integer_text.h"
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+namespace tarnwick {
+
+namespace {
+
+int HexDigit(char16_t unit) {
+  if (unit >= u'0' && unit <= u'9') return unit - u'0';
+  if (unit >= u'A' && unit <= u'F') return unit - u'A' + 10;
+  if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
+  return -1;
+}
+
+// The text after blanks and sign: what a conversion looks at.
+struct Parts {
+  bool Negative = false;
+  bool Hexadecimal = false;
+  std::u16string_view Digits;
+};
+
+std::optional<Parts> Split(std::u16string_view text) {
+  // A NUL code unit ends the text for the conversion.
+  if (const auto nul = text.find(u'\0'); nul != std::u16string_view::npos) {
+    text = text.substr(0, nul);
+  }
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == u' ') ++at;
+  Parts parts;
+  if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+    parts.Negative = text[at] == u'-';
+    ++at;
+  }
+  if (at < text.size() && (text[at] == u'$' || text[at] == u'x' || text[at] == u'X')) {
+    parts.Hexadecimal = true;
+    at += 1;
+  } else if (at + 1 < text.size() && text[at] == u'0' &&
+             (text[at + 1] == u'x' || text[at + 1] == u'X')) {
+    parts.Hexadecimal = true;
+    at += 2;
+  }
+  parts.Digits = text.substr(at);
+  if (parts.Digits.empty()) return std::nullopt;
+  return parts;
+}
+
+std::optional<std::int32_t> HexToInt32(const Parts& parts) {
+  std::uint32_t value = 0;
+  for (const char16_t unit : parts.Digits) {
+    const int digit = HexDigit(unit);
+    if (digit < 0 || value > 0x0FFFFFFFu) return std::nullopt;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  if (parts.Negative) value = 0u - value;
+  return static_cast<std::int32_t>(value);
+}
+
+// The magnitude of a decimal number, or nothing past limit.
+std::optional<std::uint64_t> DecimalMagnitude(std::u16string_view digits, std::uint64_t limit) {
+  std::uint64_t value = 0;
+  for (const char16_t unit : digits) {
+    if (unit < u'0' || unit > u'9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(unit - u'0');
+    if (value > (limit - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+template <typename Int>
+std::optional<Int> DecimalToInt(const Parts& parts) {
+  using Unsigned = std::make_unsigned_t<Int>;
+  const auto largest = static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
+  const auto magnitude = DecimalMagnitude(parts.Digits, parts.Negative ? largest + 1 : largest);
+  if (!magnitude) return std::nullopt;
+  // Negating in unsigned arithmetic reaches the smallest value without overflow.
+  const auto bits = static_cast<Unsigned>(*magnitude);
+  return static_cast<Int>(parts.Negative ? static_cast<Unsigned>(0u - bits) : bits);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> TextToInt32(std::u16string_view text) {
+  const auto parts = Split(text);
+  if (!parts) return std::nullopt;
+  return parts->Hexadecimal ? HexToInt32(*parts) : DecimalToInt<std::int32_t>(*parts);
+}
+
+std::optional<std::int64_t> TextToInt64(std::u16string_view text) {
+  const auto parts = Split(text);
+  if (!parts) return std::nullopt;
+  if (parts->Hexadecimal) {
+    const auto value = HexToInt32(*parts);
+    if (!value) return std::nullopt;
+    return std::int64_t{*value};
+  }
+  return DecimalToInt<std::int64_t>(*parts);
+}
+
+std::u16string Int64ToText(std::int64_t value) {
+  // The magnitude in unsigned arithmetic, so the smallest value is written in full.
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) magnitude = 0u - magnitude;
+  char16_t digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::u16string text;
+  text.reserve(count + 1);
+  if (value < 0) text.push_back(u'-');
+  while (count > 0) text.push_back(digits[--count]);
+  return text;
+}
+
+}  // namespace tarnwick

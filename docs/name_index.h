@@ -1,0 +1,72 @@
+// A small open-addressing index from a name hash to the first item of that
+// name, for the document's sections and entries. The index keeps only item
+// numbers and hashes; the caller says whether an item's name matches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick {
+
+class NameIndex {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // Makes room for count items, so that adding them grows nothing.
+  void Reserve(std::size_t count) {
+    if (NeedsCapacity(count) > slots_.size()) Rehash(NeedsCapacity(count));
+  }
+
+  // The item with this hash for which matches(item) holds, or kNone.
+  template <typename Matches>
+  std::uint32_t Find(std::uint32_t hash, const Matches& matches) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.Item == kNone) return kNone;
+      if (slot.Hash == hash && matches(slot.Item)) return slot.Item;
+    }
+  }
+
+  // Adds an item whose name the index does not hold yet.
+  void Add(std::uint32_t hash, std::uint32_t item) {
+    Reserve(count_ + 1);
+    Place(hash, item);
+    ++count_;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t Hash = 0;
+    std::uint32_t Item = kNone;
+  };
+
+  // A power of two that keeps the index at most three quarters full.
+  static std::size_t NeedsCapacity(std::size_t count) {
+    std::size_t capacity = 8;
+    while (capacity / 4 * 3 < count) capacity *= 2;
+    return capacity;
+  }
+
+  void Place(std::uint32_t hash, std::uint32_t item) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].Item != kNone) at = (at + 1) & mask;
+    slots_[at] = Slot{hash, item};
+  }
+
+  void Rehash(std::size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.Item != kNone) Place(slot.Hash, slot.Item);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,69 @@
+#include "docs/name_match.h"
+
+#include <array>
+#include <cstddef>
+
+#include "platform/platform.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::size_t kUnitCount = 0x10000;
+
+// The upper case of every code unit, taken once from the system.
+struct UpperTable {
+  UpperTable() {
+    for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
+      Units[unit] = platform::UpperCaseUnit(static_cast<char16_t>(unit));
+    }
+  }
+  std::array<char16_t, kUnitCount> Units{};
+};
+
+// The function-local static makes the first use thread-safe.
+const UpperTable& Table() {
+  static const UpperTable table;
+  return table;
+}
+
+}  // namespace
+
+char16_t UpperUnit(char16_t unit) {
+  // ASCII letters match by a to z alone, whatever the system's table says.
+  if (unit < 0x80) {
+    return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+  }
+  return Table().Units[unit];
+}
+
+std::u16string UpperName(std::u16string_view name) {
+  std::u16string upper(name.size(), u'\0');
+  for (std::size_t i = 0; i < name.size(); ++i) upper[i] = UpperUnit(name[i]);
+  return upper;
+}
+
+bool NamesMatch(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
+  }
+  return true;
+}
+
+std::uint32_t NameHash(std::u16string_view name) {
+  // FNV-1a over the upper-cased units, then a finaliser so the low bits that
+  // pick a slot depend on every unit.
+  std::uint32_t hash = 2166136261u;
+  for (const char16_t unit : name) {
+    hash = (hash ^ UpperUnit(unit)) * 16777619u;
+  }
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  hash ^= hash >> 13;
+  hash *= 0xC2B2AE35u;
+  hash ^= hash >> 16;
+  return hash;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,363 @@
+#include "docs/section_value_document.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "docs/integer_text.h"
+#include "docs/name_index.h"
+#include "docs/name_match.h"
+#include "platform/platform.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::uint32_t kNone = NameIndex::kNone;
+
+bool IsTrimmed(char16_t unit) { return unit <= u' '; }
+
+std::u16string_view TrimStart(std::u16string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && IsTrimmed(text[start])) ++start;
+  return text.substr(start);
+}
+
+std::u16string_view TrimEnd(std::u16string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && IsTrimmed(text[end - 1])) --end;
+  return text.substr(0, end);
+}
+
+std::u16string_view Trim(std::u16string_view text) { return TrimEnd(TrimStart(text)); }
+
+// One stored line: its units in the document's text and the length of its
+// name (the whole line for a bare entry).
+struct Entry {
+  std::uint32_t Start = 0;
+  std::uint32_t Length = 0;
+  std::uint32_t NameLength = 0;
+  std::uint32_t Section = 0;
+  std::uint32_t Next = kNone;  // the next entry of the same section
+};
+
+struct Section {
+  std::uint32_t NameStart = 0;
+  std::uint32_t NameLength = 0;
+  std::uint32_t First = kNone;
+  std::uint32_t Last = kNone;
+  std::uint32_t Count = 0;
+};
+
+// Entries of different sections with matching names get different hashes.
+std::uint32_t EntryHash(std::uint32_t section, std::u16string_view name) {
+  return NameHash(name) ^ (section * 0x9E3779B1u);
+}
+
+// Gives back a reservation that is far larger than what was used.
+template <typename Container>
+void ShrinkIfSparse(Container& container) {
+  if (container.capacity() - container.size() > container.size() / 4) container.shrink_to_fit();
+}
+
+// Below this size the text is never compacted; rewrites there cost little.
+constexpr std::size_t kCompactFloor = 1 << 16;
+
+}  // namespace
+
+struct TSectionValueDocument::Data {
+  std::u16string FileName;
+  std::optional<TextEncoding> Encoding;
+  std::u16string Text;      // every section name and stored line, one after another
+  std::size_t Garbage = 0;  // units of Text that no name or line refers to any more
+  std::vector<Section> Sections;
+  std::vector<Entry> Entries;
+  NameIndex SectionIndex;
+  NameIndex EntryIndex;
+
+  std::u16string_view SectionName(const Section& section) const {
+    return std::u16string_view(Text).substr(section.NameStart, section.NameLength);
+  }
+  std::u16string_view Line(const Entry& entry) const {
+    return std::u16string_view(Text).substr(entry.Start, entry.Length);
+  }
+  std::u16string_view Name(const Entry& entry) const {
+    return std::u16string_view(Text).substr(entry.Start, entry.NameLength);
+  }
+
+  // Makes room for units more code units, within what a record can address.
+  void ReserveText(std::size_t units) {
+    if (units > std::numeric_limits<std::uint32_t>::max() - Text.size()) {
+      throw std::length_error("The document is too large");
+    }
+    if (Text.size() + units > Text.capacity()) Text.reserve(Text.size() + units + Text.size() / 2);
+  }
+
+  std::uint32_t FindSection(std::u16string_view name, std::uint32_t hash) const {
+    return SectionIndex.Find(
+        hash, [&](std::uint32_t at) { return NamesMatch(SectionName(Sections[at]), name); });
+  }
+
+  std::uint32_t FindEntry(std::uint32_t section, std::u16string_view name,
+                          std::uint32_t hash) const {
+    return EntryIndex.Find(hash, [&](std::uint32_t at) {
+      return Entries[at].Section == section && NamesMatch(Name(Entries[at]), name);
+    });
+  }
+
+  std::uint32_t FindEntry(std::u16string_view section, std::u16string_view name) const {
+    const std::uint32_t at = FindSection(section, NameHash(section));
+    return at == kNone ? kNone : FindEntry(at, name, EntryHash(at, name));
+  }
+
+  std::uint32_t AddSection(std::u16string_view name, std::uint32_t hash) {
+    ReserveText(name.size());
+    Section section;
+    section.NameStart = static_cast<std::uint32_t>(Text.size());
+    section.NameLength = static_cast<std::uint32_t>(name.size());
+    Text.append(name);
+    const auto at = static_cast<std::uint32_t>(Sections.size());
+    Sections.push_back(section);
+    SectionIndex.Add(hash, at);
+    return at;
+  }
+
+  // Appends the stored line name "=" value, or the bare line name when the
+  // value is absent, at the end of a section; the caller indexes it.
+  std::uint32_t AppendEntry(std::uint32_t section, std::u16string_view name,
+                            std::optional<std::u16string_view> value) {
+    const std::size_t length = value ? name.size() + 1 + value->size() : name.size();
+    ReserveText(length);
+    Entry entry;
+    entry.Start = static_cast<std::uint32_t>(Text.size());
+    entry.Length = static_cast<std::uint32_t>(length);
+    entry.NameLength = static_cast<std::uint32_t>(name.size());
+    entry.Section = section;
+    Text.append(name);
+    if (value) {
+      Text.push_back(u'=');
+      Text.append(*value);
+    }
+    const auto at = static_cast<std::uint32_t>(Entries.size());
+    Entries.push_back(entry);
+    Section& owner = Sections[section];
+    if (owner.Last == kNone) {
+      owner.First = at;
+    } else {
+      Entries[owner.Last].Next = at;
+    }
+    owner.Last = at;
+    ++owner.Count;
+    return at;
+  }
+
+  // Gives an entry the stored line of its own name, "=", value.
+  void ReplaceValue(std::uint32_t at, std::u16string_view value) {
+    Entry& entry = Entries[at];
+    const std::size_t length = entry.NameLength + 1 + value.size();
+    if (entry.Start + entry.Length == Text.size()) {
+      // The last line of the text grows or shrinks where it stands.
+      ReserveText(length > entry.Length ? length - entry.Length : 0);
+      Text.resize(entry.Start + entry.NameLength);
+      Text.push_back(u'=');
+      Text.append(value);
+    } else if (length <= entry.Length) {
+      // A value no longer than the old one is written over it in place.
+      const auto valueStart = static_cast<std::ptrdiff_t>(entry.Start + entry.NameLength + 1);
+      Text[entry.Start + entry.NameLength] = u'=';
+      std::copy(value.begin(), value.end(), Text.begin() + valueStart);
+      Garbage += entry.Length - length;
+    } else {
+      // The line moves to the end; the reservation keeps its old name in place while copied.
+      ReserveText(length);
+      const std::size_t start = Text.size();
+      Text.append(Text.data() + entry.Start, entry.NameLength);
+      Text.push_back(u'=');
+      Text.append(value);
+      Garbage += entry.Length;
+      entry.Start = static_cast<std::uint32_t>(start);
+    }
+    entry.Length = static_cast<std::uint32_t>(length);
+    if (Garbage > Text.size() / 2 && Text.size() > kCompactFloor) Compact();
+  }
+
+  // Copies every live name and line into a fresh text, dropping the rest.
+  void Compact() {
+    std::u16string text;
+    text.reserve(Text.size() - Garbage);
+    for (Section& section : Sections) {
+      const auto start = static_cast<std::uint32_t>(text.size());
+      text.append(SectionName(section));
+      section.NameStart = start;
+    }
+    for (Entry& entry : Entries) {
+      const auto start = static_cast<std::uint32_t>(text.size());
+      text.append(Line(entry));
+      entry.Start = start;
+    }
+    Text.swap(text);
+    Garbage = 0;
+  }
+
+  void Parse(const TLines& lines);
+  void IndexEntries();
+};
+
+void TSectionValueDocument::Data::Parse(const TLines& lines) {
+  // Stored lines are never longer than their file lines, so one reservation holds them all.
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < lines.Count(); ++i) units += lines[i].size();
+  ReserveText(units);
+  Entries.reserve(lines.Count());
+  std::uint32_t current = kNone;
+  bool repeated = false;
+  for (std::size_t i = 0; i < lines.Count(); ++i) {
+    const std::u16string_view line = Trim(lines[i]);
+    if (line.empty() || line.front() == u';') continue;
+    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+      const std::u16string_view name = Trim(line.substr(1, line.size() - 2));
+      const std::uint32_t hash = NameHash(name);
+      current = FindSection(name, hash);
+      repeated = current != kNone;
+      if (!repeated) current = AddSection(name, hash);
+      continue;
+    }
+    if (current == kNone || repeated) continue;
+    const std::size_t equals = line.find(u'=');
+    if (equals == std::u16string_view::npos) {
+      AppendEntry(current, line, std::nullopt);
+    } else {
+      AppendEntry(current, TrimEnd(line.substr(0, equals)), TrimStart(line.substr(equals + 1)));
+    }
+  }
+}
+
+void TSectionValueDocument::Data::IndexEntries() {
+  // Only the first entry of a name is indexed: every lookup resolves to it.
+  EntryIndex.Reserve(Entries.size());
+  for (std::uint32_t at = 0; at < Entries.size(); ++at) {
+    const Entry& entry = Entries[at];
+    const std::u16string_view name = Name(entry);
+    const std::uint32_t hash = EntryHash(entry.Section, name);
+    if (FindEntry(entry.Section, name, hash) == kNone) EntryIndex.Add(hash, at);
+  }
+}
+
+TSectionValueDocument::TSectionValueDocument(std::u16string fileName)
+    : data_(std::make_unique<Data>()) {
+  data_->FileName = std::move(fileName);
+  if (data_->FileName.empty() ||
+      platform::Files().Kind(data_->FileName) != platform::FileKind::File) {
+    return;
+  }
+  TextEncoding used = TextEncoding::DefaultCodePage;
+  {
+    const TLines lines = LoadFromFile(data_->FileName, std::nullopt, &used);
+    data_->Parse(lines);
+  }
+  data_->Encoding = used;
+  // The loaded lines are gone by now, so trimming the reservation adds no peak.
+  ShrinkIfSparse(data_->Text);
+  ShrinkIfSparse(data_->Entries);
+  data_->IndexEntries();
+}
+
+TSectionValueDocument::~TSectionValueDocument() = default;
+
+void TSectionValueDocument::ReadSections(TStrings& strings) const {
+  strings.clear();
+  strings.reserve(data_->Sections.size());
+  for (const Section& section : data_->Sections) {
+    strings.emplace_back(data_->SectionName(section));
+  }
+}
+
+void TSectionValueDocument::ReadSectionValues(std::u16string_view section,
+                                              TStrings& strings) const {
+  strings.clear();
+  const std::uint32_t at = data_->FindSection(section, NameHash(section));
+  if (at == kNone) return;
+  strings.reserve(data_->Sections[at].Count);
+  for (std::uint32_t entry = data_->Sections[at].First; entry != kNone;
+       entry = data_->Entries[entry].Next) {
+    strings.emplace_back(data_->Line(data_->Entries[entry]));
+  }
+}
+
+std::u16string TSectionValueDocument::ReadString(std::u16string_view section,
+                                                 std::u16string_view ident,
+                                                 std::u16string_view def) const {
+  const std::uint32_t at = data_->FindEntry(section, ident);
+  if (at == kNone) return std::u16string(def);
+  const Entry& entry = data_->Entries[at];
+  if (entry.NameLength == entry.Length) return std::u16string(def);  // a bare entry
+  return std::u16string(data_->Line(entry).substr(entry.NameLength + 1));
+}
+
+std::int32_t TSectionValueDocument::ReadInteger(std::u16string_view section,
+                                                std::u16string_view ident, std::int32_t def) const {
+  return TextToInt32(ReadString(section, ident, u"")).value_or(def);
+}
+
+std::int64_t TSectionValueDocument::ReadInt64(std::u16string_view section,
+                                              std::u16string_view ident, std::int64_t def) const {
+  return TextToInt64(ReadString(section, ident, u"")).value_or(def);
+}
+
+void TSectionValueDocument::WriteString(std::u16string_view section, std::u16string_view ident,
+                                        std::u16string_view value) {
+  const std::uint32_t sectionHash = NameHash(section);
+  std::uint32_t at = data_->FindSection(section, sectionHash);
+  if (at == kNone) at = data_->AddSection(section, sectionHash);
+  const std::uint32_t entryHash = EntryHash(at, ident);
+  const std::uint32_t entry = data_->FindEntry(at, ident, entryHash);
+  if (entry == kNone) {
+    data_->EntryIndex.Add(entryHash, data_->AppendEntry(at, ident, value));
+  } else {
+    data_->ReplaceValue(entry, value);
+  }
+}
+
+void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16string_view ident,
+                                       std::int64_t value) {
+  WriteString(section, ident, Int64ToText(value));
+}
+
+void TSectionValueDocument::UpdateFile() const {
+  SaveToFile(Lines(), data_->FileName, data_->Encoding);
+}
+
+TLines TSectionValueDocument::Lines() const {
+  std::size_t units = 0;
+  for (const Section& section : data_->Sections) units += section.NameLength + 2;
+  for (const Entry& entry : data_->Entries) units += entry.Length;
+  std::u16string text;
+  text.reserve(units);
+  std::vector<TLines::Bound> bounds;
+  bounds.reserve(data_->Sections.size() * 2 + data_->Entries.size());
+  const auto addLine = [&](std::size_t start) {
+    bounds.push_back(TLines::Bound{start, text.size() - start});
+  };
+  for (const Section& section : data_->Sections) {
+    std::size_t start = text.size();
+    text.push_back(u'[');
+    text.append(data_->SectionName(section));
+    text.push_back(u']');
+    addLine(start);
+    for (std::uint32_t entry = section.First; entry != kNone; entry = data_->Entries[entry].Next) {
+      start = text.size();
+      text.append(data_->Line(data_->Entries[entry]));
+      addLine(start);
+    }
+    addLine(text.size());
+  }
+  return TLines(std::move(text), std::move(bounds));
+}
+
+const std::u16string& TSectionValueDocument::FileName() const { return data_->FileName; }
+
+std::optional<TextEncoding> TSectionValueDocument::Encoding() const { return data_->Encoding; }
+
+}  // namespace tarnwick
