@@ -19,6 +19,10 @@ std::uint32_t MergeKeyHash(std::u16string_view section, std::u16string_view iden
 // The hash a slot keeps: low 31 bits of the key hash, plus one, low 31 bits again.
 std::int32_t StoredHash(std::uint32_t keyHash);
 
+// The capacity after one growth: 4 from none, else twice as many slots.
+// Throws std::bad_alloc beyond 2^30 slots.
+std::int32_t GrownCapacity(std::int32_t capacity);
+
 class TAccumulationTable {
  public:
   struct Slot {
@@ -35,8 +39,7 @@ class TAccumulationTable {
   TAccumulationTable& operator=(const TAccumulationTable&) = delete;
 
   // Finds the record of a pair; value is null when absent. Never allocates.
-  bool TryGetValue(std::u16string_view section, std::u16string_view ident,
-                   TConfig*& value) const;
+  bool TryGetValue(std::u16string_view section, std::u16string_view ident, TConfig*& value) const;
 
   // Inserts a pair that must be absent, growing first when Count reaches
   // GrowThreshold. Throws ListError "Duplicates not allowed" when present,
