@@ -156,6 +156,16 @@ constexpr DWORD CopiedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDE
                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
 
+// 0 when no other handle keeps a file from being deleted or replaced.
+ErrorCode CheckNotHeld(const std::u16string& path) {
+  HANDLE handle = CreateFileW(Wide(path.c_str()), DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(handle);
+  return 0;
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
   FileKind Kind(const std::u16string& path) override {
@@ -274,6 +284,9 @@ class Win32FileSystem final : public FileSystem {
   ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
     if (HoldsNul(source) || HoldsNul(target)) return ERROR_INVALID_NAME;
     if (Attributes(target) != INVALID_FILE_ATTRIBUTES) {
+      // A target another handle holds is refused here, before ReplaceFileW
+      // can leave work files of its own behind (Wine does).
+      if (const ErrorCode held = CheckNotHeld(target); held != 0) return held;
       // ReplaceFileW keeps the target's attributes, security and streams.
       if (ReplaceFileW(Wide(target.c_str()), Wide(source.c_str()), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
