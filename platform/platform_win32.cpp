@@ -144,17 +144,17 @@ bool MoveMayHandle(DWORD error) {
 }
 
 // Cap of one ReadFile or WriteFile call, so that huge buffers go in pieces.
-constexpr std::size_t ChunkLimit = 64u * 1024u * 1024u;
+constexpr std::size_t kChunkLimit = 64u * 1024u * 1024u;
 
 DWORD ChunkSize(std::size_t size) {
-  return static_cast<DWORD>(size < ChunkLimit ? size : ChunkLimit);
+  return static_cast<DWORD>(size < kChunkLimit ? size : kChunkLimit);
 }
 
 // The attributes SetFileAttributesW accepts, read-only left out so that the
 // replacement can itself be replaced and removed.
-constexpr DWORD CopiedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
-                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                    FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
 
 // 0 when no other handle keeps a file from being deleted or replaced.
 ErrorCode CheckNotHeld(const std::u16string& path) {
@@ -276,7 +276,7 @@ class Win32FileSystem final : public FileSystem {
                             const std::u16string& temporary) override {
     const DWORD attributes = Attributes(target);
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-    const DWORD copied = attributes & CopiedAttributes;
+    const DWORD copied = attributes & kCopiedAttributes;
     if (copied == 0 || HoldsNul(temporary)) return 0;
     return SetFileAttributesW(Wide(temporary.c_str()), copied) != FALSE ? 0 : GetLastError();
   }

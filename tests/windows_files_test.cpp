@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "docs/failure.h"
@@ -19,14 +20,18 @@ namespace {
 using platform::ErrorText;
 using platform::FullPath;
 using test::CodePageScope;
-using test::ReadBytes;
 using test::ScratchDir;
 using test::U;
-using test::WriteBytes;
 
 const wchar_t* Wide(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
 }
+
+void PutBytes(const std::u16string& path, std::string_view bytes) {
+  test::WriteBytes(test::PathOf(path), bytes);
+}
+
+std::string BytesOf(const std::u16string& path) { return test::ReadBytes(test::PathOf(path)); }
 
 // A handle of "another program" on a file, closed when the object goes.
 class OtherHandle {
@@ -103,15 +108,15 @@ std::u16string SaveFailure(const std::u16string& path) {
 // --- Share modes -----------------------------------------------------------
 
 struct HolderCase {
-  const char* name;
-  DWORD access;
-  DWORD share;
-  bool loads;
+  const char* Name;
+  DWORD Access;
+  DWORD Share;
+  bool Loads;
 };
 
 // A load lets others read the file but not write it, so a writer already
 // there, or a reader that shares nothing, keeps it from opening.
-const HolderCase holderCases[] = {
+const HolderCase kHolderCases[] = {
     {"reader sharing read", GENERIC_READ, FILE_SHARE_READ, true},
     {"reader sharing everything", GENERIC_READ,
      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
@@ -124,12 +129,12 @@ const HolderCase holderCases[] = {
 TEST(WindowsShareModes, LoadWhileAnotherHandleHoldsTheFile) {
   ScratchDir dir;
   const std::u16string path = dir.File(u"in.txt");
-  WriteBytes(path, "[A]\r\nx=1\r\n");
-  for (const HolderCase& holder : holderCases) {
-    SCOPED_TRACE(holder.name);
-    OtherHandle other(path, holder.access, holder.share);
+  PutBytes(path, "[A]\r\nx=1\r\n");
+  for (const HolderCase& holder : kHolderCases) {
+    SCOPED_TRACE(holder.Name);
+    OtherHandle other(path, holder.Access, holder.Share);
     ASSERT_TRUE(other.Valid());
-    if (holder.loads) {
+    if (holder.Loads) {
       EXPECT_EQ(LoadFromFile(path, std::nullopt).Count(), 2u);
     } else {
       EXPECT_EQ(LoadFailure(path), OpenMessage(path, ERROR_SHARING_VIOLATION));
@@ -140,14 +145,14 @@ TEST(WindowsShareModes, LoadWhileAnotherHandleHoldsTheFile) {
 TEST(WindowsShareModes, OpenForReadingLetsOthersReadButNotWrite) {
   ScratchDir dir;
   const std::u16string path = dir.File(u"in.txt");
-  WriteBytes(path, "x");
+  PutBytes(path, "x");
   platform::FileHandle file = 0;
   ASSERT_EQ(platform::SystemFiles().OpenForReading(path, file), 0u);
-  for (const HolderCase& later : holderCases) {
-    SCOPED_TRACE(later.name);
+  for (const HolderCase& later : kHolderCases) {
+    SCOPED_TRACE(later.Name);
     // Only a reader that lets this handle go on reading gets in.
-    const bool opens = later.access == GENERIC_READ && (later.share & FILE_SHARE_READ) != 0;
-    EXPECT_EQ(OtherHandle(path, later.access, later.share).Valid(), opens);
+    const bool opens = later.Access == GENERIC_READ && (later.Share & FILE_SHARE_READ) != 0;
+    EXPECT_EQ(OtherHandle(path, later.Access, later.Share).Valid(), opens);
   }
   EXPECT_EQ(platform::SystemFiles().Close(file), 0u);
 }
@@ -158,13 +163,13 @@ TEST(WindowsShareModes, SaveOverAFileAnotherHandleHoldsFailsAndKeepsIt) {
     SCOPED_TRACE(share);
     ScratchDir dir;
     const std::u16string path = dir.File(u"ok.txt");
-    WriteBytes(path, "[Old]\r\nkept=1\r\n");
+    PutBytes(path, "[Old]\r\nkept=1\r\n");
     {
       OtherHandle other(path, GENERIC_READ, share);
       ASSERT_TRUE(other.Valid());
       EXPECT_EQ(SaveFailure(path), CreateMessage(path, ERROR_SHARING_VIOLATION));
     }
-    EXPECT_EQ(ReadBytes(path), "[Old]\r\nkept=1\r\n");
+    EXPECT_EQ(BytesOf(path), "[Old]\r\nkept=1\r\n");
     EXPECT_EQ(Names(dir), std::vector<std::u16string>{u"ok.txt"});
   }
 }
@@ -174,10 +179,10 @@ TEST(WindowsShareModes, SaveOverAFileAnotherHandleHoldsFailsAndKeepsIt) {
 TEST(WindowsAttributes, SaveToAReadOnlyFileFailsWithTheCreateError) {
   ScratchDir dir;
   const std::u16string path = dir.File(u"ok.txt");
-  WriteBytes(path, "[Old]\r\n");
+  PutBytes(path, "[Old]\r\n");
   ASSERT_NE(SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_READONLY), FALSE);
   EXPECT_EQ(SaveFailure(path), CreateMessage(path, ERROR_ACCESS_DENIED));
-  EXPECT_EQ(ReadBytes(path), "[Old]\r\n");
+  EXPECT_EQ(BytesOf(path), "[Old]\r\n");
   EXPECT_EQ(Names(dir), std::vector<std::u16string>{u"ok.txt"});
   SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL);
 }
@@ -185,7 +190,7 @@ TEST(WindowsAttributes, SaveToAReadOnlyFileFailsWithTheCreateError) {
 TEST(WindowsAttributes, SaveRelativeToTheCurrentDirectoryNamesTheFullPath) {
   ScratchDir dir;
   const std::u16string path = dir.File(u"ok.txt");
-  WriteBytes(path, "[Old]\r\n");
+  PutBytes(path, "[Old]\r\n");
   ASSERT_NE(SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_READONLY), FALSE);
   {
     CurrentFolderScope current(dir.Path());
@@ -197,10 +202,10 @@ TEST(WindowsAttributes, SaveRelativeToTheCurrentDirectoryNamesTheFullPath) {
 TEST(WindowsAttributes, SaveKeepsTheTargetsHiddenAttribute) {
   ScratchDir dir;
   const std::u16string path = dir.File(u"ok.txt");
-  WriteBytes(path, "[Old]\r\n");
+  PutBytes(path, "[Old]\r\n");
   ASSERT_NE(SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_HIDDEN), FALSE);
   SaveToFile(LinesOf({u"[A]"}), path, std::nullopt);
-  EXPECT_EQ(ReadBytes(path), "[A]\r\n");
+  EXPECT_EQ(BytesOf(path), "[A]\r\n");
   EXPECT_NE(GetFileAttributesW(Wide(path)) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(Names(dir), std::vector<std::u16string>{u"ok.txt"});
 }
@@ -209,7 +214,7 @@ TEST(WindowsLinks, SaveThroughASymbolicLinkWritesItsTarget) {
   ScratchDir dir;
   const std::u16string target = dir.File(u"target.txt");
   const std::u16string link = dir.File(u"link.txt");
-  WriteBytes(target, "[Old]\r\n");
+  PutBytes(target, "[Old]\r\n");
   CreateSymbolicLinkW(Wide(link), Wide(target), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
   // Creating links needs a privilege or developer mode, and Wine only pretends to.
   const DWORD attributes = GetFileAttributesW(Wide(link));
@@ -219,19 +224,19 @@ TEST(WindowsLinks, SaveThroughASymbolicLinkWritesItsTarget) {
   EXPECT_EQ(platform::SystemFiles().Kind(link), platform::FileKind::File);
   EXPECT_EQ(platform::SystemFiles().ResolveLinks(link), FullPath(target));
   SaveToFile(LinesOf({u"[A]"}), link, std::nullopt);
-  EXPECT_EQ(ReadBytes(target), "[A]\r\n");
+  EXPECT_EQ(BytesOf(target), "[A]\r\n");
   EXPECT_NE(GetFileAttributesW(Wide(link)) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 }
 
 // --- Code pages --------------------------------------------------------------
 
 struct CodePageCase {
-  unsigned codePage;
-  const char* text;  // UTF-8 source text
-  std::string bytes;
+  unsigned CodePage;
+  const char* Text;  // UTF-8 source text
+  std::string Bytes;
 };
 
-const CodePageCase representable[] = {
+const CodePageCase kRepresentable[] = {
     {1252, "caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"},
     {1252, "\xC3\x80\xC3\xBF", "\xC0\xFF"},
     {936, "\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},
@@ -240,31 +245,31 @@ const CodePageCase representable[] = {
 };
 
 TEST(WindowsCodePages, RepresentableTextConvertsBothWays) {
-  for (const CodePageCase& c : representable) {
-    SCOPED_TRACE(c.text);
-    CodePageScope scope(c.codePage);
+  for (const CodePageCase& c : kRepresentable) {
+    SCOPED_TRACE(c.Text);
+    CodePageScope scope(c.CodePage);
     std::string bytes;
-    EXPECT_TRUE(platform::EncodeDefaultCodePage(U(c.text), bytes));
-    EXPECT_EQ(bytes, c.bytes);
-    EXPECT_EQ(platform::DecodeDefaultCodePage(c.bytes), U(c.text));
-    EXPECT_EQ(platform::DefaultCodePageIsUtf8(), c.codePage == CP_UTF8);
+    EXPECT_TRUE(platform::EncodeDefaultCodePage(U(c.Text), bytes));
+    EXPECT_EQ(bytes, c.Bytes);
+    EXPECT_EQ(platform::DecodeDefaultCodePage(c.Bytes), U(c.Text));
+    EXPECT_EQ(platform::DefaultCodePageIsUtf8(), c.CodePage == CP_UTF8);
   }
 }
 
 TEST(WindowsCodePages, FilesRoundTripInTheDefaultCodePage) {
-  for (const CodePageCase& c : representable) {
-    SCOPED_TRACE(c.text);
-    CodePageScope scope(c.codePage);
+  for (const CodePageCase& c : kRepresentable) {
+    SCOPED_TRACE(c.Text);
+    CodePageScope scope(c.CodePage);
     ScratchDir dir;
     const std::u16string path = dir.File(u"ok.txt");
-    SaveToFile(LinesOf({u"[" + U(c.text) + u"]"}), path, std::nullopt);
-    const std::string mark = c.codePage == CP_UTF8 ? "\xEF\xBB\xBF" : "";
-    EXPECT_EQ(ReadBytes(path), mark + "[" + c.bytes + "]\r\n");
+    SaveToFile(LinesOf({u"[" + U(c.Text) + u"]"}), path, std::nullopt);
+    const std::string mark = c.CodePage == CP_UTF8 ? "\xEF\xBB\xBF" : "";
+    EXPECT_EQ(BytesOf(path), mark + "[" + c.Bytes + "]\r\n");
     TextEncoding used = TextEncoding::Utf16BE;
     const TLines lines = LoadFromFile(path, std::nullopt, &used);
     ASSERT_EQ(lines.Count(), 1u);
-    EXPECT_EQ(lines[0], u"[" + U(c.text) + u"]");
-    EXPECT_EQ(used, c.codePage == CP_UTF8 ? TextEncoding::Utf8 : TextEncoding::DefaultCodePage);
+    EXPECT_EQ(lines[0], u"[" + U(c.Text) + u"]");
+    EXPECT_EQ(used, c.CodePage == CP_UTF8 ? TextEncoding::Utf8 : TextEncoding::DefaultCodePage);
   }
 }
 
@@ -278,12 +283,12 @@ std::string LenientBytes(unsigned codePage, const std::u16string& text) {
 }
 
 struct LostCase {
-  unsigned codePage;
-  const char* text;  // UTF-8 source text
-  const char* why;
+  unsigned CodePage;
+  const char* Text;  // UTF-8 source text
+  const char* Why;
 };
 
-const LostCase unrepresentable[] = {
+const LostCase kUnrepresentable[] = {
     {1252, "\xC4\x81", "U+0101 best fits to a"},
     {1252, "x\xC4\x80y", "U+0100 best fits to A"},
     {1252, "\xEF\xBC\xA1", "fullwidth A best fits to A"},
@@ -294,23 +299,23 @@ const LostCase unrepresentable[] = {
 };
 
 TEST(WindowsCodePages, CharactersTheCodePageLacksAreReported) {
-  for (const LostCase& c : unrepresentable) {
-    SCOPED_TRACE(c.why);
-    CodePageScope scope(c.codePage);
+  for (const LostCase& c : kUnrepresentable) {
+    SCOPED_TRACE(c.Why);
+    CodePageScope scope(c.CodePage);
     std::string bytes;
-    EXPECT_FALSE(platform::EncodeDefaultCodePage(U(c.text), bytes));
-    EXPECT_EQ(bytes, LenientBytes(c.codePage, U(c.text)));
+    EXPECT_FALSE(platform::EncodeDefaultCodePage(U(c.Text), bytes));
+    EXPECT_EQ(bytes, LenientBytes(c.CodePage, U(c.Text)));
   }
 }
 
 TEST(WindowsCodePages, SaveOfLackingCharactersFallsBackToUtf8) {
-  for (const LostCase& c : unrepresentable) {
-    SCOPED_TRACE(c.why);
-    CodePageScope scope(c.codePage);
+  for (const LostCase& c : kUnrepresentable) {
+    SCOPED_TRACE(c.Why);
+    CodePageScope scope(c.CodePage);
     ScratchDir dir;
     const std::u16string path = dir.File(u"ok.txt");
-    SaveToFile(LinesOf({U(c.text)}), path, std::nullopt);
-    EXPECT_EQ(ReadBytes(path), std::string("\xEF\xBB\xBF") + c.text + "\r\n");
+    SaveToFile(LinesOf({U(c.Text)}), path, std::nullopt);
+    EXPECT_EQ(BytesOf(path), std::string("\xEF\xBB\xBF") + c.Text + "\r\n");
   }
 }
 
@@ -323,17 +328,17 @@ TEST(WindowsCodePages, Utf8CodePageRepresentsEvenALoneSurrogate) {
 
 TEST(WindowsCodePages, UnmappedBytesDecodeWithoutFailing) {
   const struct {
-    unsigned codePage;
-    std::string bytes;
-    std::u16string text;
-  } cases[] = {
+    unsigned CodePage;
+    std::string Bytes;
+    std::u16string Text;
+  } kCases[] = {
       {1252, "\x81\x9D", u"\x0081\x009D"},
       {65001, "a\xFF", u"a\xFFFD"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.codePage);
-    CodePageScope scope(c.codePage);
-    EXPECT_EQ(platform::DecodeDefaultCodePage(c.bytes), c.text);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.CodePage);
+    CodePageScope scope(c.CodePage);
+    EXPECT_EQ(platform::DecodeDefaultCodePage(c.Bytes), c.Text);
   }
   // A lead byte without its trail byte becomes one substitute character.
   CodePageScope scope(936);
@@ -384,7 +389,8 @@ TEST(WindowsPaths, CurrentDirectoryIsReadWhole) {
 }
 
 TEST(WindowsErrors, ErrorTextsAreTheSystemsTrimmed) {
-  for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}) {
+  for (const DWORD code :
+       {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED}, DWORD{ERROR_SHARING_VIOLATION}}) {
     SCOPED_TRACE(code);
     const std::u16string text = ErrorText(code);
     ASSERT_FALSE(text.empty());
