@@ -1,0 +1,113 @@
+#include "app/qt/failure_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QObject>
+#include <stdexcept>
+#include <vector>
+
+#include "docs/failure.h"
+#include "tests/qt/message_box_answer.h"
+
+namespace tarnwick::desktop {
+namespace {
+
+std::exception_ptr Raised(std::u16string message) {
+  return std::make_exception_ptr(Failure(std::move(message)));
+}
+
+// Returns a failure with message that wraps inner, as std::throw_with_nested makes it.
+std::exception_ptr Wrapping(std::u16string message, const std::exception_ptr& inner) {
+  try {
+    std::rethrow_exception(inner);
+  } catch (...) {
+    try {
+      std::throw_with_nested(Failure(std::move(message)));
+    } catch (...) {
+      return std::current_exception();
+    }
+  }
+}
+
+struct TextCase {
+  const char* name;
+  std::exception_ptr failure;
+  std::u16string_view text;
+};
+
+std::vector<TextCase> TextCases() {
+  return {
+      {"letter at the end", Raised(u"Boom"), u"Boom."},
+      {"full stop at the end", Raised(u"Ends."), u"Ends."},
+      {"empty", Raised(u""), u""},
+      {"closing parenthesis is below the full stop", Raised(u"(x)"), u"(x)"},
+      {"hyphen is below the full stop", Raised(u"a-"), u"a-"},
+      {"slash is above the full stop", Raised(u"a/"), u"a/."},
+      {"Chinese at the end", Raised(u"合并"), u"合并."},
+      {"standard exception", std::make_exception_ptr(std::runtime_error("bad")), u"bad."},
+      {"nested: the inner message", Wrapping(u"Outer", Raised(u"Inner")), u"Inner."},
+      {"nested: empty inner keeps the outer", Wrapping(u"Outer", Raised(u"")), u"Outer."},
+      {"nested twice: the innermost", Wrapping(u"A", Wrapping(u"B", Raised(u"C"))), u"C."},
+      {"not an exception class", std::make_exception_ptr(42), u""},
+  };
+}
+
+TEST(FailureText, AppliesTheInnermostAndFullStopRules) {
+  for (const TextCase& c : TextCases()) {
+    EXPECT_EQ(FailureText(c.failure), c.text) << c.name;
+  }
+}
+
+TEST(ShowFailure, ShowsAModalErrorBoxWithOneOkButton) {
+  test::MessageBoxAnswer answer;
+  ShowFailure(Raised(u"Cannot create file \"/x/ok.txt\". Permission denied"));
+  ASSERT_TRUE(answer.Shown());
+  EXPECT_EQ(answer.Caption(), u"qt_tests");
+  EXPECT_EQ(answer.Icon(), QMessageBox::Critical);
+  EXPECT_EQ(answer.Buttons(), QMessageBox::Ok);
+  EXPECT_EQ(answer.Text(), u"Cannot create file \"/x/ok.txt\". Permission denied.");
+}
+
+TEST(ShowFailure, ShowsMarkupAsTyped) {
+  test::MessageBoxAnswer answer;
+  ShowFailure(Raised(u"Cannot open file \"/in/<b>x</b>.txt\""));
+  ASSERT_TRUE(answer.Shown());
+  EXPECT_EQ(answer.TextFormat(), Qt::PlainText);
+}
+
+// An object whose handler raises the failure it holds.
+class RaisingObject : public QObject {
+ public:
+  std::exception_ptr failure;
+  int handled = 0;
+
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QObject::event(event);
+    if (failure) std::rethrow_exception(failure);
+    ++handled;
+    return true;
+  }
+};
+
+TEST(TarnwickApplication, ShowsAFailureThatEscapesAHandlerAndGoesOn) {
+  RaisingObject object;
+  object.failure = Wrapping(u"Outer", Raised(u"Stream read error"));
+  test::MessageBoxAnswer answer;
+  QEvent first(QEvent::User);
+  EXPECT_FALSE(QCoreApplication::sendEvent(&object, &first));
+  ASSERT_TRUE(answer.Shown());
+  EXPECT_EQ(answer.Text(), u"Stream read error.");
+
+  object.failure = nullptr;
+  QEvent second(QEvent::User);
+  EXPECT_TRUE(QCoreApplication::sendEvent(&object, &second));
+  EXPECT_EQ(object.handled, 1);
+}
+
+}  // namespace
+}  // namespace tarnwick::desktop
