@@ -1,0 +1,122 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace tarnwick::fuzz {
+
+namespace fs = std::filesystem;
+
+void Check(bool holds, std::string_view what) {
+  if (holds) return;
+  std::fprintf(stderr, "property failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+namespace {
+
+struct Scratch {
+  fs::path path;
+  Scratch() {
+    // Memory-backed when there is one: saves flush to the disk, which would
+    // otherwise cost more than the run itself.
+    std::error_code missing;
+    const fs::path base =
+        fs::is_directory("/dev/shm", missing) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    path = base / ("tarnwick-fuzz-" + std::to_string(::getpid()));
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    fs::create_directories(path);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+const fs::path& ScratchFolder() {
+  static const Scratch scratch;
+  return scratch.path;
+}
+
+std::u16string Text(const fs::path& path) { return path.u16string(); }
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  Check(static_cast<bool>(out), "scratch file can be written");
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  Check(static_cast<bool>(out), "scratch file was written");
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  Check(static_cast<bool>(in), "file can be read back");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void EmptyFolder(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+}
+
+unsigned CodePageFor(unsigned selector) {
+  static constexpr unsigned kCodePages[] = {1252, 936, 65001};
+  return kCodePages[selector % 3];
+}
+
+std::u16string UnitsOfBytes(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  for (const char byte : bytes)
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
+  return units;
+}
+
+std::u16string UnitsOfPairs(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(bytes[i]);
+    const auto high = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(static_cast<char16_t>(low | (high << 8)));
+  }
+  return units;
+}
+
+std::string Show(std::u16string_view text) {
+  std::string shown;
+  for (const char16_t unit : text) {
+    if (unit >= 0x20 && unit < 0x7F && unit != u'\\') {
+      shown.push_back(static_cast<char>(unit));
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+}  // namespace tarnwick::fuzz
