@@ -1,0 +1,47 @@
+#include "app/win/failure_text.h"
+
+#include "docs/failure.h"
+#include "docs/unicode.h"
+
+namespace tarnwick::win {
+
+namespace {
+
+// The failure wrapped by this one, or null when it wraps none.
+std::exception_ptr InnerOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::nested_exception& nested) {
+    return nested.nested_ptr();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+std::u16string MessageOf(const std::exception_ptr& failure) {
+  if (!failure) return {};
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Failure& known) {
+    return known.Message();
+  } catch (const std::exception& other) {
+    return FromUtf8(other.what());
+  } catch (...) {
+    return {};
+  }
+}
+
+std::u16string FailureText(const std::exception_ptr& failure) {
+  std::exception_ptr innermost = failure;
+  for (std::exception_ptr inner = InnerOf(innermost); inner; inner = InnerOf(innermost)) {
+    innermost = inner;
+  }
+  std::u16string text = MessageOf(innermost);
+  if (text.empty()) text = MessageOf(failure);
+  if (!text.empty() && text.back() > u'.') text.push_back(u'.');
+  return text;
+}
+
+}  // namespace tarnwick::win

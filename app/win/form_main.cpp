@@ -1,0 +1,56 @@
+#include "app/win/form_main.h"
+
+#include "app/drop_intake.h"
+#include "app/win/drop_handle.h"
+#include "app/win/message_filter.h"
+#include "platform/platform.h"
+
+namespace tarnwick::win {
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+// WM_COPYGLOBALDATA, which the shell's drag and drop uses across integrity levels.
+constexpr UINT CopyGlobalData = 0x0049;
+
+TFormDesign MainFormDesign() {
+  return {L"TFormMain", u"文本文件数值合并", 555, 424, L"Segoe UI", -12};
+}
+
+}  // namespace
+
+TFormMain::TFormMain() : TForm(MainFormDesign()), Memo1(std::make_unique<TMemo>(*this)) {
+  for (const auto* line : {u"拖入需要合并的文件", u"注意文件格式必须是", u"[XXX]", u"XXX=数值"}) {
+    Memo1->AppendLine(line);
+  }
+  SetClientControl(Memo1->Handle());
+  OnCreate = [this](TForm* Sender) { FormCreate(Sender); };
+}
+
+void TFormMain::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_DROPFILES:
+      WMDropFiles(Message);
+      break;
+    default:
+      TForm::Dispatch(Message);
+      break;
+  }
+}
+
+void TFormMain::FormCreate(TForm* /*Sender*/) {
+  ChangeWindowMessageFilter(WM_DROPFILES, MSGFLT_ADD);
+  ChangeWindowMessageFilter(WM_COPYDATA, MSGFLT_ADD);
+  ChangeWindowMessageFilter(CopyGlobalData, MSGFLT_ADD);
+  DragAcceptFiles(Handle(), TRUE);
+}
+
+void TFormMain::WMDropFiles(TMessage& Message) {
+  const DropHandle drop(reinterpret_cast<HDROP>(Message.WParam));
+  DropIntake(drop.Paths(), platform::CurrentDirectory(),
+             [this](const std::u16string& line) { Memo1->AppendLine(line); });
+  Message.Result = 0;
+}
+
+}  // namespace tarnwick::win
