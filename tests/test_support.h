@@ -35,6 +35,11 @@ inline void WriteBytes(std::u16string_view path, std::string_view bytes) {
   WriteBytes(PathOf(path), bytes);
 }
 inline std::string ReadBytes(std::u16string_view path) { return ReadBytes(PathOf(path)); }
+// Exact matches for engine text, which converts to both of the above.
+inline void WriteBytes(const std::u16string& path, std::string_view bytes) {
+  WriteBytes(PathOf(path), bytes);
+}
+inline std::string ReadBytes(const std::u16string& path) { return ReadBytes(PathOf(path)); }
 
 // Sets the default code page (a Windows code page number) for one scope.
 class CodePageScope {
@@ -47,5 +52,13 @@ class CodePageScope {
 
 // UTF-8 source text as engine text.
 std::u16string U(std::string_view utf8);
+
+// Names each case of a parameterised test after the Name of its row.
+struct RowName {
+  template <class Info>
+  std::string operator()(const Info& row) const {
+    return row.param.Name;
+  }
+};
 
 }  // namespace tarnwick::test

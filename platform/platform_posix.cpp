@@ -1,0 +1,569 @@
+// The POSIX backend: ICU for the code page and letter case, the C library for
+// files, paths and error texts.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/error_text.h"
+#include "platform/platform.h"
+
+namespace tarnwick::platform {
+
+namespace {
+
+// --- UTF-8 of names, with escapes for bytes that are not UTF-8 ------------
+
+constexpr char32_t kEscapeBase = 0xDC00;
+
+// Length of the well-formed UTF-8 sequence at the front of p, 0 when there is none.
+std::size_t ReadWellFormed(const unsigned char* p, std::size_t available, char32_t& codePoint) {
+  const unsigned lead = p[0];
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < length || p[1] < low || p[1] > high) return 0;
+  codePoint = lead & (0xFFu >> (length + 1));
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0u) != 0x80u) return 0;
+    codePoint = (codePoint << 6) | (p[i] & 0x3Fu);
+  }
+  return length;
+}
+
+// Bytes of a name as text: UTF-8, each byte outside it as U+DC80 + byte.
+std::u16string DecodeEscaped(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    char32_t codePoint = 0;
+    const std::size_t length = ReadWellFormed(p + at, bytes.size() - at, codePoint);
+    if (length == 0) {
+      text += static_cast<char16_t>(kEscapeBase + p[at]);
+      ++at;
+      continue;
+    }
+    if (codePoint < 0x10000) {
+      text += static_cast<char16_t>(codePoint);
+    } else {
+      text += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    }
+    at += length;
+  }
+  return text;
+}
+
+void AppendUtf8(char32_t codePoint, std::string& bytes) {
+  if (codePoint < 0x80) {
+    bytes += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    bytes += static_cast<char>(0xC0 | (codePoint >> 6));
+    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (codePoint >> 12));
+    bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (codePoint >> 18));
+    bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+// Text of a name as bytes: the inverse of DecodeEscaped; any other unpaired
+// surrogate becomes U+FFFD.
+std::string EncodeEscaped(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t unit = text[i];
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      AppendUtf8(unit, bytes);
+    } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u), bytes);
+      ++i;
+    } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+      bytes += static_cast<char>(unit - kEscapeBase);
+    } else {
+      AppendUtf8(0xFFFD, bytes);
+    }
+  }
+  return bytes;
+}
+
+// The bytes of a path for a system call; false when it holds U+0000, which
+// would cut the name short.
+bool NativePath(const std::u16string& path, std::string& bytes) {
+  bytes = EncodeEscaped(path);
+  return bytes.find('\0') == std::string::npos;
+}
+
+// The folder part of a path, its final "/" included; empty for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+ErrorCode LastError() { return static_cast<ErrorCode>(errno); }
+
+// --- The default code page ------------------------------------------------
+
+struct CodePage {
+  std::string Name;
+  bool IsUtf8 = false;
+};
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter OpenConverter(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  Converter converter(ucnv_open(name.c_str(), &status));
+  if (U_FAILURE(status)) converter.reset();
+  return converter;
+}
+
+// A code page ICU knows under that name, or nothing.
+std::optional<CodePage> KnownCodePage(const std::string& name) {
+  const Converter converter = OpenConverter(name);
+  if (!converter) return std::nullopt;
+  return CodePage{name, ucnv_getType(converter.get()) == UCNV_UTF8};
+}
+
+// The character set of the user's locale; plain ASCII (the C locale) counts as UTF-8.
+CodePage LocaleCodePage() {
+  std::string name;
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+    name = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+  }
+  if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII") {
+    name = "UTF-8";
+  }
+  return KnownCodePage(name).value_or(CodePage{"UTF-8", true});
+}
+
+const CodePage& SystemCodePage() {
+  static const CodePage codePage = LocaleCodePage();
+  return codePage;
+}
+
+std::optional<CodePage> codePageForTesting;
+
+const CodePage& CurrentCodePage() {
+  return codePageForTesting ? *codePageForTesting : SystemCodePage();
+}
+
+Converter OpenDefaultConverter() {
+  Converter converter = OpenConverter(CurrentCodePage().Name);
+  return converter ? std::move(converter) : OpenConverter("UTF-8");
+}
+
+// Notes a character the code page lacks, then substitutes it as ICU does.
+void SubstituteAndRecord(const void* context, UConverterFromUnicodeArgs* args,
+                         const UChar* codeUnits, int32_t length, UChar32 codePoint,
+                         UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason <= UCNV_IRREGULAR) *static_cast<bool*>(const_cast<void*>(context)) = true;
+  UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, codePoint, reason, status);
+}
+
+// --- Error texts ------------------------------------------------------------
+
+// strerror_r is either the XSI one (returns int) or the GNU one (returns char*).
+[[maybe_unused]] const char* MessageOf(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* MessageOf(const char* result, const char*) { return result; }
+
+// --- Files ------------------------------------------------------------------
+
+int Descriptor(FileHandle file) { return static_cast<int>(file); }
+
+// Six random letters or digits for a temporary file's name.
+std::string RandomSuffix() {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random(std::random_device{}() ^
+                                   static_cast<std::mt19937::result_type>(getpid()));
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+  std::string suffix(6, ' ');
+  for (char& letter : suffix) letter = kAlphabet[pick(random)];
+  return suffix;
+}
+
+// The target of a symbolic link, read whole whatever its length.
+bool ReadLink(const std::string& link, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+class PosixFiles final : public FileSystem {
+ public:
+  FileKind Kind(const std::u16string& path) override {
+    std::string native;
+    struct stat info {};
+    if (!NativePath(path, native) || stat(native.c_str(), &info) != 0) return FileKind::Missing;
+    if (S_ISREG(info.st_mode)) return FileKind::File;
+    if (S_ISDIR(info.st_mode)) return FileKind::Directory;
+    return FileKind::Other;
+  }
+
+  ErrorCode OpenForReading(const std::u16string& path, FileHandle& file) override {
+    std::string native;
+    if (!NativePath(path, native)) return EINVAL;
+    // Non-blocking, so that a named pipe is refused instead of waited for.
+    int descriptor = -1;
+    do {
+      descriptor = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return LastError();
+    struct stat info {};
+    ErrorCode error = 0;
+    if (fstat(descriptor, &info) != 0) {
+      error = LastError();
+    } else if (S_ISDIR(info.st_mode)) {
+      error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+      error = EINVAL;
+    }
+    if (error != 0) {
+      close(descriptor);
+      return error;
+    }
+    file = descriptor;
+    return 0;
+  }
+
+  ErrorCode Size(FileHandle file, std::uint64_t& size) override {
+    struct stat info {};
+    if (fstat(Descriptor(file), &info) != 0) return LastError();
+    size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return 0;
+  }
+
+  ErrorCode Read(FileHandle file, char* buffer, std::size_t size, std::size_t& read) override {
+    ssize_t result = -1;
+    do {
+      result = ::read(Descriptor(file), buffer, std::min<std::size_t>(size, SSIZE_MAX));
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return LastError();
+    read = static_cast<std::size_t>(result);
+    return 0;
+  }
+
+  std::u16string ResolveLinks(const std::u16string& path) override {
+    // Bounded like the kernel's own limit, so a cycle of links ends.
+    constexpr int kMaxLinks = 40;
+    std::string current;
+    if (!NativePath(path, current)) return path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+      struct stat info {};
+      std::string target;
+      if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+      if (!ReadLink(current, target) || target.empty()) break;
+      current = target.front() == '/' ? target : FolderOf(current) + target;
+    }
+    return DecodeEscaped(current);
+  }
+
+  ErrorCode CheckReplaceable(const std::u16string& target) override {
+    std::string native;
+    if (!NativePath(target, native)) return EINVAL;
+    struct stat info {};
+    if (stat(native.c_str(), &info) != 0) return errno == ENOENT ? 0 : LastError();
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // Checked by hand, since root may write any file whatever its mode.
+    if ((info.st_mode & 0222) == 0) return EACCES;
+    if (faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
+    return 0;
+  }
+
+  ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
+                            FileHandle& file) override {
+    // Keeps the temporary name within the system's limit for one name.
+    constexpr std::size_t kMaxBaseLength = 200;
+    constexpr int kAttempts = 100;
+    std::string native;
+    if (!NativePath(target, native)) return EINVAL;
+    const std::string folder = FolderOf(native);
+    const std::string base = native.substr(folder.size(), kMaxBaseLength);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      const std::string name = folder + "." + base + "." + RandomSuffix();
+      // Mode 0666 lets the umask decide for a result file that is new.
+      const int descriptor =
+          open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+      if (descriptor >= 0) {
+        temporary = DecodeEscaped(name);
+        file = descriptor;
+        return 0;
+      }
+      if (errno != EEXIST && errno != EINTR) return LastError();
+    }
+    return EEXIST;
+  }
+
+  ErrorCode Write(FileHandle file, const char* data, std::size_t size,
+                  std::size_t& written) override {
+    ssize_t result = -1;
+    do {
+      result = ::write(Descriptor(file), data, std::min<std::size_t>(size, SSIZE_MAX));
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return LastError();
+    written = static_cast<std::size_t>(result);
+    return 0;
+  }
+
+  ErrorCode Flush(FileHandle file) override {
+    if (fsync(Descriptor(file)) == 0) return 0;
+    // A file system without fsync has nothing more to flush.
+    return errno == EINVAL ? 0 : LastError();
+  }
+
+  ErrorCode Close(FileHandle file) override {
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (close(Descriptor(file)) == 0 || errno == EINTR) return 0;
+    return LastError();
+  }
+
+  ErrorCode CopyPermissions(const std::u16string& target,
+                            const std::u16string& temporary) override {
+    std::string nativeTarget;
+    std::string nativeTemporary;
+    if (!NativePath(target, nativeTarget) || !NativePath(temporary, nativeTemporary)) {
+      return EINVAL;
+    }
+    struct stat info {};
+    if (stat(nativeTarget.c_str(), &info) != 0) return errno == ENOENT ? 0 : LastError();
+    if (geteuid() == 0 && chown(nativeTemporary.c_str(), info.st_uid, info.st_gid) != 0) {
+      // Owner and group are kept where possible; the mode below still holds.
+    }
+    if (chmod(nativeTemporary.c_str(), info.st_mode & 07777) != 0) return LastError();
+    return 0;
+  }
+
+  ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
+    std::string nativeSource;
+    std::string nativeTarget;
+    if (!NativePath(source, nativeSource) || !NativePath(target, nativeTarget)) return EINVAL;
+    return rename(nativeSource.c_str(), nativeTarget.c_str()) == 0 ? 0 : LastError();
+  }
+
+  ErrorCode Remove(const std::u16string& path) override {
+    std::string native;
+    if (!NativePath(path, native)) return EINVAL;
+    return unlink(native.c_str()) == 0 ? 0 : LastError();
+  }
+};
+
+// One unit mapped by ICU's simple case mapping; kept when the result is not one unit.
+char16_t MapUnit(char16_t unit, UChar32 (*map)(UChar32)) {
+  if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
+  const UChar32 mapped = map(unit);
+  if (mapped < 0 || mapped > 0xFFFF || (mapped >= 0xD800 && mapped <= 0xDFFF)) return unit;
+  return static_cast<char16_t>(mapped);
+}
+
+}  // namespace
+
+// --- Code pages ---------------------------------------------------------------
+
+std::u16string DecodeDefaultCodePage(std::string_view bytes) {
+  std::u16string text;
+  if (bytes.empty()) return text;
+  const Converter converter = OpenDefaultConverter();
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
+                      &status);
+  // Nearly every code page gives at most one unit per byte; more grows the buffer.
+  text.resize(bytes.size() + 16);
+  const char* source = bytes.data();
+  const char* sourceEnd = bytes.data() + bytes.size();
+  std::size_t done = 0;
+  for (;;) {
+    UChar* target = text.data() + done;
+    status = U_ZERO_ERROR;
+    ucnv_toUnicode(converter.get(), &target, text.data() + text.size(), &source, sourceEnd, nullptr,
+                   true, &status);
+    done = static_cast<std::size_t>(target - text.data());
+    if (status != U_BUFFER_OVERFLOW_ERROR) break;
+    text.resize(text.size() + static_cast<std::size_t>(sourceEnd - source) + 16);
+  }
+  text.resize(done);
+  return text;
+}
+
+bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.empty()) return true;
+  const Converter converter = OpenDefaultConverter();
+  bool substituted = false;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setFallback(converter.get(), false);
+  // "?" like Windows, and in every code page whose ASCII is ASCII.
+  ucnv_setSubstChars(converter.get(), "?", 1, &status);
+  status = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(converter.get(), SubstituteAndRecord, &substituted, nullptr, nullptr,
+                        &status);
+  bytes.resize(text.size() + 16);
+  const UChar* source = text.data();
+  const UChar* sourceEnd = text.data() + text.size();
+  const auto maxBytes = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
+  std::size_t done = 0;
+  for (;;) {
+    char* target = bytes.data() + done;
+    status = U_ZERO_ERROR;
+    ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source, sourceEnd,
+                     nullptr, true, &status);
+    done = static_cast<std::size_t>(target - bytes.data());
+    if (status != U_BUFFER_OVERFLOW_ERROR) break;
+    bytes.resize(bytes.size() + static_cast<std::size_t>(sourceEnd - source) * maxBytes + 16);
+  }
+  bytes.resize(done);
+  return !substituted;
+}
+
+bool DefaultCodePageIsUtf8() { return CurrentCodePage().IsUtf8; }
+
+void SetDefaultCodePageForTesting(unsigned codePage) {
+  if (codePage == 0) {
+    codePageForTesting.reset();
+    return;
+  }
+  const std::string number = std::to_string(codePage);
+  std::vector<std::string> names;
+  if (codePage == 65001) names.push_back("UTF-8");
+  if (codePage == 20127) names.push_back("US-ASCII");
+  names.push_back("windows-" + number);
+  if (codePage == 936) names.push_back("GBK");
+  names.push_back("cp" + number);
+  names.push_back("ibm-" + number);
+  for (const std::string& name : names) {
+    if (auto known = KnownCodePage(name)) {
+      codePageForTesting = std::move(known);
+      return;
+    }
+  }
+  throw std::invalid_argument("code page " + number + " is not known to ICU");
+}
+
+// --- Letter case --------------------------------------------------------------
+
+char16_t UpperCaseUnit(char16_t unit) { return MapUnit(unit, u_toupper); }
+
+char16_t LowerCaseUnit(char16_t unit) { return MapUnit(unit, u_tolower); }
+
+// --- Paths --------------------------------------------------------------------
+
+char16_t PathSeparator() { return u'/'; }
+
+std::u16string_view PathDelimiters() { return u"/"; }
+
+std::u16string FullPath(std::u16string_view fileName) {
+  if (fileName.empty()) return std::u16string(fileName);
+  std::u16string whole;
+  if (fileName.front() != u'/') {
+    whole = CurrentDirectory();
+    if (whole.empty()) return std::u16string(fileName);
+    whole += u'/';
+  }
+  whole += fileName;
+  // Lexical, like GetFullPathNameW: "." and empty components go, ".." drops one.
+  std::vector<std::u16string_view> parts;
+  const std::u16string_view view(whole);
+  std::size_t start = 0;
+  while (start <= view.size()) {
+    std::size_t end = view.find(u'/', start);
+    if (end == std::u16string_view::npos) end = view.size();
+    const std::u16string_view part = view.substr(start, end - start);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::u16string full;
+  for (const std::u16string_view part : parts) {
+    full += u'/';
+    full += part;
+  }
+  if (full.empty() || fileName.back() == u'/') full += u'/';
+  return full;
+}
+
+std::u16string CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::u16string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return DecodeEscaped(buffer.data());
+}
+
+std::u16string PathFromNativeBytes(std::string_view bytes) { return DecodeEscaped(bytes); }
+
+// --- Errors -------------------------------------------------------------------
+
+std::u16string ErrorText(ErrorCode code) {
+  char buffer[256] = {};
+  const char* message =
+      MessageOf(strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer);
+  return TrimErrorText(DecodeDefaultCodePage(message));
+}
+
+ErrorCode AccessDeniedCode() { return EACCES; }
+
+// --- Files --------------------------------------------------------------------
+
+FileSystem& SystemFiles() {
+  static PosixFiles files;
+  return files;
+}
+
+}  // namespace tarnwick::platform

@@ -1,0 +1,381 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "docs/unicode.h"
+#include "platform/error_text.h"
+#include "tests/test_support.h"
+
+namespace tarnwick::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CodePageScope;
+using test::ScratchDir;
+using test::U;
+
+// A path written with "/" in the system's own separator.
+std::u16string Native(std::u16string_view path) {
+  std::u16string result(path);
+  for (char16_t& unit : result) {
+    if (unit == u'/') unit = PathSeparator();
+  }
+  return result;
+}
+
+// Makes the current directory a given folder for one scope.
+class CurrentDirectoryScope {
+ public:
+  explicit CurrentDirectoryScope(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~CurrentDirectoryScope() { fs::current_path(previous_); }
+  CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+  CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// Makes a symbolic link, or skips the test where the system cannot.
+#define MAKE_SYMLINK_OR_SKIP(target, link)                                                  \
+  do {                                                                                      \
+    std::error_code symlinkError;                                                           \
+    fs::create_symlink((target), (link), symlinkError);                                     \
+    if (symlinkError) {                                                                     \
+      GTEST_SKIP() << "this system cannot make symbolic links: " << symlinkError.message(); \
+    }                                                                                       \
+  } while (false)
+
+// --- Code pages --------------------------------------------------------------
+
+TEST(CodePage, Windows1252DecodesAndEncodes) {
+  const CodePageScope scope(1252);
+  EXPECT_FALSE(DefaultCodePageIsUtf8());
+  EXPECT_EQ(DecodeDefaultCodePage("\x80\xE9\x41\xFF"), U("€éAÿ"));
+  std::string bytes;
+  EXPECT_TRUE(EncodeDefaultCodePage(U("€éAÿ"), bytes));
+  EXPECT_EQ(bytes, "\x80\xE9\x41\xFF");
+}
+
+TEST(CodePage, Windows1252RoundTripsEveryMappedByte) {
+  const CodePageScope scope(1252);
+  std::string all;
+  for (int byte = 1; byte < 256; ++byte) {
+    // The five bytes that Windows-1252 leaves unassigned.
+    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) continue;
+    all += static_cast<char>(byte);
+  }
+  const std::u16string text = DecodeDefaultCodePage(all);
+  EXPECT_EQ(text.size(), all.size());
+  std::string bytes;
+  EXPECT_TRUE(EncodeDefaultCodePage(text, bytes));
+  EXPECT_EQ(bytes, all);
+}
+
+TEST(CodePage, Windows936DecodesAndEncodes) {
+  const CodePageScope scope(936);
+  EXPECT_FALSE(DefaultCodePageIsUtf8());
+  EXPECT_EQ(DecodeDefaultCodePage("\xD6\xD0\xCE\xC4 a"), U("中文 a"));
+  std::string bytes;
+  EXPECT_TRUE(EncodeDefaultCodePage(U("中文 a"), bytes));
+  EXPECT_EQ(bytes, "\xD6\xD0\xCE\xC4 a");
+}
+
+TEST(CodePage, Utf8CodePageDecodesLeniently) {
+  const CodePageScope scope(65001);
+  EXPECT_TRUE(DefaultCodePageIsUtf8());
+  EXPECT_EQ(DecodeDefaultCodePage("caf\xC3\xA9"), U("café"));
+  EXPECT_EQ(DecodeDefaultCodePage("a\xFF"
+                                  "b"),
+            u"a\uFFFDb");
+  std::string bytes;
+  EXPECT_TRUE(EncodeDefaultCodePage(U("café 中"), bytes));
+  EXPECT_EQ(bytes, "caf\xC3\xA9 \xE4\xB8\xAD");
+}
+
+struct UnrepresentableCase {
+  unsigned CodePage;
+  std::u16string Text;
+  std::string Bytes;
+};
+
+class Unrepresentable : public testing::TestWithParam<UnrepresentableCase> {};
+
+// What the code page lacks becomes "?" and is reported, so a save can keep it otherwise.
+TEST_P(Unrepresentable, BecomesQuestionMarkAndIsReported) {
+  const CodePageScope scope(GetParam().CodePage);
+  std::string bytes;
+  EXPECT_FALSE(EncodeDefaultCodePage(GetParam().Text, bytes));
+  EXPECT_EQ(bytes, GetParam().Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Unrepresentable,
+                         testing::Values(UnrepresentableCase{1252, U("aกb"), "a?b"},
+                                         UnrepresentableCase{1252, U("中"), "?"},
+                                         UnrepresentableCase{1252, U("é中"), "\xE9?"},
+                                         UnrepresentableCase{936, U("กa"), "?a"},
+                                         UnrepresentableCase{1252, u"a\xD800", "a?"}));
+
+TEST(CodePage, EmptyTextIsEmptyBytes) {
+  const CodePageScope scope(1252);
+  std::string bytes = "old";
+  EXPECT_TRUE(EncodeDefaultCodePage(u"", bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(DecodeDefaultCodePage(""), u"");
+}
+
+// --- Letter case -------------------------------------------------------------
+
+struct CaseRow {
+  char16_t Unit;
+  char16_t Upper;
+  char16_t Lower;
+};
+
+TEST(LetterCase, MapsOneUnitAtATime) {
+  const std::vector<CaseRow> rows = {
+      {u'a', u'A', u'a'},
+      {u'Z', u'Z', u'z'},
+      {u'1', u'1', u'1'},
+      {u'_', u'_', u'_'},
+      {u'\0', u'\0', u'\0'},
+      {u'\u00E9', u'\u00C9', u'\u00E9'},  // é
+      {u'\u00C9', u'\u00C9', u'\u00E9'},  // É
+      {u'\u00DF', u'\u00DF', u'\u00DF'},  // ß has no one-unit upper case
+      {u'\u00FF', u'\u0178', u'\u00FF'},  // ÿ
+      {u'\u044F', u'\u042F', u'\u044F'},  // я
+      {u'\u4E2D', u'\u4E2D', u'\u4E2D'},  // 中
+      {u'\uFB00', u'\uFB00', u'\uFB00'},  // ﬀ needs two units
+      {u'\xD801', u'\xD801', u'\xD801'},  // surrogates stay
+      {u'\xDC28', u'\xDC28', u'\xDC28'},
+  };
+  for (const CaseRow& row : rows) {
+    EXPECT_EQ(UpperCaseUnit(row.Unit), row.Upper) << std::hex << unsigned{row.Unit};
+    EXPECT_EQ(LowerCaseUnit(row.Unit), row.Lower) << std::hex << unsigned{row.Unit};
+  }
+}
+
+// --- Paths -------------------------------------------------------------------
+
+TEST(Paths, CurrentDirectoryIsTheProcesssOwn) {
+  ScratchDir scratch;
+  const CurrentDirectoryScope inScratch(scratch.Path());
+  EXPECT_EQ(CurrentDirectory(), test::Text(fs::current_path()));
+}
+
+struct FullPathCase {
+  const char* Name;
+  std::u16string Relative;  // "/" stands for the separator
+  std::u16string Expected;  // completed against <scratch>/one
+};
+
+class FullPathTable : public testing::TestWithParam<FullPathCase> {};
+
+TEST_P(FullPathTable, CompletesAndNormalises) {
+  ScratchDir scratch;
+  fs::create_directories(scratch.Path() / "one");
+  const CurrentDirectoryScope inOne(scratch.Path() / "one");
+  const std::u16string base = CurrentDirectory();
+  const std::u16string parent = base.substr(0, base.rfind(PathSeparator()));
+  std::u16string expected = Native(GetParam().Expected);
+  if (expected.starts_with(u"..")) {
+    expected = parent + expected.substr(2);
+  } else {
+    expected = base + expected;
+  }
+  EXPECT_EQ(FullPath(Native(GetParam().Relative)), expected);
+  // An absolute name is normalised the same way.
+  EXPECT_EQ(FullPath(base + PathSeparator() + Native(GetParam().Relative)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullPathTable,
+    testing::Values(FullPathCase{"plain", u"a.txt", u"/a.txt"},
+                    FullPathCase{"dot", u"./a.txt", u"/a.txt"},
+                    FullPathCase{"dot_dot", u"sub/../a.txt", u"/a.txt"},
+                    FullPathCase{"repeated_separator", u"sub//a.txt", u"/sub/a.txt"},
+                    FullPathCase{"inner_dot", u"sub/./a.txt", u"/sub/a.txt"},
+                    FullPathCase{"trailing_separator", u"sub/", u"/sub/"},
+                    FullPathCase{"parent", u"../b.txt", u"../b.txt"},
+                    FullPathCase{"non_ascii", u"\u4E2D/\u00E9.txt", u"/\u4E2D/\u00E9.txt"}),
+    test::RowName());
+
+TEST(Paths, FullPathOfAFullPathIsItself) {
+  ScratchDir scratch;
+  const std::u16string full = scratch.File(u"ok.txt");
+  EXPECT_EQ(FullPath(full), full);
+}
+
+TEST(Paths, NativeBytesAreUtf8) {
+  EXPECT_EQ(PathFromNativeBytes("dir/caf\xC3\xA9-\xE4\xB8\xAD.txt"), U("dir/café-中.txt"));
+  EXPECT_EQ(PathFromNativeBytes(""), u"");
+}
+
+// Names on POSIX are bytes; every one must reach the same file again.
+TEST(Paths, NativeBytesThatAreNotUtf8RoundTrip) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file names on Windows are UTF-16 code units, not bytes";
+#else
+  EXPECT_EQ(PathFromNativeBytes("a\xFF"), u"a\xDCFF");
+  EXPECT_EQ(PathFromNativeBytes("\xC3(\xED\xA0\x80"), u"\xDCC3(\xDCED\xDCA0\xDC80");
+  ScratchDir scratch;
+  const std::string folder = scratch.Path().native();
+  const std::string rawName = "bad\xFF\xC3(\xED\xA0\x80.txt";
+  const std::u16string name = PathFromNativeBytes(folder + "/" + rawName);
+  test::WriteBytes(fs::path(folder + "/" + rawName), "x");
+  EXPECT_EQ(SystemFiles().Kind(name), FileKind::File);
+  FileHandle file = 0;
+  ASSERT_EQ(SystemFiles().OpenForReading(name, file), 0u);
+  char buffer[4] = {};
+  std::size_t read = 0;
+  EXPECT_EQ(SystemFiles().Read(file, buffer, sizeof buffer, read), 0u);
+  EXPECT_EQ(std::string(buffer, read), "x");
+  EXPECT_EQ(SystemFiles().Close(file), 0u);
+  EXPECT_EQ(SystemFiles().Remove(name), 0u);
+  EXPECT_FALSE(fs::exists(fs::path(folder + "/" + rawName)));
+#endif
+}
+
+// --- Errors ------------------------------------------------------------------
+
+TEST(ErrorTexts, TrimmingRemovesBlanksAndFullStopsAtTheEnd) {
+  const std::vector<std::pair<std::u16string, std::u16string>> rows = {
+      {u"Access is denied.\r\n", u"Access is denied"},
+      {u"Permission denied", u"Permission denied"},
+      {u"x . .\t\0 ", u"x"},
+      {u"...", u""},
+      {u"", u""},
+      {u"a.b", u"a.b"},
+      {u" lead", u" lead"},
+  };
+  for (const auto& [text, trimmed] : rows) EXPECT_EQ(TrimErrorText(text), trimmed);
+}
+
+TEST(ErrorTexts, SystemTextIsTrimmed) {
+  const std::u16string text = ErrorText(AccessDeniedCode());
+  ASSERT_FALSE(text.empty());
+  EXPECT_GT(text.back(), u' ');
+  EXPECT_NE(text.back(), u'.');
+}
+
+// --- Files -------------------------------------------------------------------
+
+TEST(Files, KindOfFileFolderAndMissing) {
+  ScratchDir scratch;
+  test::WriteBytes(scratch.Path() / "a.txt", "a");
+  EXPECT_EQ(SystemFiles().Kind(scratch.File(u"a.txt")), FileKind::File);
+  EXPECT_EQ(SystemFiles().Kind(test::Text(scratch.Path())), FileKind::Directory);
+  EXPECT_EQ(SystemFiles().Kind(scratch.File(u"missing.txt")), FileKind::Missing);
+}
+
+TEST(Files, KindFollowsLinks) {
+  ScratchDir scratch;
+  test::WriteBytes(scratch.Path() / "a.txt", "a");
+  MAKE_SYMLINK_OR_SKIP("a.txt", scratch.Path() / "link.txt");
+  MAKE_SYMLINK_OR_SKIP("gone.txt", scratch.Path() / "dangling.txt");
+  EXPECT_EQ(SystemFiles().Kind(scratch.File(u"link.txt")), FileKind::File);
+  EXPECT_EQ(SystemFiles().Kind(scratch.File(u"dangling.txt")), FileKind::Missing);
+}
+
+TEST(Files, CheckReplaceable) {
+  ScratchDir scratch;
+  test::WriteBytes(scratch.Path() / "writable.txt", "w");
+  test::WriteBytes(scratch.Path() / "read-only.txt", "r");
+  fs::permissions(scratch.Path() / "read-only.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(SystemFiles().CheckReplaceable(scratch.File(u"read-only.txt")), AccessDeniedCode());
+  EXPECT_EQ(SystemFiles().CheckReplaceable(scratch.File(u"writable.txt")), 0u);
+  EXPECT_EQ(SystemFiles().CheckReplaceable(scratch.File(u"missing.txt")), 0u);
+}
+
+TEST(Files, OpenForReadingRefusesAFolder) {
+  ScratchDir scratch;
+  FileHandle file = 0;
+  EXPECT_NE(SystemFiles().OpenForReading(test::Text(scratch.Path()), file), 0u);
+}
+
+TEST(Files, TemporaryFilesAreNewFilesBesideTheTarget) {
+  ScratchDir scratch;
+  // The longest name a folder takes still leaves room for its temporary file.
+  const std::u16string longName(250, u'n');
+  for (const std::u16string& name : {std::u16string(u"ok.txt"), longName + u".txt"}) {
+    const std::u16string target = scratch.File(name);
+    std::u16string first;
+    std::u16string second;
+    FileHandle firstFile = 0;
+    FileHandle secondFile = 0;
+    ASSERT_EQ(SystemFiles().CreateTemporary(target, first, firstFile), 0u);
+    ASSERT_EQ(SystemFiles().CreateTemporary(target, second, secondFile), 0u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(fs::path(first).parent_path(), scratch.Path());
+    std::size_t written = 0;
+    EXPECT_EQ(SystemFiles().Write(firstFile, "new", 3, written), 0u);
+    EXPECT_EQ(written, 3u);
+    EXPECT_EQ(SystemFiles().Flush(firstFile), 0u);
+    EXPECT_EQ(SystemFiles().Close(firstFile), 0u);
+    EXPECT_EQ(SystemFiles().Close(secondFile), 0u);
+    EXPECT_EQ(SystemFiles().Replace(first, target), 0u);
+    EXPECT_EQ(test::ReadBytes(target), "new");
+    EXPECT_EQ(SystemFiles().Remove(second), 0u);
+    EXPECT_EQ(SystemFiles().Remove(target), 0u);
+    EXPECT_TRUE(fs::is_empty(scratch.Path()));
+  }
+}
+
+TEST(Files, ResolveLinksOfAPlainFileIsTheFile) {
+  ScratchDir scratch;
+  test::WriteBytes(scratch.Path() / "real.txt", "r");
+  EXPECT_EQ(SystemFiles().ResolveLinks(scratch.File(u"real.txt")), scratch.File(u"real.txt"));
+  EXPECT_EQ(SystemFiles().ResolveLinks(scratch.File(u"missing.txt")), scratch.File(u"missing.txt"));
+}
+
+TEST(Files, ResolveLinksFollowsAChainToTheFinalTarget) {
+  ScratchDir scratch;
+  fs::create_directories(scratch.Path() / "sub");
+  test::WriteBytes(scratch.Path() / "sub" / "real.txt", "r");
+  // Relative targets count from the link's own folder.
+  MAKE_SYMLINK_OR_SKIP(fs::path("sub") / "second.txt", scratch.Path() / "first.txt");
+  MAKE_SYMLINK_OR_SKIP("real.txt", scratch.Path() / "sub" / "second.txt");
+  MAKE_SYMLINK_OR_SKIP(scratch.Path() / "sub" / "real.txt", scratch.Path() / "absolute.txt");
+  MAKE_SYMLINK_OR_SKIP("nowhere.txt", scratch.Path() / "dangling.txt");
+  const std::u16string real = test::Text(scratch.Path() / "sub" / "real.txt");
+  EXPECT_EQ(SystemFiles().ResolveLinks(scratch.File(u"first.txt")), real);
+  EXPECT_EQ(SystemFiles().ResolveLinks(scratch.File(u"absolute.txt")), real);
+  EXPECT_EQ(SystemFiles().ResolveLinks(scratch.File(u"dangling.txt")),
+            scratch.File(u"nowhere.txt"));
+}
+
+TEST(Files, ResolveLinksEndsOnACycle) {
+  ScratchDir scratch;
+  MAKE_SYMLINK_OR_SKIP("b.txt", scratch.Path() / "a.txt");
+  MAKE_SYMLINK_OR_SKIP("a.txt", scratch.Path() / "b.txt");
+  const std::u16string resolved = SystemFiles().ResolveLinks(scratch.File(u"a.txt"));
+  EXPECT_TRUE(resolved == scratch.File(u"a.txt") || resolved == scratch.File(u"b.txt"));
+  EXPECT_NE(SystemFiles().CheckReplaceable(resolved), 0u);
+}
+
+TEST(Files, CopyPermissionsGivesTheTargetsMode) {
+  ScratchDir scratch;
+  const std::u16string target = scratch.File(u"ok.txt");
+  test::WriteBytes(target, "old");
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+  fs::permissions(test::PathOf(target), mode);
+  std::u16string temporary;
+  FileHandle file = 0;
+  ASSERT_EQ(SystemFiles().CreateTemporary(target, temporary, file), 0u);
+  EXPECT_EQ(SystemFiles().Close(file), 0u);
+  EXPECT_EQ(SystemFiles().CopyPermissions(target, temporary), 0u);
+  EXPECT_EQ(fs::status(test::PathOf(temporary)).permissions(),
+            fs::status(test::PathOf(target)).permissions());
+  EXPECT_EQ(SystemFiles().CopyPermissions(scratch.File(u"missing.txt"), temporary), 0u);
+  EXPECT_EQ(SystemFiles().Remove(temporary), 0u);
+}
+
+}  // namespace
+}  // namespace tarnwick::platform

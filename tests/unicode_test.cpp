@@ -1,0 +1,163 @@
+#include "docs/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tarnwick {
+namespace {
+
+struct WellFormedCase {
+  const char* Name;
+  std::string Bytes;
+  std::u16string Text;
+};
+
+const std::vector<WellFormedCase> kWellFormed = {
+    {"empty", "", u""},
+    {"ascii", "abc", u"abc"},
+    {"nul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    {"two_bytes_lowest", "\xC2\x80", u"\u0080"},
+    {"two_bytes_highest", "\xDF\xBF", u"\u07FF"},
+    {"three_bytes_lowest", "\xE0\xA0\x80", u"\u0800"},
+    {"below_surrogates", "\xED\x9F\xBF", u"\uD7FF"},
+    {"above_surrogates", "\xEE\x80\x80", u"\uE000"},
+    {"three_bytes_highest", "\xEF\xBF\xBF", u"\uFFFF"},
+    {"byte_order_mark", "\xEF\xBB\xBF", u"\uFEFF"},
+    {"four_bytes_lowest", "\xF0\x90\x80\x80", u"\U00010000"},
+    {"four_bytes_highest", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    {"mixed", "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80z", u"a\u00E9\u4E2D\U0001F600z"},
+};
+
+struct IllFormedCase {
+  const char* Name;
+  std::string Bytes;
+  std::u16string Lenient;  // each maximal ill-formed subpart as U+FFFD
+};
+
+const std::vector<IllFormedCase> kIllFormed = {
+    {"stray_continuation", "\x80", u"\uFFFD"},
+    {"stray_last_continuation", "\xBF", u"\uFFFD"},
+    {"two_stray_continuations", "\x80\xBF", u"\uFFFD\uFFFD"},
+    {"overlong_nul_c0", "\xC0\x80", u"\uFFFD\uFFFD"},
+    {"overlong_c1", "\xC1\xBF", u"\uFFFD\uFFFD"},
+    {"overlong_three_bytes", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+    {"overlong_three_bytes_highest", "\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
+    {"overlong_four_bytes", "\xF0\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"overlong_four_bytes_highest", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"high_surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+    {"low_surrogate", "\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
+    {"surrogate_pair_as_six_bytes", "\xED\xA0\xBD\xED\xB8\x80", std::u16string(6, u'\uFFFD')},
+    {"past_10ffff", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"lead_f5", "\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"five_byte_form", "\xF8\x88\x80\x80\x80", std::u16string(5, u'\uFFFD')},
+    {"byte_fe", "\xFE", u"\uFFFD"},
+    {"byte_ff", "\xFF", u"\uFFFD"},
+    {"truncated_two_bytes", "\xC3", u"\uFFFD"},
+    {"truncated_three_bytes", "\xE4\xB8", u"\uFFFD"},
+    {"truncated_four_bytes", "\xF0\x9F\x98", u"\uFFFD"},
+    {"lead_then_ascii", "\xC2\x41", u"\uFFFDA"},
+    {"two_of_three_then_ascii", "\xE4\xB8\x41", u"\uFFFDA"},
+    {"lead_then_lead", "\xC3\xC3\xA9", u"\uFFFD\u00E9"},
+    // The example of the Unicode standard for maximal subparts.
+    {"standard_example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+     u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+};
+
+class WellFormedUtf8 : public testing::TestWithParam<WellFormedCase> {};
+
+TEST_P(WellFormedUtf8, DecodesStrictlyAndLeniently) {
+  std::u16string text;
+  ASSERT_TRUE(DecodeUtf8Strict(GetParam().Bytes, text));
+  EXPECT_EQ(text, GetParam().Text);
+  EXPECT_EQ(DecodeUtf8Lenient(GetParam().Bytes), GetParam().Text);
+  EXPECT_EQ(EncodeUtf8(GetParam().Text), GetParam().Bytes);
+}
+
+// The ASCII fast path reads eight bytes at a time: every offset must still see the sequence.
+TEST_P(WellFormedUtf8, DecodesAtEveryOffsetInAscii) {
+  for (std::size_t before = 0; before <= 17; ++before) {
+    const std::string prefix(before, 'p');
+    const std::string suffix(9, 's');
+    std::u16string text;
+    ASSERT_TRUE(DecodeUtf8Strict(prefix + GetParam().Bytes + suffix, text)) << before;
+    EXPECT_EQ(text, std::u16string(before, u'p') + GetParam().Text + std::u16string(9, u's'));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WellFormedUtf8, testing::ValuesIn(kWellFormed), test::RowName());
+
+class IllFormedUtf8 : public testing::TestWithParam<IllFormedCase> {};
+
+TEST_P(IllFormedUtf8, FailsStrictAndReplacesMaximalSubparts) {
+  std::u16string text;
+  EXPECT_FALSE(DecodeUtf8Strict(GetParam().Bytes, text));
+  EXPECT_EQ(DecodeUtf8Lenient(GetParam().Bytes), GetParam().Lenient);
+}
+
+TEST_P(IllFormedUtf8, FailsAtEveryOffsetInAscii) {
+  for (std::size_t before = 0; before <= 17; ++before) {
+    const std::string prefix(before, 'p');
+    const std::string suffix(9, 's');
+    std::u16string text;
+    EXPECT_FALSE(DecodeUtf8Strict(prefix + GetParam().Bytes + suffix, text)) << before;
+    EXPECT_EQ(DecodeUtf8Lenient(prefix + GetParam().Bytes + suffix),
+              std::u16string(before, u'p') + GetParam().Lenient + std::u16string(9, u's'));
+  }
+}
+
+// A long well-formed text with one bad byte at its very end still fails.
+TEST_P(IllFormedUtf8, FailsAtTheEndOfALongText) {
+  std::u16string text;
+  EXPECT_FALSE(DecodeUtf8Strict(std::string(100000, 'a') + GetParam().Bytes, text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IllFormedUtf8, testing::ValuesIn(kIllFormed), test::RowName());
+
+TEST(Utf8, EveryScalarValueRoundTrips) {
+  std::u16string text;
+  for (char32_t codePoint = 0; codePoint <= 0x10FFFF; ++codePoint) {
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) continue;
+    if (codePoint < 0x10000) {
+      text += static_cast<char16_t>(codePoint);
+    } else {
+      text += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    }
+  }
+  std::u16string decoded;
+  ASSERT_TRUE(DecodeUtf8Strict(EncodeUtf8(text), decoded));
+  EXPECT_EQ(decoded, text);
+  EXPECT_EQ(DecodeUtf8Lenient(EncodeUtf8(text)), text);
+}
+
+struct EncodeCase {
+  const char* Name;
+  std::u16string Text;
+  std::string Bytes;
+};
+
+class EncodeUtf8Table : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeUtf8Table, GivesTheBytes) { EXPECT_EQ(EncodeUtf8(GetParam().Text), GetParam().Bytes); }
+
+INSTANTIATE_TEST_SUITE_P(Table, EncodeUtf8Table,
+                         testing::Values(EncodeCase{"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+                                         EncodeCase{"lone_high",
+                                                    u"a\xD800"
+                                                    u"b",
+                                                    "a\xEF\xBF\xBD"
+                                                    "b"},
+                                         EncodeCase{"lone_low", u"\xDC00", "\xEF\xBF\xBD"},
+                                         EncodeCase{"high_at_end", u"a\xDBFF", "a\xEF\xBF\xBD"},
+                                         EncodeCase{"reversed_pair", u"\xDC00\xD800",
+                                                    "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                                         EncodeCase{"two_highs_then_low", u"\xD800\xD83D\xDE00",
+                                                    "\xEF\xBF\xBD\xF0\x9F\x98\x80"}),
+                         test::RowName());
+
+}  // namespace
+}  // namespace tarnwick
