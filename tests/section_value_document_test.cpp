@@ -55,6 +55,13 @@ std::vector<std::u16string> LinesOf(const TLines& lines) {
   return all;
 }
 
+// A prefix followed by a number, such as k12.
+std::string Numbered(std::string_view prefix, int number) {
+  std::string text(prefix);
+  text += std::to_string(number);
+  return text;
+}
+
 std::string Utf16Bytes(std::u16string_view text, bool littleEndian) {
   std::string bytes;
   for (const char16_t unit : text) {
@@ -373,12 +380,12 @@ TEST_F(DocumentTest, ManyRewritesKeepEveryLineInPlace) {
   std::string input = "[A]\r\n";
   constexpr int kKeys = 2000;
   constexpr auto kLines = static_cast<std::size_t>(kKeys);
-  for (int i = 0; i < kKeys; ++i) input += "k" + std::to_string(i) + "=0\r\n";
+  for (int i = 0; i < kKeys; ++i) input += Numbered("k", i) + "=0\r\n";
   TSectionValueDocument document(Fixture(input));
   const std::u16string longValue(40, u'9');
   for (int round = 0; round < 8; ++round) {
     for (int i = 0; i < kKeys; ++i) {
-      const std::u16string key = FromUtf8("K" + std::to_string(i));
+      const std::u16string key = FromUtf8(Numbered("K", i));
       document.WriteString(u"a", key, round % 2 == 0 ? longValue : FromUtf8(std::to_string(i)));
     }
   }
@@ -387,7 +394,7 @@ TEST_F(DocumentTest, ManyRewritesKeepEveryLineInPlace) {
   ASSERT_EQ(lines.Count(), kLines + 3);
   EXPECT_EQ(lines[0], u"[A]");
   for (int i = 0; i < kKeys; ++i) {
-    const std::string key = "k" + std::to_string(i);
+    const std::string key = Numbered("k", i);
     ASSERT_EQ(lines[static_cast<std::size_t>(i) + 1], FromUtf8(key + "=" + std::to_string(i)));
     ASSERT_EQ(document.ReadInteger(u"A", FromUtf8(key), -1), i);
   }
@@ -400,24 +407,23 @@ TEST_F(DocumentTest, FindsEveryKeyOfManySectionsAndOfALargeOne) {
   constexpr int kSections = 3000;
   constexpr int kLargeKeys = 50000;
   for (int s = 0; s < kSections; ++s) {
-    input += "[s" + std::to_string(s) + "]\r\nkey=" + std::to_string(s) + "\r\n";
+    input += Numbered("[s", s) + "]\r\n" + Numbered("key=", s) + "\r\n";
   }
   input += "[Large]\r\n";
-  for (int k = 0; k < kLargeKeys; ++k)
-    input += "key" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+  for (int k = 0; k < kLargeKeys; ++k) input += Numbered("key", k) + Numbered("=", k) + "\r\n";
   TSectionValueDocument document(Fixture(input));
   for (int s = 0; s < kSections; ++s) {
-    ASSERT_EQ(document.ReadInteger(FromUtf8("S" + std::to_string(s)), u"KEY", -1), s);
+    ASSERT_EQ(document.ReadInteger(FromUtf8(Numbered("S", s)), u"KEY", -1), s);
   }
   for (int k = 0; k < kLargeKeys; ++k) {
-    ASSERT_EQ(document.ReadInteger(u"large", FromUtf8("KEY" + std::to_string(k)), -1), k);
+    ASSERT_EQ(document.ReadInteger(u"large", FromUtf8(Numbered("KEY", k)), -1), k);
   }
   // Keys written one by one grow the index as they come.
   for (int k = 0; k < kLargeKeys; ++k) {
-    document.WriteInt64(u"Written", FromUtf8("w" + std::to_string(k)), -k);
+    document.WriteInt64(u"Written", FromUtf8(Numbered("w", k)), -k);
   }
   for (int k = 0; k < kLargeKeys; ++k) {
-    ASSERT_EQ(document.ReadInt64(u"written", FromUtf8("W" + std::to_string(k)), 1), -k);
+    ASSERT_EQ(document.ReadInt64(u"written", FromUtf8(Numbered("W", k)), 1), -k);
   }
   EXPECT_EQ(document.ReadInteger(u"large", u"key", -1), -1);
 }
