@@ -370,22 +370,23 @@ TEST(WindowsPaths, FullPathCompletesAndNormalises) {
   EXPECT_EQ(FullPath(u""), u"");
 }
 
-TEST(WindowsPaths, CurrentDirectoryIsReadWhole) {
+TEST(WindowsPaths, LongPathsAreReadWhole) {
+  // Longer than the first guess of MAX_PATH code units.
+  const std::u16string name = u"C:\\" + std::u16string(300, u'a') + u"\\b.txt";
+  EXPECT_EQ(FullPath(name), name);
+
   ScratchDir dir;
-  // Deep enough that the folder's path is longer than the first guess of its size.
-  std::filesystem::path deep = dir.Path();
-  while (deep.native().size() < 300) deep /= L"folder-of-some-length";
-  const std::filesystem::path longForm = L"\\\\?\\" + deep.native();
-  std::error_code error;
-  std::filesystem::create_directories(longForm, error);
-  if (error) GTEST_SKIP() << "the system refuses a folder this deep";
+  std::vector<std::u16string> folders{u"\\\\?\\" + dir.File(u"deep")};
+  while (folders.back().size() < 320) folders.push_back(folders.back() + u"\\folder");
+  for (const auto& folder : folders) ASSERT_NE(CreateDirectoryW(Wide(folder), nullptr), FALSE);
+  const std::u16string deepest = folders.back().substr(4);
   const std::filesystem::path before = std::filesystem::current_path();
-  const bool entered = SetCurrentDirectoryW(deep.c_str()) != FALSE;
+  const bool entered = SetCurrentDirectoryW(Wide(deepest)) != FALSE;
   const std::u16string current = platform::CurrentDirectory();
   SetCurrentDirectoryW(before.c_str());
-  std::filesystem::remove_all(longForm, error);
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(Wide(*it));
   if (!entered) GTEST_SKIP() << "the system refuses a current directory this long";
-  EXPECT_EQ(current, deep.u16string());
+  EXPECT_EQ(current, deepest);
 }
 
 TEST(WindowsErrors, ErrorTextsAreTheSystemsTrimmed) {
