@@ -41,14 +41,20 @@ UINT ActiveCodePage() {
   return codePage != 0 ? codePage : GetACP();
 }
 
+// One pass in the usual case: no code page makes more code units than bytes,
+// and should one do so, the text is measured and converted again.
 std::u16string MultiByteToText(UINT codePage, std::string_view bytes) {
   std::u16string text;
   if (bytes.empty()) return text;
   const int length = ConversionLength(bytes.size());
-  const int units = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
-  if (units <= 0) return text;
-  text.resize(static_cast<std::size_t>(units));
-  const int done = MultiByteToWideChar(codePage, 0, bytes.data(), length, Wide(text.data()), units);
+  text.resize(bytes.size());
+  int done = MultiByteToWideChar(codePage, 0, bytes.data(), length, Wide(text.data()), length);
+  if (done <= 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    const int units = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    if (units <= 0) return {};
+    text.resize(static_cast<std::size_t>(units));
+    done = MultiByteToWideChar(codePage, 0, bytes.data(), length, Wide(text.data()), units);
+  }
   text.resize(static_cast<std::size_t>(done > 0 ? done : 0));
   return text;
 }
