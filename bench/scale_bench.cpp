@@ -1,0 +1,228 @@
+// Scale runs of whole drops, each at half and at full size, in a child
+// process of its own: wall time, peak memory (the child's ru_maxrss) and the
+// full-to-half ratios, which stay near 2 when cost grows linearly.
+//   scale_bench [--only CASE] [SCRATCH]   generates, runs and reports every case
+//   scale_bench run FOLDER OUTPUT         one drop of FOLDER's files (the child)
+// Generated data lives under SCRATCH (default /tmp/tarnwick-scale) and is
+// removed after each run.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/drop_intake.h"
+#include "docs/failure.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Joins pieces by appending (GCC 12 mistakes chains of + for overlapping copies).
+std::string Cat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const auto piece : pieces) text += piece;
+  return text;
+}
+
+// Writes text in large blocks, so generation costs little beside the run.
+class BlockWriter {
+ public:
+  explicit BlockWriter(const fs::path& path) : out_(path, std::ios::binary) {
+    if (!out_) throw std::runtime_error(Cat({"cannot write ", path.string()}));
+    block_.reserve(kBlock);
+  }
+  ~BlockWriter() { Flush(); }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  void Put(std::string_view text) {
+    block_ += text;
+    if (block_.size() >= kBlock) Flush();
+  }
+  std::uint64_t Written() const { return written_ + block_.size(); }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 22;
+  void Flush() {
+    out_.write(block_.data(), static_cast<std::streamsize>(block_.size()));
+    written_ += block_.size();
+    block_.clear();
+  }
+  std::ofstream out_;
+  std::string block_;
+  std::uint64_t written_ = 0;
+};
+
+// One input of about the given number of bytes: 1,000 sections, each
+// cycling through the same 100 keys, so the table stays small.
+void OneLargeFile(const fs::path& folder, std::uint64_t bytes) {
+  BlockWriter out(folder / "large.txt");
+  const std::uint64_t perSection = bytes / 1000;
+  for (int section = 0; section < 1000; ++section) {
+    const std::uint64_t start = out.Written();
+    out.Put(Cat({"[section", std::to_string(section), "]\r\n"}));
+    for (int line = 0; out.Written() - start < perSection; ++line) {
+      out.Put(Cat({"key", std::to_string(line % 100), "=", std::to_string(line % 977), "\r\n"}));
+    }
+  }
+}
+
+void ManyFiles(const fs::path& folder, std::uint64_t count) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    BlockWriter out(folder / Cat({"f", std::to_string(i), ".txt"}));
+    out.Put(Cat({"[Gold]\r\ncount=1\r\n[Part", std::to_string(i % 100),
+                 "]\r\nx=", std::to_string(i), "\r\n"}));
+  }
+}
+
+void DistinctKeys(const fs::path& folder, std::uint64_t count) {
+  BlockWriter out(folder / "keys.txt");
+  out.Put("[S]\r\n");
+  for (std::uint64_t i = 0; i < count; ++i) {
+    out.Put(Cat({"k", std::to_string(i), "=", std::to_string(i), "\r\n"}));
+  }
+}
+
+void DuplicateKeys(const fs::path& folder, std::uint64_t count) {
+  BlockWriter out(folder / "duplicates.txt");
+  out.Put("[S]\r\n");
+  for (std::uint64_t i = 0; i < count; ++i) out.Put(Cat({"k=", std::to_string(i % 10), "\r\n"}));
+}
+
+// One line of the given length: a key name that long, with a value.
+void SingleLine(const fs::path& folder, std::uint64_t bytes) {
+  BlockWriter out(folder / "line.txt");
+  out.Put("[S]\r\n");
+  const std::string chunk(1 << 20, 'k');
+  std::uint64_t left = bytes - 2;
+  while (left > 0) {
+    const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+    out.Put(std::string_view(chunk).substr(0, take));
+    left -= take;
+  }
+  out.Put("=1");
+}
+
+struct Case {
+  const char* Name;
+  const char* Unit;
+  std::uint64_t Full;  // the size the issue names; the half run takes Full / 2
+  std::function<void(const fs::path&, std::uint64_t)> Generate;
+};
+
+const Case kCases[] = {
+    {"one 1 GB input", "bytes", 1ull << 30, OneLargeFile},
+    {"100,000 files in one drop", "files", 100000, ManyFiles},
+    {"1,000,000 distinct keys", "keys", 1000000, DistinctKeys},
+    {"1,000,000 duplicate keys in one section", "keys", 1000000, DuplicateKeys},
+    {"one 50 MB line", "bytes", 50ull << 20, SingleLine},
+};
+
+std::uint64_t FolderBytes(const fs::path& folder) {
+  std::uint64_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) bytes += entry.file_size();
+  return bytes;
+}
+
+struct Measured {
+  double Seconds = 0;
+  double PeakMegabytes = 0;
+  std::uint64_t InputBytes = 0;
+  std::uint64_t OutputBytes = 0;
+};
+
+// Runs one drop in a child process and measures it from outside.
+Measured RunChild(const char* self, const fs::path& inputs, const fs::path& output) {
+  Measured measured;
+  measured.InputBytes = FolderBytes(inputs);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl(self, self, "run", inputs.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(Cat({"the drop of ", inputs.string(), " failed"}));
+  }
+  measured.Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  measured.PeakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  measured.OutputBytes = fs::file_size(output);
+  return measured;
+}
+
+int RunDropOf(const fs::path& folder, const fs::path& output) {
+  std::vector<std::u16string> paths;
+  for (const auto& entry : fs::directory_iterator(folder))
+    paths.push_back(entry.path().u16string());
+  std::sort(paths.begin(), paths.end());
+  std::size_t lines = 0;
+  try {
+    tarnwick::RunDrop(paths, output.u16string(), tarnwick::NativePathRules(),
+                      [&](const std::u16string&) { ++lines; });
+  } catch (const tarnwick::Failure& failure) {
+    std::fprintf(stderr, "drop failed: %s\n", failure.what());
+    return 1;
+  }
+  return lines == paths.size() + 2 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "run") return RunDropOf(argv[2], argv[3]);
+  std::string only;
+  fs::path scratch = "/tmp/tarnwick-scale";
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else {
+      scratch = argv[i];
+    }
+  }
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  std::printf("%-42s %18s %10s %10s %12s %10s %10s\n", "case", "size", "input MB", "seconds",
+              "peak MB", "time x", "memory x");
+  for (const Case& c : kCases) {
+    if (!only.empty() && std::string_view(c.Name).find(only) == std::string_view::npos) continue;
+    Measured previous;
+    for (const std::uint64_t size : {c.Full / 2, c.Full}) {
+      const fs::path inputs = scratch / "in";
+      const fs::path output = scratch / "ok.txt";
+      fs::remove_all(scratch);
+      fs::create_directories(inputs);
+      c.Generate(inputs, size);
+      const Measured now = RunChild(self.c_str(), inputs, output);
+      const std::string sized = Cat({std::to_string(size), " ", c.Unit});
+      if (size == c.Full) {
+        std::printf("%-42s %18s %10.1f %10.2f %12.1f %10.2f %10.2f\n", c.Name, sized.c_str(),
+                    static_cast<double>(now.InputBytes) / 1e6, now.Seconds, now.PeakMegabytes,
+                    now.Seconds / previous.Seconds, now.PeakMegabytes / previous.PeakMegabytes);
+      } else {
+        std::printf("%-42s %18s %10.1f %10.2f %12.1f\n", c.Name, sized.c_str(),
+                    static_cast<double>(now.InputBytes) / 1e6, now.Seconds, now.PeakMegabytes);
+      }
+      std::fflush(stdout);
+      previous = now;
+      fs::remove_all(scratch);
+    }
+  }
+  return 0;
+}
