@@ -15,7 +15,9 @@ class NameIndex {
 
   // Makes room for count items, so that adding them grows nothing.
   void Reserve(std::size_t count) {
-    if (NeedsCapacity(count) > slots_.size()) Rehash(NeedsCapacity(count));
+    if (count == 0) return;
+    const std::size_t capacity = NeedsCapacity(count);
+    if (capacity > slots_.size()) Rehash(capacity);
   }
 
   // The item with this hash for which matches(item) holds, or kNone.
@@ -32,7 +34,7 @@ class NameIndex {
 
   // Adds an item whose name the index does not hold yet.
   void Add(std::uint32_t hash, std::uint32_t item) {
-    Reserve(count_ + 1);
+    if (count_ + 1 > slots_.size() / 4 * 3) Rehash(slots_.empty() ? 8 : slots_.size() * 2);
     Place(hash, item);
     ++count_;
   }

@@ -39,7 +39,6 @@ struct Entry {
   std::uint32_t Start = 0;
   std::uint32_t Length = 0;
   std::uint32_t NameLength = 0;
-  std::uint32_t Section = 0;
   std::uint32_t Next = kNone;  // the next entry of the same section
 };
 
@@ -49,12 +48,8 @@ struct Section {
   std::uint32_t First = kNone;
   std::uint32_t Last = kNone;
   std::uint32_t Count = 0;
+  NameIndex Entries;  // per section, so that one section's lookups stay close in memory
 };
-
-// Entries of different sections with matching names get different hashes.
-std::uint32_t EntryHash(std::uint32_t section, std::u16string_view name) {
-  return NameHash(name) ^ (section * 0x9E3779B1u);
-}
 
 // Gives back a reservation that is far larger than what was used.
 template <typename Container>
@@ -75,7 +70,6 @@ struct TSectionValueDocument::Data {
   std::vector<Section> Sections;
   std::vector<Entry> Entries;
   NameIndex SectionIndex;
-  NameIndex EntryIndex;
 
   std::u16string_view SectionName(const Section& section) const {
     return std::u16string_view(Text).substr(section.NameStart, section.NameLength);
@@ -102,14 +96,13 @@ struct TSectionValueDocument::Data {
 
   std::uint32_t FindEntry(std::uint32_t section, std::u16string_view name,
                           std::uint32_t hash) const {
-    return EntryIndex.Find(hash, [&](std::uint32_t at) {
-      return Entries[at].Section == section && NamesMatch(Name(Entries[at]), name);
-    });
+    return Sections[section].Entries.Find(
+        hash, [&](std::uint32_t at) { return NamesMatch(Name(Entries[at]), name); });
   }
 
   std::uint32_t FindEntry(std::u16string_view section, std::u16string_view name) const {
     const std::uint32_t at = FindSection(section, NameHash(section));
-    return at == kNone ? kNone : FindEntry(at, name, EntryHash(at, name));
+    return at == kNone ? kNone : FindEntry(at, name, NameHash(name));
   }
 
   std::uint32_t AddSection(std::u16string_view name, std::uint32_t hash) {
@@ -119,7 +112,7 @@ struct TSectionValueDocument::Data {
     section.NameLength = static_cast<std::uint32_t>(name.size());
     Text.append(name);
     const auto at = static_cast<std::uint32_t>(Sections.size());
-    Sections.push_back(section);
+    Sections.push_back(std::move(section));
     SectionIndex.Add(hash, at);
     return at;
   }
@@ -134,7 +127,6 @@ struct TSectionValueDocument::Data {
     entry.Start = static_cast<std::uint32_t>(Text.size());
     entry.Length = static_cast<std::uint32_t>(length);
     entry.NameLength = static_cast<std::uint32_t>(name.size());
-    entry.Section = section;
     Text.append(name);
     if (value) {
       Text.push_back(u'=');
@@ -235,13 +227,14 @@ void TSectionValueDocument::Data::Parse(const TLines& lines) {
 }
 
 void TSectionValueDocument::Data::IndexEntries() {
-  // Only the first entry of a name is indexed: every lookup resolves to it.
-  EntryIndex.Reserve(Entries.size());
-  for (std::uint32_t at = 0; at < Entries.size(); ++at) {
-    const Entry& entry = Entries[at];
-    const std::u16string_view name = Name(entry);
-    const std::uint32_t hash = EntryHash(entry.Section, name);
-    if (FindEntry(entry.Section, name, hash) == kNone) EntryIndex.Add(hash, at);
+  for (std::uint32_t section = 0; section < Sections.size(); ++section) {
+    Sections[section].Entries.Reserve(Sections[section].Count);
+    // Only the first entry of a name is indexed: every lookup resolves to it.
+    for (std::uint32_t at = Sections[section].First; at != kNone; at = Entries[at].Next) {
+      const std::u16string_view name = Name(Entries[at]);
+      const std::uint32_t hash = NameHash(name);
+      if (FindEntry(section, name, hash) == kNone) Sections[section].Entries.Add(hash, at);
+    }
   }
 }
 
@@ -311,10 +304,11 @@ void TSectionValueDocument::WriteString(std::u16string_view section, std::u16str
   const std::uint32_t sectionHash = NameHash(section);
   std::uint32_t at = data_->FindSection(section, sectionHash);
   if (at == kNone) at = data_->AddSection(section, sectionHash);
-  const std::uint32_t entryHash = EntryHash(at, ident);
+  const std::uint32_t entryHash = NameHash(ident);
   const std::uint32_t entry = data_->FindEntry(at, ident, entryHash);
   if (entry == kNone) {
-    data_->EntryIndex.Add(entryHash, data_->AppendEntry(at, ident, value));
+    const std::uint32_t added = data_->AppendEntry(at, ident, value);
+    data_->Sections[at].Entries.Add(entryHash, added);
   } else {
     data_->ReplaceValue(entry, value);
   }
