@@ -124,6 +124,8 @@ struct LayoutCase {
   std::vector<std::string> Walk;
 };
 
+void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.Name; }
+
 class TableLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(TableLayout, PlacesKeysInTheseSlotsAndWalksThem) {

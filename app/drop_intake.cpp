@@ -1,0 +1,69 @@
+#include "app/drop_intake.h"
+
+#include "merge/merge_files.h"
+#include "platform/platform.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::u16string_view kStartLine = u"开始合并文本数据...";
+constexpr std::u16string_view kSuccessLine = u"合并成功：";
+constexpr std::u16string_view kAcceptedExtension = u".txt";
+constexpr std::u16string_view kResultName = u"ok.txt";
+
+char16_t AsciiUpper(char16_t unit) {
+  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+}
+
+}  // namespace
+
+PathRules WindowsPathRules() { return {u'\\', u"\\:"}; }
+
+PathRules PosixPathRules() { return {u'/', u"/"}; }
+
+PathRules NativePathRules() { return {platform::PathSeparator(), platform::PathDelimiters()}; }
+
+std::u16string_view ExtensionOf(std::u16string_view path, const PathRules& rules) {
+  for (std::size_t index = path.size(); index-- > 0;) {
+    if (path[index] == u'.') return path.substr(index);
+    if (rules.Delimiters.find(path[index]) != std::u16string_view::npos) break;
+  }
+  return {};
+}
+
+bool SameTextAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t index = 0; index < a.size(); ++index) {
+    if (AsciiUpper(a[index]) != AsciiUpper(b[index])) return false;
+  }
+  return true;
+}
+
+std::u16string OutputPathFor(std::u16string_view currentDirectory, const PathRules& rules) {
+  std::u16string path(currentDirectory);
+  path += rules.Separator;
+  path += kResultName;
+  return path;
+}
+
+void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16string& outputPath,
+             const PathRules& rules, const LineSink& appendLine) {
+  appendLine(std::u16string(kStartLine));
+  std::vector<std::u16string> fileList;
+  for (const std::u16string& path : droppedPaths) {
+    if (!SameTextAsciiCase(ExtensionOf(path, rules), kAcceptedExtension)) continue;
+    fileList.push_back(path);
+    appendLine(path);
+  }
+  MergeFiles(fileList, outputPath);
+  appendLine(std::u16string(kSuccessLine) + outputPath);
+}
+
+void DropIntake(const std::vector<std::u16string>& droppedPaths,
+                const std::u16string& currentDirectory, const LineSink& appendLine) {
+  const PathRules rules = NativePathRules();
+  RunDrop(droppedPaths, OutputPathFor(currentDirectory, rules), rules, appendLine);
+}
+
+}  // namespace tarnwick

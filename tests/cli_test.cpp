@@ -1,0 +1,257 @@
+// Runs the built tarnwick-merge in a scratch folder and checks what it prints
+// and writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "docs/unicode.h"
+#include "platform/platform.h"
+#include "tests/test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+struct Outcome {
+  int Status = -1;
+  std::string Out;  // line ends turned into "\n"
+  std::string Err;
+};
+
+std::string WithoutCr(std::string text) {
+  std::string plain;
+  for (const char c : text) {
+    if (c != '\r') plain += c;
+  }
+  return plain;
+}
+
+#ifdef _WIN32
+// Quotes one argument for the command line of a Windows program.
+std::wstring Quoted(const std::u16string& arg) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const char16_t unit : arg) {
+    if (unit == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(unit == u'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += static_cast<wchar_t>(unit);
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+HANDLE InheritableFile(const fs::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int RunProgram(const std::vector<std::u16string>& args, const fs::path& workDir,
+               const fs::path& out, const fs::path& err) {
+  const fs::path program = fs::absolute(TARNWICK_MERGE_EXE);
+  std::wstring commandLine = Quoted(program.u16string());
+  for (const std::u16string& arg : args) commandLine += L" " + Quoted(arg);
+  HANDLE outFile = InheritableFile(out);
+  HANDLE errFile = InheritableFile(err);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = outFile;
+  startup.hStdError = errFile;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                     nullptr, workDir.wstring().c_str(), &startup, &process);
+  CloseHandle(outFile);
+  CloseHandle(errFile);
+  if (!started) return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
+#else
+int RunProgram(const std::vector<std::u16string>& args, const fs::path& workDir,
+               const fs::path& out, const fs::path& err) {
+  const std::string program = fs::absolute(TARNWICK_MERGE_EXE).string();
+  std::vector<std::string> argv{program};
+  for (const std::u16string& arg : args) argv.push_back(ToUtf8(arg));
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0 ||
+        chdir(workDir.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(program.c_str(), pointers.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+#endif
+
+// A folder to run tarnwick-merge in, with its output captured elsewhere.
+class CliFolder : public testing::Test {
+ protected:
+  Outcome Run(const std::vector<std::u16string>& args) {
+    const fs::path out = capture_.Path() / "out.txt";
+    const fs::path err = capture_.Path() / "err.txt";
+    Outcome outcome;
+    outcome.Status = RunProgram(args, dir_.Path(), out, err);
+    outcome.Out = WithoutCr(test::ReadBytes(out));
+    outcome.Err = WithoutCr(test::ReadBytes(err));
+    return outcome;
+  }
+
+  void Write(std::string_view name, std::string_view bytes) const {
+    test::WriteBytes(dir_.Path() / name, bytes);
+  }
+  std::string Read(std::string_view name) const { return test::ReadBytes(dir_.Path() / name); }
+  // The full path of a name in the folder, as the program prints it (UTF-8).
+  std::string Full(std::string_view name) const { return ToUtf8(dir_.File(FromUtf8(name))); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScratchDir dir_;
+  ScratchDir capture_;
+};
+
+// The mark a new result file gets when the default code page is UTF-8.
+std::string NewFileMark() { return platform::DefaultCodePageIsUtf8() ? "\xEF\xBB\xBF" : ""; }
+
+const std::string kStart =
+    "\xE5\xBC\x80\xE5\xA7\x8B\xE5\x90\x88\xE5\xB9\xB6\xE6\x96\x87\xE6\x9C\xAC"
+    "\xE6\x95\xB0\xE6\x8D\xAE...\n";
+const std::string kSuccess = "\xE5\x90\x88\xE5\xB9\xB6\xE6\x88\x90\xE5\x8A\x9F\xEF\xBC\x9A";
+
+TEST_F(CliFolder, OverviewWorkedExampleInAnEmptyFolder) {
+  Write("a.txt", "[Gold]\r\ncount=12\r\n");
+  Write("b.txt", "[Gold]\r\ncount=3\r\n[Tin]\r\nx=-7\r\n");
+  const Outcome outcome = Run({u"a.txt", u"b.txt"});
+  EXPECT_EQ(outcome.Status, 0);
+  EXPECT_EQ(outcome.Out, kStart + Full("a.txt") + "\n" + Full("b.txt") + "\n" + kSuccess +
+                             Full("ok.txt") + "\n");
+  EXPECT_EQ(outcome.Err, "");
+  EXPECT_EQ(Read("ok.txt"), NewFileMark() + "[Gold]\r\ncount=15\r\n\r\n[Tin]\r\nx=-7\r\n\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "ok.txt"}));
+}
+
+TEST_F(CliFolder, OptionOWritesTheNamedResultFileInstead) {
+  Write("a.txt", "[K]\r\nv=1\r\n");
+  fs::create_directory(dir_.Path() / "out");
+  const std::u16string output = u"out" + std::u16string(1, platform::PathSeparator()) + u"r.txt";
+  const Outcome outcome = Run({u"-o", output, u"a.txt"});
+  EXPECT_EQ(outcome.Status, 0);
+  EXPECT_EQ(outcome.Out, kStart + Full("a.txt") + "\n" + kSuccess + Full(ToUtf8(output)) + "\n");
+  EXPECT_EQ(Read(ToUtf8(output)), NewFileMark() + "[K]\r\nv=1\r\n\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "out"}));
+}
+
+TEST_F(CliFolder, DoubleDashEndsTheOptions) {
+  Write("-v.txt", "[K]\r\nv=2\r\n");
+  const Outcome outcome = Run({u"--", u"-v.txt"});
+  EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+  EXPECT_EQ(Read("ok.txt"), NewFileMark() + "[K]\r\nv=2\r\n\r\n");
+}
+
+TEST_F(CliFolder, IllFormedInputFailsWithExitOneAndLeavesOkTxt) {
+  Write("ok.txt", "[K]\r\nv=5\r\n");
+  Write("a.txt", "[K]\r\nv=1\r\n");
+  Write("bad.txt", "\xEF\xBB\xBF[K]\r\nv=\xFF\r\n");
+  const Outcome outcome = Run({u"a.txt", u"bad.txt"});
+  EXPECT_EQ(outcome.Status, 1);
+  EXPECT_EQ(outcome.Out, kStart + Full("a.txt") + "\n" + Full("bad.txt") + "\n");
+  EXPECT_EQ(outcome.Err,
+            "No mapping for the Unicode character exists in the target multi-byte code page\n");
+  EXPECT_EQ(Read("ok.txt"), "[K]\r\nv=5\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "bad.txt", "ok.txt"}));
+}
+
+TEST_F(CliFolder, ReadOnlyResultFailsWithExitOneAndLeavesIt) {
+  Write("ok.txt", "[K]\r\nv=5\r\n");
+  Write("a.txt", "[K]\r\nv=1\r\n");
+  fs::permissions(dir_.Path() / "ok.txt",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const Outcome outcome = Run({u"a.txt"});
+  EXPECT_EQ(outcome.Status, 1);
+  EXPECT_EQ(outcome.Err, "Cannot create file \"" + Full("ok.txt") + "\". " +
+                             ToUtf8(platform::ErrorText(platform::AccessDeniedCode())) + "\n");
+  EXPECT_EQ(Read("ok.txt"), "[K]\r\nv=5\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "ok.txt"}));
+}
+
+struct OptionCase {
+  const char* Name;
+  std::vector<std::u16string> Args;
+  int Status;
+  const char* OutStart;  // what standard output begins with
+  const char* ErrStart;  // what standard error begins with
+};
+
+void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.Name; }
+
+class CliOptions : public CliFolder, public testing::WithParamInterface<OptionCase> {};
+
+TEST_P(CliOptions, PrintAndExitWithoutMerging) {
+  const OptionCase& c = GetParam();
+  Write("a.txt", "[K]\r\nv=1\r\n");
+  const Outcome outcome = Run(c.Args);
+  EXPECT_EQ(outcome.Status, c.Status);
+  EXPECT_EQ(outcome.Out.substr(0, std::string(c.OutStart).size()), c.OutStart) << outcome.Out;
+  EXPECT_EQ(outcome.Err.substr(0, std::string(c.ErrStart).size()), c.ErrStart) << outcome.Err;
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"}) << "no result file is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, CliOptions,
+    testing::Values(
+        OptionCase{"Version", {u"--version"}, 0, "tarnwick-merge 1.0.0\n", ""},
+        OptionCase{"Help", {u"--help"}, 0, "usage: tarnwick-merge [-o OUTPUT] FILE...\n", ""},
+        OptionCase{"UnknownOption",
+                   {u"-x", u"a.txt"},
+                   2,
+                   "",
+                   "tarnwick-merge: unknown option \"-x\"\nusage: tarnwick-merge"},
+        OptionCase{"NoFile", {}, 2, "", "tarnwick-merge: no file given\nusage: tarnwick-merge"},
+        OptionCase{"OptionOWithoutName",
+                   {u"a.txt", u"-o"},
+                   2,
+                   "",
+                   "tarnwick-merge: option -o needs a file name\n"}),
+    [](const testing::TestParamInfo<OptionCase>& row) { return std::string(row.param.Name); });
+
+}  // namespace
+}  // namespace tarnwick
