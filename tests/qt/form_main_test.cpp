@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,20 @@ TEST(MemoFont, TakesSegoeUiWhereInstalledElseSansSerifAtNinePoints) {
 
 enum class DropTarget { Window, Memo, MemoViewport };
 
+const char* NameOf(DropTarget target) {
+  switch (target) {
+    case DropTarget::Window:
+      return "Window";
+    case DropTarget::Memo:
+      return "Memo";
+    case DropTarget::MemoViewport:
+      return "MemoViewport";
+  }
+  return "";
+}
+
+void PrintTo(DropTarget target, std::ostream* out) { *out << NameOf(target); }
+
 class FormMainDropTest : public FormMainTest, public testing::WithParamInterface<DropTarget> {
  protected:
   QWidget* Target() {
@@ -176,15 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FormMainDropTest,
                          testing::Values(DropTarget::Window, DropTarget::Memo,
                                          DropTarget::MemoViewport),
                          [](const testing::TestParamInfo<DropTarget>& target) {
-                           switch (target.param) {
-                             case DropTarget::Window:
-                               return "Window";
-                             case DropTarget::Memo:
-                               return "Memo";
-                             case DropTarget::MemoViewport:
-                               return "MemoViewport";
-                           }
-                           return "";
+                           return std::string(NameOf(target.param));
                          });
 
 TEST_F(FormMainTest, LeavesADragOfTextToTheMemosOwnEditing) {
