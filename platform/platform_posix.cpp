@@ -413,6 +413,11 @@ char16_t MapUnit(char16_t unit, UChar32 (*map)(UChar32)) {
 
 // --- Code pages ---------------------------------------------------------------
 
+namespace {
+// ICU's conversions refuse a buffer of 2^30 units or more in one call.
+constexpr std::size_t kIcuMaxUnits = std::size_t{1} << 28;
+}  // namespace
+
 std::u16string DecodeDefaultCodePage(std::string_view bytes) {
   std::u16string text;
   if (bytes.empty()) return text;
@@ -427,12 +432,21 @@ std::u16string DecodeDefaultCodePage(std::string_view bytes) {
   std::size_t done = 0;
   for (;;) {
     UChar* target = text.data() + done;
+    // Pieces keep every call under ICU's limit.
+    UChar* targetLimit = text.data() + std::min(text.size(), done + kIcuMaxUnits);
+    const char* sourceLimit =
+        source + std::min(static_cast<std::size_t>(sourceEnd - source), kIcuMaxUnits);
     status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, text.data() + text.size(), &source, sourceEnd, nullptr,
-                   true, &status);
+    ucnv_toUnicode(converter.get(), &target, targetLimit, &source, sourceLimit, nullptr,
+                   sourceLimit == sourceEnd, &status);
     done = static_cast<std::size_t>(target - text.data());
-    if (status != U_BUFFER_OVERFLOW_ERROR) break;
-    text.resize(text.size() + static_cast<std::size_t>(sourceEnd - source) + 16);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      if (targetLimit == text.data() + text.size()) {
+        text.resize(text.size() + static_cast<std::size_t>(sourceEnd - source) + 16);
+      }
+      continue;
+    }
+    if (U_FAILURE(status) || source == sourceEnd) break;
   }
   text.resize(done);
   return text;
@@ -457,12 +471,20 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
   std::size_t done = 0;
   for (;;) {
     char* target = bytes.data() + done;
+    char* targetLimit = bytes.data() + std::min(bytes.size(), done + kIcuMaxUnits);
+    const UChar* sourceLimit =
+        source + std::min(static_cast<std::size_t>(sourceEnd - source), kIcuMaxUnits);
     status = U_ZERO_ERROR;
-    ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source, sourceEnd,
-                     nullptr, true, &status);
+    ucnv_fromUnicode(converter.get(), &target, targetLimit, &source, sourceLimit, nullptr,
+                     sourceLimit == sourceEnd, &status);
     done = static_cast<std::size_t>(target - bytes.data());
-    if (status != U_BUFFER_OVERFLOW_ERROR) break;
-    bytes.resize(bytes.size() + static_cast<std::size_t>(sourceEnd - source) * maxBytes + 16);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      if (targetLimit == bytes.data() + bytes.size()) {
+        bytes.resize(bytes.size() + static_cast<std::size_t>(sourceEnd - source) * maxBytes + 16);
+      }
+      continue;
+    }
+    if (U_FAILURE(status) || source == sourceEnd) break;
   }
   bytes.resize(done);
   return !substituted;
