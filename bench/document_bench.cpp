@@ -23,8 +23,8 @@ class TemporaryFile {
   TemporaryFile(const std::string& name, const std::string& bytes) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     path_ = fs::temp_directory_path() / ("tarnwick-bench-" + std::to_string(stamp) + "-" + name);
-    std::ofstream(path_, std::ios::binary).write(bytes.data(),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path_, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   ~TemporaryFile() {
     std::error_code ignored;
@@ -61,7 +61,8 @@ std::string LargeDocument() {
 void BM_CreateLargeDocument(benchmark::State& state) {
   const std::string bytes = LargeDocument();
   const TemporaryFile file("large.txt", bytes);
-  for (auto _ : state) {
+  for (auto iteration : state) {
+    (void)iteration;
     TSectionValueDocument document(file.Name());
     benchmark::DoNotOptimize(document);
   }
@@ -78,7 +79,8 @@ void BM_OneSectionEveryLookup(benchmark::State& state) {
   const TemporaryFile file("section.txt", bytes);
   std::vector<std::u16string> names;
   for (std::int64_t k = 0; k < keys; ++k) names.push_back(FromUtf8("KEY" + std::to_string(k)));
-  for (auto _ : state) {
+  for (auto iteration : state) {
+    (void)iteration;
     const TSectionValueDocument document(file.Name());
     std::int64_t sum = 0;
     for (const std::u16string& name : names) sum += document.ReadInteger(u"totals", name, 0);
@@ -99,7 +101,8 @@ void BM_WriteTotalsAndLines(benchmark::State& state) {
   const std::int64_t keys = state.range(0);
   std::vector<std::u16string> names;
   for (std::int64_t k = 0; k < keys; ++k) names.push_back(FromUtf8(KeyName(k)));
-  for (auto _ : state) {
+  for (auto iteration : state) {
+    (void)iteration;
     TSectionValueDocument document(u"");
     for (std::int64_t k = 0; k < keys; ++k) {
       document.WriteInt64(u"Totals", names[static_cast<std::size_t>(k)], k * 1000000007);

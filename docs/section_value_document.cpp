@@ -148,7 +148,7 @@ struct TSectionValueDocument::Data {
   // Gives an entry the stored line of its own name, "=", value.
   void ReplaceValue(std::uint32_t at, std::u16string_view value) {
     Entry& entry = Entries[at];
-    const std::size_t length = entry.NameLength + 1 + value.size();
+    const std::size_t length = std::size_t{entry.NameLength} + 1 + value.size();
     if (entry.Start + entry.Length == Text.size()) {
       // The last line of the text grows or shrinks where it stands.
       ReserveText(length > entry.Length ? length - entry.Length : 0);
@@ -157,9 +157,9 @@ struct TSectionValueDocument::Data {
       Text.append(value);
     } else if (length <= entry.Length) {
       // A value no longer than the old one is written over it in place.
-      const auto valueStart = static_cast<std::ptrdiff_t>(entry.Start + entry.NameLength + 1);
-      Text[entry.Start + entry.NameLength] = u'=';
-      std::copy(value.begin(), value.end(), Text.begin() + valueStart);
+      const std::size_t equals = std::size_t{entry.Start} + entry.NameLength;
+      Text[equals] = u'=';
+      std::copy(value.begin(), value.end(), Text.data() + equals + 1);
       Garbage += entry.Length - length;
     } else {
       // The line moves to the end; the reservation keeps its old name in place while copied.
