@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kFileBytes = 100 * 1024 * 1024;
+constexpr std::size_t kFileBytes = std::size_t{100} * 1024 * 1024;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // An INI-style text of at least size bytes whose every key holds one "é",

@@ -109,7 +109,7 @@ struct FileBytes {
 
 // Reads to the real end of the file; the size is only the first guess.
 FileBytes ReadAll(FileSystem& files, FileHandle file) {
-  constexpr std::size_t kGrowth = 64 * 1024;
+  constexpr std::size_t kGrowth = std::size_t{64} * 1024;
   std::uint64_t hint = 0;
   if (files.Size(file, hint) != 0) hint = 0;
   // One spare byte lets the final read that finds the end need no growth.

@@ -305,6 +305,7 @@ TEST(Files, TemporaryFilesAreNewFilesBesideTheTarget) {
   // The longest name a folder takes still leaves room for its temporary file.
   const std::u16string longName(250, u'n');
   for (const std::u16string& name : {std::u16string(u"ok.txt"), longName + u".txt"}) {
+    SCOPED_TRACE(testing::Message() << "name of " << name.size() << " units");
     const std::u16string target = scratch.File(name);
     std::u16string first;
     std::u16string second;

@@ -198,7 +198,7 @@ TEST(SplitLines, TenMegabyteLine) {
   const CodePageScope scope(1252);
   ScratchDir scratch;
   const std::u16string file = scratch.File(u"long.txt");
-  const std::size_t length = 10 * 1024 * 1024;
+  const std::size_t length = std::size_t{10} * 1024 * 1024;
   test::WriteBytes(file, std::string(length, 'x') + "\r\ny");
   const TLines lines = LoadFromFile(file, std::nullopt);
   ASSERT_EQ(lines.Count(), 2u);
