@@ -1,6 +1,7 @@
 // Scale runs of whole drops, each at half and at full size, in a child
-// process of its own: wall time, peak memory (the child's ru_maxrss) and the
-// full-to-half ratios, which stay near 2 when cost grows linearly.
+// process of its own: wall time, CPU time, peak memory (the child's
+// ru_maxrss) and the full-to-half ratios of CPU time and memory, which stay
+// near 2 when cost grows linearly.
 //   scale_bench [--only CASE] [SCRATCH]   generates, runs and reports every case
 //   scale_bench run FOLDER OUTPUT         one drop of FOLDER's files (the child)
 // Generated data lives under SCRATCH (default /tmp/tarnwick-scale) and is
@@ -140,6 +141,7 @@ std::uint64_t FolderBytes(const fs::path& folder) {
 
 struct Measured {
   double Seconds = 0;
+  double CpuSeconds = 0;  // user and system time: what waits on the disk is not in it
   double PeakMegabytes = 0;
   std::uint64_t InputBytes = 0;
   std::uint64_t OutputBytes = 0;
@@ -163,6 +165,10 @@ Measured RunChild(const char* self, const fs::path& inputs, const fs::path& outp
   }
   measured.Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  };
+  measured.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   measured.PeakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
   measured.OutputBytes = fs::file_size(output);
   return measured;
@@ -198,8 +204,8 @@ int main(int argc, char** argv) {
     }
   }
   const std::string self = fs::canonical("/proc/self/exe").string();
-  std::printf("%-42s %18s %10s %10s %12s %10s %10s\n", "case", "size", "input MB", "seconds",
-              "peak MB", "time x", "memory x");
+  std::printf("%-42s %18s %10s %10s %10s %12s %10s %10s\n", "case", "size", "input MB", "seconds",
+              "cpu s", "peak MB", "cpu x", "memory x");
   for (const Case& c : kCases) {
     if (!only.empty() && std::string_view(c.Name).find(only) == std::string_view::npos) continue;
     Measured previous;
@@ -212,12 +218,14 @@ int main(int argc, char** argv) {
       const Measured now = RunChild(self.c_str(), inputs, output);
       const std::string sized = Cat({std::to_string(size), " ", c.Unit});
       if (size == c.Full) {
-        std::printf("%-42s %18s %10.1f %10.2f %12.1f %10.2f %10.2f\n", c.Name, sized.c_str(),
-                    static_cast<double>(now.InputBytes) / 1e6, now.Seconds, now.PeakMegabytes,
-                    now.Seconds / previous.Seconds, now.PeakMegabytes / previous.PeakMegabytes);
+        std::printf("%-42s %18s %10.1f %10.2f %10.2f %12.1f %10.2f %10.2f\n", c.Name, sized.c_str(),
+                    static_cast<double>(now.InputBytes) / 1e6, now.Seconds, now.CpuSeconds,
+                    now.PeakMegabytes, now.CpuSeconds / previous.CpuSeconds,
+                    now.PeakMegabytes / previous.PeakMegabytes);
       } else {
-        std::printf("%-42s %18s %10.1f %10.2f %12.1f\n", c.Name, sized.c_str(),
-                    static_cast<double>(now.InputBytes) / 1e6, now.Seconds, now.PeakMegabytes);
+        std::printf("%-42s %18s %10.1f %10.2f %10.2f %12.1f\n", c.Name, sized.c_str(),
+                    static_cast<double>(now.InputBytes) / 1e6, now.Seconds, now.CpuSeconds,
+                    now.PeakMegabytes);
       }
       std::fflush(stdout);
       previous = now;
