@@ -1,5 +1,7 @@
 #include "merge/accumulation_table.h"
 
+#include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -33,31 +35,23 @@ std::size_t NextSlot(std::size_t index, std::size_t capacity) {
   return (index + 1) & (capacity - 1);
 }
 
-struct Probe {
-  bool Found;
-  std::size_t Index;  // the key's slot, or the first free slot on its path
-};
-
-// Walks the key's path in a table that has slots and at least one free one.
-Probe ProbeFor(const std::vector<TAccumulationTable::Slot>& slots, std::int32_t storedHash,
-               std::u16string_view section, std::u16string_view ident) {
-  std::size_t index = HomeSlot(storedHash, slots.size());
-  while (true) {
-    const TAccumulationTable::Slot& slot = slots[index];
-    if (slot.HashCode == kFreeSlot) return {false, index};
-    if (slot.HashCode == storedHash && slot.Section == section && slot.Ident == ident) {
-      return {true, index};
-    }
-    index = NextSlot(index, slots.size());
-  }
+// Equal code units, compared as bytes.
+bool SameUnits(const char16_t* stored, std::u16string_view text) {
+  return text.empty() || std::memcmp(stored, text.data(), text.size() * sizeof(char16_t)) == 0;
 }
 
 }  // namespace
 
 std::uint32_t MergeKeyHash(std::u16string_view section, std::u16string_view ident) {
-  std::uint32_t hash = HashUnits(kFnvOffsetBasis, section);
-  hash = HashUnits(hash, u"_");
-  return HashUnits(hash, ident);
+  return MergeKeyHashFrom(SectionHashPrefix(section), ident);
+}
+
+std::uint32_t SectionHashPrefix(std::u16string_view section) {
+  return HashUnits(HashUnits(kFnvOffsetBasis, section), u"_");
+}
+
+std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::u16string_view ident) {
+  return HashUnits(sectionPrefix, ident);
 }
 
 std::int32_t StoredHash(std::uint32_t keyHash) {
@@ -70,41 +64,84 @@ std::int32_t GrownCapacity(std::int32_t capacity) {
   return capacity * 2;
 }
 
+TAccumulationTable::Probe TAccumulationTable::ProbeFor(std::int32_t storedHash,
+                                                       std::u16string_view section,
+                                                       std::u16string_view ident) const {
+  std::size_t index = HomeSlot(storedHash, slots_.size());
+  while (true) {
+    const Slot& slot = slots_[index];
+    if (slot.HashCode == kFreeSlot) return {false, index};
+    if (slot.HashCode == storedHash && slot.SectionLength == section.size() &&
+        slot.IdentLength == ident.size() && SameUnits(keys_.data() + slot.KeyStart, section) &&
+        SameUnits(keys_.data() + slot.KeyStart + slot.SectionLength, ident)) {
+      return {true, index};
+    }
+    index = NextSlot(index, slots_.size());
+  }
+}
+
 bool TAccumulationTable::TryGetValue(std::u16string_view section, std::u16string_view ident,
                                      TConfig*& value) const {
+  return TryGetValue(MergeKeyHash(section, ident), section, ident, value);
+}
+
+bool TAccumulationTable::TryGetValue(std::uint32_t keyHash, std::u16string_view section,
+                                     std::u16string_view ident, TConfig*& value) const {
   value = nullptr;
   if (slots_.empty()) return false;
-  const Probe probe = ProbeFor(slots_, StoredHash(MergeKeyHash(section, ident)), section, ident);
+  const Probe probe = ProbeFor(StoredHash(keyHash), section, ident);
   if (probe.Found) value = slots_[probe.Index].Value;
   return probe.Found;
 }
 
 void TAccumulationTable::Add(std::u16string_view section, std::u16string_view ident,
                              TConfig* value) {
+  Add(MergeKeyHash(section, ident), section, ident, value);
+}
+
+void TAccumulationTable::Add(std::uint32_t keyHash, std::u16string_view section,
+                             std::u16string_view ident, TConfig* value) {
   if (count_ >= growThreshold_) Grow();
-  const std::int32_t storedHash = StoredHash(MergeKeyHash(section, ident));
-  const Probe probe = ProbeFor(slots_, storedHash, section, ident);
+  const std::int32_t storedHash = StoredHash(keyHash);
+  const Probe probe = ProbeFor(storedHash, section, ident);
   if (probe.Found) throw ListError(u"Duplicates not allowed");
-  // The key copies are made before the slot changes, so a failed copy leaves it free.
-  std::u16string sectionCopy(section);
-  std::u16string identCopy(ident);
+  constexpr std::size_t kLargestKeyText = std::numeric_limits<std::uint32_t>::max();
+  if (section.size() + ident.size() > kLargestKeyText - keys_.size()) throw std::bad_alloc();
+  // The key text grows before the slot changes, so a failed copy leaves the slot free.
+  const std::size_t start = keys_.size();
+  keys_ += section;
+  keys_ += ident;
   Slot& slot = slots_[probe.Index];
-  slot.Section = std::move(sectionCopy);
-  slot.Ident = std::move(identCopy);
+  slot.KeyStart = static_cast<std::uint32_t>(start);
+  slot.SectionLength = static_cast<std::uint32_t>(section.size());
+  slot.IdentLength = static_cast<std::uint32_t>(ident.size());
   slot.Value = value;
   slot.HashCode = storedHash;
   ++count_;
+}
+
+void TAccumulationTable::PrefetchSlot(std::uint32_t keyHash) const {
+  if (slots_.empty()) return;
+  __builtin_prefetch(&slots_[HomeSlot(StoredHash(keyHash), slots_.size())]);
+}
+
+void TAccumulationTable::PrefetchEntry(std::uint32_t keyHash) const {
+  if (slots_.empty()) return;
+  const Slot& slot = slots_[HomeSlot(StoredHash(keyHash), slots_.size())];
+  if (slot.HashCode == kFreeSlot) return;
+  __builtin_prefetch(keys_.data() + slot.KeyStart);
+  __builtin_prefetch(slot.Value);
 }
 
 void TAccumulationTable::Grow() {
   const std::int32_t capacity = GrownCapacity(Capacity());
   std::vector<Slot> grown(static_cast<std::size_t>(capacity));
   // Old slots are visited in ascending order and keep their stored hash.
-  for (Slot& old : slots_) {
+  for (const Slot& old : slots_) {
     if (old.HashCode == kFreeSlot) continue;
     std::size_t index = HomeSlot(old.HashCode, grown.size());
     while (grown[index].HashCode != kFreeSlot) index = NextSlot(index, grown.size());
-    grown[index] = std::move(old);
+    grown[index] = old;
   }
   slots_ = std::move(grown);
   growThreshold_ = capacity / 2;

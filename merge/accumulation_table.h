@@ -16,6 +16,11 @@ namespace tarnwick {
 // FNV-1a (32 bits) over the UTF-16LE bytes of section, "_", ident.
 std::uint32_t MergeKeyHash(std::u16string_view section, std::u16string_view ident);
 
+// The FNV-1a state after section and "_", which every key of one section shares,
+// and MergeKeyHash completed from it.
+std::uint32_t SectionHashPrefix(std::u16string_view section);
+std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::u16string_view ident);
+
 // The hash a slot keeps: low 31 bits of the key hash, plus one, low 31 bits again.
 std::int32_t StoredHash(std::uint32_t keyHash);
 
@@ -25,10 +30,13 @@ std::int32_t GrownCapacity(std::int32_t capacity);
 
 class TAccumulationTable {
  public:
+  // A slot keeps its key as a place in the table's key text, so that slots stay
+  // small and a probe reads few cache lines.
   struct Slot {
     std::int32_t HashCode = -1;  // -1 marks a free slot
-    std::u16string Section;
-    std::u16string Ident;
+    std::uint32_t KeyStart = 0;  // the section, then the ident, in the key text
+    std::uint32_t SectionLength = 0;
+    std::uint32_t IdentLength = 0;
     TConfig* Value = nullptr;  // referred to, never owned
   };
 
@@ -40,16 +48,35 @@ class TAccumulationTable {
 
   // Finds the record of a pair; value is null when absent. Never allocates.
   bool TryGetValue(std::u16string_view section, std::u16string_view ident, TConfig*& value) const;
+  // The same with the pair's MergeKeyHash already at hand.
+  bool TryGetValue(std::uint32_t keyHash, std::u16string_view section, std::u16string_view ident,
+                   TConfig*& value) const;
 
   // Inserts a pair that must be absent, growing first when Count reaches
   // GrowThreshold. Throws ListError "Duplicates not allowed" when present,
   // std::bad_alloc when the table cannot grow (it then keeps its slots).
   void Add(std::u16string_view section, std::u16string_view ident, TConfig* value);
+  // The same with the pair's MergeKeyHash already at hand.
+  void Add(std::uint32_t keyHash, std::u16string_view section, std::u16string_view ident,
+           TConfig* value);
+
+  // Hints the processor to fetch what a later lookup of the key reads: the
+  // home slot, or (once that is near) the key text and record it refers to.
+  // Changes nothing and never allocates.
+  void PrefetchSlot(std::uint32_t keyHash) const;
+  void PrefetchEntry(std::uint32_t keyHash) const;
 
   std::int32_t Count() const { return count_; }
   std::int32_t GrowThreshold() const { return growThreshold_; }
   std::int32_t Capacity() const { return static_cast<std::int32_t>(slots_.size()); }
   const std::vector<Slot>& Slots() const { return slots_; }
+  // The two parts of an occupied slot's key.
+  std::u16string_view SectionOf(const Slot& slot) const {
+    return std::u16string_view(keys_).substr(slot.KeyStart, slot.SectionLength);
+  }
+  std::u16string_view IdentOf(const Slot& slot) const {
+    return std::u16string_view(keys_).substr(slot.KeyStart + slot.SectionLength, slot.IdentLength);
+  }
 
   // A walk over the records in ascending slot order.
   class ValueCursor {
@@ -66,9 +93,17 @@ class TAccumulationTable {
   ValueCursor Values() const { return ValueCursor(slots_); }
 
  private:
+  struct Probe {
+    bool Found;
+    std::size_t Index;  // the key's slot, or the first free slot on its path
+  };
+  // Walks the key's path in a table that has slots and at least one free one.
+  Probe ProbeFor(std::int32_t storedHash, std::u16string_view section,
+                 std::u16string_view ident) const;
   void Grow();
 
   std::vector<Slot> slots_;
+  std::u16string keys_;  // every key's section and ident, one after the other
   std::int32_t count_ = 0;
   std::int32_t growThreshold_ = 0;
 };

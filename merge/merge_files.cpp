@@ -1,9 +1,9 @@
 #include "merge/merge_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string_view>
-#include <unordered_map>
 
 #include "docs/failure.h"
 #include "docs/integer_text.h"
@@ -19,6 +19,18 @@ namespace {
 // The records of one call; a deque keeps each record in place while it grows.
 using Records = std::deque<TConfig>;
 
+// One line that counts: its key name, its own value and its merge key's hash.
+struct CountedLine {
+  std::u16string_view Ident;
+  std::int64_t Value;
+  std::uint32_t KeyHash;
+};
+
+// How many lines ahead a lookup's slot, then its key text and record, are fetched,
+// so that the table's cache misses overlap instead of coming one after the other.
+constexpr std::size_t kSlotAhead = 16;
+constexpr std::size_t kEntryAhead = 8;
+
 [[noreturn]] void ThrowOverflow(const TConfig& record) {
   throw OverflowError(u"The total of key \"" + record.Ident + u"\" in section \"" + record.Section +
                       u"\" exceeds the 64-bit integer range");
@@ -29,77 +41,115 @@ void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& record) 
   if (__builtin_add_overflow(total, value, &total)) ThrowOverflow(record);
 }
 
-// Counts one listed line under its section: a line with exactly one "=" adds
-// the value of its own second piece (0 when that does not convert).
-void CountLine(const std::u16string& section, std::u16string_view line, TAccumulationTable& table,
+// The lines of one section that hold exactly one "=", from the last to the
+// first, each with the value of its own second piece (0 when that does not convert).
+void CountedLines(std::u16string_view section, const TStrings& lines,
+                  std::vector<CountedLine>& counted) {
+  counted.clear();
+  const std::uint32_t prefix = SectionHashPrefix(section);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    const std::u16string_view text(*line);
+    const std::size_t equals = text.find(u'=');
+    if (equals == std::u16string_view::npos) continue;
+    if (text.find(u'=', equals + 1) != std::u16string_view::npos) continue;
+    const std::u16string_view ident = text.substr(0, equals);
+    counted.push_back(
+        {ident, TextToInt64(text.substr(equals + 1)).value_or(0), MergeKeyHashFrom(prefix, ident)});
+  }
+}
+
+// Adds a line's value to its record, creating the record at first sight.
+void CountLine(const std::u16string& section, const CountedLine& line, TAccumulationTable& table,
                Records& records) {
-  const std::size_t equals = line.find(u'=');
-  if (equals == std::u16string_view::npos) return;
-  if (line.find(u'=', equals + 1) != std::u16string_view::npos) return;
-  const std::u16string_view ident = line.substr(0, equals);
-  const std::int64_t value = TextToInt64(line.substr(equals + 1)).value_or(0);
   TConfig* record = nullptr;
-  if (table.TryGetValue(section, ident, record)) {
-    AddChecked(record->Value, value, *record);
+  if (table.TryGetValue(line.KeyHash, section, line.Ident, record)) {
+    AddChecked(record->Value, line.Value, *record);
     return;
   }
-  records.push_back(TConfig{section, std::u16string(ident), value});
-  table.Add(section, ident, &records.back());
+  records.push_back(TConfig{section, std::u16string(line.Ident), line.Value});
+  table.Add(line.KeyHash, section, line.Ident, &records.back());
 }
 
 // Adds the values of one listed file, sections and lines from last to first.
 void CountFile(const std::u16string& path, TAccumulationTable& table, Records& records,
-               TStrings& sections, TStrings& lines) {
+               TStrings& sections, TStrings& lines, std::vector<CountedLine>& counted) {
   const TSectionValueDocument input(path);
   input.ReadSections(sections);
   for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
     input.ReadSectionValues(*section, lines);
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-      CountLine(*section, *line, table, records);
+    CountedLines(*section, lines, counted);
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+      if (i + kSlotAhead < counted.size()) table.PrefetchSlot(counted[i + kSlotAhead].KeyHash);
+      if (i + kEntryAhead < counted.size()) table.PrefetchEntry(counted[i + kEntryAhead].KeyHash);
+      CountLine(*section, counted[i], table, records);
     }
   }
 }
 
-// Records whose names land on one entry of the result document.
-struct SameEntryHash {
-  std::size_t operator()(const TConfig* record) const {
-    return (static_cast<std::size_t>(NameHash(record->Section)) * 31u) ^
-           static_cast<std::size_t>(NameHash(record->Ident));
-  }
-};
-struct SameEntry {
-  bool operator()(const TConfig* a, const TConfig* b) const {
-    return NamesMatch(a->Section, b->Section) && NamesMatch(a->Ident, b->Ident);
-  }
+// What the result document gets: in walk order, each record with the total of
+// its result entry, or none when an earlier record lands on the same entry.
+struct ResultEntries {
+  std::vector<const TConfig*> Walk;
+  std::vector<std::int64_t> Totals;
+  std::vector<bool> Writes;
 };
 
-// Keyed by the first record, in walk order, of each entry: the sum of the totals of all
-// records that land on that entry.
-using EntryTotals = std::unordered_map<const TConfig*, std::int64_t, SameEntryHash, SameEntry>;
+// Records land on one entry of the result document when both names match there.
+bool SameEntry(const TConfig& a, const TConfig& b) {
+  return NamesMatch(a.Section, b.Section) && NamesMatch(a.Ident, b.Ident);
+}
 
-// Sums the totals per result entry, failing before anything is written when one
-// leaves 64 bits.
-EntryTotals TotalsPerEntry(const TAccumulationTable& table) {
-  EntryTotals totals;
-  totals.reserve(static_cast<std::size_t>(table.Count()));
+// Sums the totals of the records that land on one entry under the first of them,
+// failing before anything is written when a sum leaves 64 bits.
+ResultEntries EntriesOf(const TAccumulationTable& table) {
+  ResultEntries entries;
   auto cursor = table.Values();
-  while (cursor.MoveNext()) {
-    const TConfig* record = cursor.Current();
-    const auto [entry, inserted] = totals.try_emplace(record, record->Value);
-    if (!inserted) AddChecked(entry->second, record->Value, *entry->first);
+  while (cursor.MoveNext()) entries.Walk.push_back(cursor.Current());
+  const std::size_t count = entries.Walk.size();
+  entries.Totals.resize(count);
+  entries.Writes.assign(count, true);
+
+  // Sorting by the names' hashes brings candidates for one entry together, in walk order.
+  struct ByName {
+    std::uint64_t NameKey;
+    std::size_t Index;
+  };
+  std::vector<ByName> byName;
+  byName.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TConfig& record = *entries.Walk[i];
+    entries.Totals[i] = record.Value;
+    byName.push_back({(std::uint64_t{NameHash(record.Section)} << 32) | NameHash(record.Ident), i});
   }
-  return totals;
+  std::sort(byName.begin(), byName.end(), [](const ByName& a, const ByName& b) {
+    return a.NameKey != b.NameKey ? a.NameKey < b.NameKey : a.Index < b.Index;
+  });
+  for (std::size_t run = 0; run < count;) {
+    std::size_t end = run + 1;
+    while (end < count && byName[end].NameKey == byName[run].NameKey) ++end;
+    for (std::size_t later = run + 1; later < end; ++later) {
+      const std::size_t index = byName[later].Index;
+      for (std::size_t earlier = run; earlier < later; ++earlier) {
+        const std::size_t first = byName[earlier].Index;
+        if (!entries.Writes[first] || !SameEntry(*entries.Walk[first], *entries.Walk[index])) {
+          continue;
+        }
+        AddChecked(entries.Totals[first], entries.Walk[index]->Value, *entries.Walk[first]);
+        entries.Writes[index] = false;
+        break;
+      }
+    }
+    run = end;
+  }
+  return entries;
 }
 
 // Writes every entry's total under the first record that lands on it, in walk order.
-void WriteResult(const std::u16string& outputPath, const TAccumulationTable& table,
-                 const EntryTotals& totals) {
+void WriteResult(const std::u16string& outputPath, const ResultEntries& entries) {
   TSectionValueDocument result(outputPath);
-  auto cursor = table.Values();
-  while (cursor.MoveNext()) {
-    const TConfig* record = cursor.Current();
-    const auto entry = totals.find(record);
-    if (entry->first == record) result.WriteInt64(record->Section, record->Ident, entry->second);
+  for (std::size_t i = 0; i < entries.Walk.size(); ++i) {
+    if (!entries.Writes[i]) continue;
+    result.WriteInt64(entries.Walk[i]->Section, entries.Walk[i]->Ident, entries.Totals[i]);
   }
   result.UpdateFile();
 }
@@ -110,10 +160,13 @@ void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16strin
   // Declared so that the records go first, then the table, then the lists.
   TStrings lines;
   TStrings sections;
+  std::vector<CountedLine> counted;
   TAccumulationTable table;
   Records records;
-  for (const std::u16string& path : fileList) CountFile(path, table, records, sections, lines);
-  WriteResult(outputPath, table, TotalsPerEntry(table));
+  for (const std::u16string& path : fileList) {
+    CountFile(path, table, records, sections, lines, counted);
+  }
+  WriteResult(outputPath, EntriesOf(table));
 }
 
 }  // namespace tarnwick

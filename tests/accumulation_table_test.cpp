@@ -49,7 +49,14 @@ void AddAll(TAccumulationTable& table, const std::vector<Pair>& pairs,
 std::vector<std::string> SlotKeys(const TAccumulationTable& table) {
   std::vector<std::string> keys;
   for (const TAccumulationTable::Slot& slot : table.Slots()) {
-    keys.push_back(slot.HashCode == -1 ? "-" : ToUtf8(slot.Section + u"_" + slot.Ident));
+    if (slot.HashCode == -1) {
+      keys.push_back("-");
+      continue;
+    }
+    std::u16string key(table.SectionOf(slot));
+    key += u"_";
+    key += table.IdentOf(slot);
+    keys.push_back(ToUtf8(key));
   }
   return keys;
 }
@@ -78,6 +85,7 @@ TEST_P(KeyHash, IsFnv1aOverUtf16LeOfSectionUnderscoreIdent) {
   const HashCase& c = GetParam();
   const std::uint32_t hash = MergeKeyHash(U(c.Section), U(c.Ident));
   EXPECT_EQ(hash, c.KeyHash);
+  EXPECT_EQ(MergeKeyHashFrom(SectionHashPrefix(U(c.Section)), U(c.Ident)), c.KeyHash);
   EXPECT_EQ(StoredHash(hash), c.Stored);
   EXPECT_EQ(static_cast<std::size_t>(StoredHash(hash)) & 3u, c.HomeAt4);
   EXPECT_EQ(static_cast<std::size_t>(StoredHash(hash)) & 7u, c.HomeAt8);
@@ -207,6 +215,8 @@ TEST(TableLookup, OnANewTableFindsNothingAndAllocatesNoSlots) {
   TAccumulationTable table;
   TConfig stale;
   TConfig* found = &stale;
+  table.PrefetchSlot(MergeKeyHash(u"S", u"a"));
+  table.PrefetchEntry(MergeKeyHash(u"S", u"a"));
   EXPECT_FALSE(table.TryGetValue(u"S", u"a", found));
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(table.Capacity(), 0);
@@ -224,6 +234,8 @@ TEST(TableLookup, NeverAllocatesWhetherTheKeyIsThereOrNot) {
   TConfig* present = nullptr;
   TConfig* absent = nullptr;
   const long before = allocations.load();
+  table.PrefetchSlot(MergeKeyHash(section, ident));
+  table.PrefetchEntry(MergeKeyHash(section, ident));
   const bool foundPresent = table.TryGetValue(section, ident, present);
   const bool foundAbsent =
       table.TryGetValue(section, u"another key longer than the buffer", absent);
