@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +19,11 @@ namespace fs = std::filesystem;
 using test::CodePageScope;
 using test::ScratchDir;
 using test::U;
+
+// Shows a table row by its name in test listings and failure reports.
+template <class Row>
+requires requires(const Row& row) { row.Name; }
+void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }
 
 // A path written with "/" in the system's own separator.
 std::u16string Native(std::u16string_view path) {
@@ -100,6 +106,7 @@ TEST(CodePage, Utf8CodePageDecodesLeniently) {
 }
 
 struct UnrepresentableCase {
+  const char* Name;
   unsigned CodePage;
   std::u16string Text;
   std::string Bytes;
@@ -115,12 +122,14 @@ TEST_P(Unrepresentable, BecomesQuestionMarkAndIsReported) {
   EXPECT_EQ(bytes, GetParam().Bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Unrepresentable,
-                         testing::Values(UnrepresentableCase{1252, U("aกb"), "a?b"},
-                                         UnrepresentableCase{1252, U("中"), "?"},
-                                         UnrepresentableCase{1252, U("é中"), "\xE9?"},
-                                         UnrepresentableCase{936, U("กa"), "?a"},
-                                         UnrepresentableCase{1252, u"a\xD800", "a?"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Unrepresentable,
+    testing::Values(UnrepresentableCase{"thai_in_1252", 1252, U("aกb"), "a?b"},
+                    UnrepresentableCase{"chinese_in_1252", 1252, U("中"), "?"},
+                    UnrepresentableCase{"kept_and_lost_in_1252", 1252, U("é中"), "\xE9?"},
+                    UnrepresentableCase{"thai_in_936", 936, U("กa"), "?a"},
+                    UnrepresentableCase{"lone_surrogate_in_1252", 1252, u"a\xD800", "a?"}),
+    test::RowName());
 
 TEST(CodePage, EmptyTextIsEmptyBytes) {
   const CodePageScope scope(1252);

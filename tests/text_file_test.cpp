@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -24,6 +25,11 @@ using test::CodePageScope;
 using test::ScratchDir;
 using test::U;
 using Lines = std::vector<std::u16string>;
+
+// Shows a table row by its name in test listings and failure reports.
+template <class Row>
+requires requires(const Row& row) { row.Name; }
+void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }
 
 constexpr std::u16string_view kNoMapping =
     u"No mapping for the Unicode character exists in the target multi-byte code page";

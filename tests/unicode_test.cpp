@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@
 
 namespace tarnwick {
 namespace {
+
+// Shows a table row by its name in test listings and failure reports.
+template <class Row>
+requires requires(const Row& row) { row.Name; }
+void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }
 
 struct WellFormedCase {
   const char* Name;
