@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -130,6 +131,22 @@ INSTANTIATE_TEST_SUITE_P(
                     UnrepresentableCase{"thai_in_936", 936, U("กa"), "?a"},
                     UnrepresentableCase{"lone_surrogate_in_1252", 1252, u"a\xD800", "a?"}),
     test::RowName());
+
+// The C locale names plain ASCII, which would lose every other character.
+TEST(CodePageDeathTest, PlainAsciiLocaleCountsAsUtf8) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has an ANSI code page, not a locale character set";
+#else
+  // A fresh process, so that the locale is read after it is set.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("LC_ALL", "C", 1);
+        std::exit(DefaultCodePageIsUtf8() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+#endif
+}
 
 TEST(CodePage, EmptyTextIsEmptyBytes) {
   const CodePageScope scope(1252);
