@@ -20,6 +20,12 @@ class NameIndex {
     if (capacity > slots_.size()) Rehash(capacity);
   }
 
+  // Gives back the room that the items added so far do not need.
+  void ShrinkToFit() {
+    const std::size_t capacity = count_ == 0 ? 0 : NeedsCapacity(count_);
+    if (capacity < slots_.size()) Rehash(capacity);
+  }
+
   // The item with this hash for which matches(item) holds, or kNone.
   template <typename Matches>
   std::uint32_t Find(std::uint32_t hash, const Matches& matches) const {

@@ -39,15 +39,16 @@ struct Entry {
   std::uint32_t Start = 0;
   std::uint32_t Length = 0;
   std::uint32_t NameLength = 0;
-  std::uint32_t Next = kNone;  // the next entry of the same section
 };
 
+// A section's entries are a run of consecutive records, then the records
+// appended after another section's; a parsed section is a run alone.
 struct Section {
   std::uint32_t NameStart = 0;
   std::uint32_t NameLength = 0;
-  std::uint32_t First = kNone;
-  std::uint32_t Last = kNone;
+  std::uint32_t First = 0;
   std::uint32_t Count = 0;
+  std::vector<std::uint32_t> Later;
   NameIndex Entries;  // per section, so that one section's lookups stay close in memory
 };
 
@@ -59,6 +60,10 @@ void ShrinkIfSparse(Container& container) {
 
 // Below this size the text is never compacted; rewrites there cost little.
 constexpr std::size_t kCompactFloor = 1 << 16;
+
+constexpr std::size_t kMaxText = std::numeric_limits<std::uint32_t>::max();
+
+[[noreturn]] void TooLarge() { throw std::length_error("The document is too large"); }
 
 }  // namespace
 
@@ -81,11 +86,16 @@ struct TSectionValueDocument::Data {
     return std::u16string_view(Text).substr(entry.Start, entry.NameLength);
   }
 
+  // Calls visit with every entry of a section, in order.
+  template <typename Visit>
+  void ForEachEntry(const Section& section, const Visit& visit) const {
+    for (std::uint32_t at = section.First; at < section.First + section.Count; ++at) visit(at);
+    for (const std::uint32_t at : section.Later) visit(at);
+  }
+
   // Makes room for units more code units, within what a record can address.
   void ReserveText(std::size_t units) {
-    if (units > std::numeric_limits<std::uint32_t>::max() - Text.size()) {
-      throw std::length_error("The document is too large");
-    }
+    if (units > kMaxText - Text.size()) TooLarge();
     if (Text.size() + units > Text.capacity()) Text.reserve(Text.size() + units + Text.size() / 2);
   }
 
@@ -105,44 +115,52 @@ struct TSectionValueDocument::Data {
     return at == kNone ? kNone : FindEntry(at, name, NameHash(name));
   }
 
-  std::uint32_t AddSection(std::u16string_view name, std::uint32_t hash) {
-    ReserveText(name.size());
+  // Adds a section whose name is already stored at nameStart.
+  std::uint32_t AddSection(std::size_t nameStart, std::size_t nameLength, std::uint32_t hash) {
     Section section;
-    section.NameStart = static_cast<std::uint32_t>(Text.size());
-    section.NameLength = static_cast<std::uint32_t>(name.size());
-    Text.append(name);
+    section.NameStart = static_cast<std::uint32_t>(nameStart);
+    section.NameLength = static_cast<std::uint32_t>(nameLength);
+    section.First = static_cast<std::uint32_t>(Entries.size());
     const auto at = static_cast<std::uint32_t>(Sections.size());
     Sections.push_back(std::move(section));
     SectionIndex.Add(hash, at);
     return at;
   }
 
-  // Appends the stored line name "=" value, or the bare line name when the
-  // value is absent, at the end of a section; the caller indexes it.
+  std::uint32_t AddSection(std::u16string_view name, std::uint32_t hash) {
+    ReserveText(name.size());
+    const std::size_t start = Text.size();
+    Text.append(name);
+    return AddSection(start, name.size(), hash);
+  }
+
+  // Appends an entry whose line is already stored to the end of a section;
+  // the caller indexes it.
+  std::uint32_t AddEntry(std::uint32_t section, const Entry& entry) {
+    const auto at = static_cast<std::uint32_t>(Entries.size());
+    Entries.push_back(entry);
+    Section& owner = Sections[section];
+    if (owner.Later.empty() && owner.First + owner.Count == at) {
+      ++owner.Count;
+    } else {
+      owner.Later.push_back(at);
+    }
+    return at;
+  }
+
+  // Appends the stored line name "=" value at the end of a section.
   std::uint32_t AppendEntry(std::uint32_t section, std::u16string_view name,
-                            std::optional<std::u16string_view> value) {
-    const std::size_t length = value ? name.size() + 1 + value->size() : name.size();
+                            std::u16string_view value) {
+    const std::size_t length = name.size() + 1 + value.size();
     ReserveText(length);
     Entry entry;
     entry.Start = static_cast<std::uint32_t>(Text.size());
     entry.Length = static_cast<std::uint32_t>(length);
     entry.NameLength = static_cast<std::uint32_t>(name.size());
     Text.append(name);
-    if (value) {
-      Text.push_back(u'=');
-      Text.append(*value);
-    }
-    const auto at = static_cast<std::uint32_t>(Entries.size());
-    Entries.push_back(entry);
-    Section& owner = Sections[section];
-    if (owner.Last == kNone) {
-      owner.First = at;
-    } else {
-      Entries[owner.Last].Next = at;
-    }
-    owner.Last = at;
-    ++owner.Count;
-    return at;
+    Text.push_back(u'=');
+    Text.append(value);
+    return AddEntry(section, entry);
   }
 
   // Gives an entry the stored line of its own name, "=", value.
@@ -193,48 +211,70 @@ struct TSectionValueDocument::Data {
     Garbage = 0;
   }
 
-  void Parse(const TLines& lines);
+  void Parse(TLines& lines);
   void IndexEntries();
 };
 
-void TSectionValueDocument::Data::Parse(const TLines& lines) {
-  // Stored lines are never longer than their file lines, so one reservation holds them all.
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < lines.Count(); ++i) units += lines[i].size();
-  ReserveText(units);
-  Entries.reserve(lines.Count());
+// Parses in place: lines come in order and no stored line is longer than its
+// file line, so each is written over text that has been read already.
+void TSectionValueDocument::Data::Parse(TLines& lines) {
+  std::vector<TLines::Bound> bounds;
+  lines.Release(Text, bounds);
+  if (Text.size() > kMaxText) TooLarge();
+  Entries.reserve(bounds.size());
+  std::size_t written = 0;
+  const auto keep = [&](std::u16string_view piece) {
+    const std::size_t start = written;
+    std::char_traits<char16_t>::move(Text.data() + written, piece.data(), piece.size());
+    written += piece.size();
+    return start;
+  };
   std::uint32_t current = kNone;
   bool repeated = false;
-  for (std::size_t i = 0; i < lines.Count(); ++i) {
-    const std::u16string_view line = Trim(lines[i]);
+  for (const TLines::Bound& bound : bounds) {
+    const std::u16string_view line =
+        Trim(std::u16string_view(Text).substr(bound.Start, bound.Length));
     if (line.empty() || line.front() == u';') continue;
     if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
       const std::u16string_view name = Trim(line.substr(1, line.size() - 2));
       const std::uint32_t hash = NameHash(name);
       current = FindSection(name, hash);
       repeated = current != kNone;
-      if (!repeated) current = AddSection(name, hash);
+      if (!repeated) current = AddSection(keep(name), name.size(), hash);
       continue;
     }
     if (current == kNone || repeated) continue;
+    Entry entry;
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos) {
-      AppendEntry(current, line, std::nullopt);
+      entry.Start = static_cast<std::uint32_t>(keep(line));
+      entry.NameLength = static_cast<std::uint32_t>(line.size());
     } else {
-      AppendEntry(current, TrimEnd(line.substr(0, equals)), TrimStart(line.substr(equals + 1)));
+      const std::u16string_view name = TrimEnd(line.substr(0, equals));
+      const std::u16string_view value = TrimStart(line.substr(equals + 1));
+      entry.Start = static_cast<std::uint32_t>(keep(name));
+      entry.NameLength = static_cast<std::uint32_t>(name.size());
+      keep(u"=");
+      keep(value);
     }
+    entry.Length = static_cast<std::uint32_t>(written - entry.Start);
+    AddEntry(current, entry);
   }
+  Text.resize(written);
 }
 
 void TSectionValueDocument::Data::IndexEntries() {
   for (std::uint32_t section = 0; section < Sections.size(); ++section) {
-    Sections[section].Entries.Reserve(Sections[section].Count);
+    NameIndex& index = Sections[section].Entries;
+    index.Reserve(Sections[section].Count);
     // Only the first entry of a name is indexed: every lookup resolves to it.
-    for (std::uint32_t at = Sections[section].First; at != kNone; at = Entries[at].Next) {
+    ForEachEntry(Sections[section], [&](std::uint32_t at) {
       const std::u16string_view name = Name(Entries[at]);
       const std::uint32_t hash = NameHash(name);
-      if (FindEntry(section, name, hash) == kNone) Sections[section].Entries.Add(hash, at);
-    }
+      if (FindEntry(section, name, hash) == kNone) index.Add(hash, at);
+    });
+    // A section of repeated names keeps an index for its distinct names only.
+    index.ShrinkToFit();
   }
 }
 
@@ -247,11 +287,11 @@ TSectionValueDocument::TSectionValueDocument(std::u16string fileName)
   }
   TextEncoding used = TextEncoding::DefaultCodePage;
   {
-    const TLines lines = LoadFromFile(data_->FileName, std::nullopt, &used);
+    TLines lines = LoadFromFile(data_->FileName, std::nullopt, &used);
     data_->Parse(lines);
   }
   data_->Encoding = used;
-  // The loaded lines are gone by now, so trimming the reservation adds no peak.
+  // The line bounds are gone by now, so trimming the reservations adds no peak.
   ShrinkIfSparse(data_->Text);
   ShrinkIfSparse(data_->Entries);
   data_->IndexEntries();
@@ -272,11 +312,11 @@ void TSectionValueDocument::ReadSectionValues(std::u16string_view section,
   strings.clear();
   const std::uint32_t at = data_->FindSection(section, NameHash(section));
   if (at == kNone) return;
-  strings.reserve(data_->Sections[at].Count);
-  for (std::uint32_t entry = data_->Sections[at].First; entry != kNone;
-       entry = data_->Entries[entry].Next) {
+  const Section& found = data_->Sections[at];
+  strings.reserve(found.Count + found.Later.size());
+  data_->ForEachEntry(found, [&](std::uint32_t entry) {
     strings.emplace_back(data_->Line(data_->Entries[entry]));
-  }
+  });
 }
 
 std::u16string TSectionValueDocument::ReadString(std::u16string_view section,
@@ -325,7 +365,7 @@ void TSectionValueDocument::UpdateFile() const {
 
 TLines TSectionValueDocument::Lines() const {
   std::size_t units = 0;
-  for (const Section& section : data_->Sections) units += section.NameLength + 2;
+  for (const Section& section : data_->Sections) units += std::size_t{section.NameLength} + 2;
   for (const Entry& entry : data_->Entries) units += entry.Length;
   std::u16string text;
   text.reserve(units);
@@ -335,16 +375,16 @@ TLines TSectionValueDocument::Lines() const {
     bounds.push_back(TLines::Bound{start, text.size() - start});
   };
   for (const Section& section : data_->Sections) {
-    std::size_t start = text.size();
+    const std::size_t start = text.size();
     text.push_back(u'[');
     text.append(data_->SectionName(section));
     text.push_back(u']');
     addLine(start);
-    for (std::uint32_t entry = section.First; entry != kNone; entry = data_->Entries[entry].Next) {
-      start = text.size();
+    data_->ForEachEntry(section, [&](std::uint32_t entry) {
+      const std::size_t lineStart = text.size();
       text.append(data_->Line(data_->Entries[entry]));
-      addLine(start);
-    }
+      addLine(lineStart);
+    });
     addLine(text.size());
   }
   return TLines(std::move(text), std::move(bounds));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
@@ -37,6 +38,15 @@ class TLines {
 
   // Reserves room for lines holding about units code units in all.
   void Reserve(std::size_t lines, std::size_t units);
+
+  // Hands over the text and the bounds, leaving no lines, so that a parser
+  // can rewrite the text in place instead of copying it.
+  void Release(std::u16string& text, std::vector<Bound>& bounds) {
+    text = std::move(text_);
+    bounds = std::move(bounds_);
+    text_.clear();
+    bounds_.clear();
+  }
 
  private:
   std::u16string text_;

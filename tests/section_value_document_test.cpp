@@ -319,6 +319,16 @@ TEST_F(DocumentTest, WritesLandWhereTheyBelong) {
        "",
        {{u" S ", u" k ", u" v "}, {u"S", u"q", u"a=b ;c"}},
        "[ S ]\r\n k = v \r\n\r\n[S]\r\nq=a=b ;c\r\n\r\n"},
+      {"writes alternating between sections keep each section's order",
+       "[A]\r\nx=1\r\n[B]\r\n",
+       {{u"A", u"a", u"1"},
+        {u"B", u"b", u"1"},
+        {u"C", u"c", u"1"},
+        {u"A", u"d", u"1"},
+        {u"B", u"e", u"1"},
+        {u"a", u"A", u"2"},
+        {u"C", u"f", u"1"}},
+       "[A]\r\nx=1\r\na=2\r\nd=1\r\n\r\n[B]\r\nb=1\r\ne=1\r\n\r\n[C]\r\nc=1\r\nf=1\r\n\r\n"},
       {"a key under a repeated header is new",
        "[A]\r\nx=1\r\n[a]\r\ny=2\r\n",
        {{u"A", u"y", u"3"}},
@@ -409,6 +419,9 @@ TEST_F(DocumentTest, FindsEveryKeyOfManySectionsAndOfALargeOne) {
   for (int s = 0; s < kSections; ++s) {
     input += Numbered("[s", s) + "]\r\n" + Numbered("key=", s) + "\r\n";
   }
+  // A section of one repeated name, whose index holds that one name.
+  input += "[Repeated]\r\n";
+  for (int k = 0; k < 1000; ++k) input += Numbered("k=", k) + "\r\n";
   input += "[Large]\r\n";
   for (int k = 0; k < kLargeKeys; ++k) input += Numbered("key", k) + Numbered("=", k) + "\r\n";
   TSectionValueDocument document(Fixture(input));
@@ -425,6 +438,11 @@ TEST_F(DocumentTest, FindsEveryKeyOfManySectionsAndOfALargeOne) {
   for (int k = 0; k < kLargeKeys; ++k) {
     ASSERT_EQ(document.ReadInt64(u"written", FromUtf8(Numbered("W", k)), 1), -k);
   }
+  for (int k = 0; k < 1000; ++k) document.WriteInt64(u"Repeated", FromUtf8(Numbered("n", k)), k);
+  for (int k = 0; k < 1000; ++k) {
+    ASSERT_EQ(document.ReadInteger(u"repeated", FromUtf8(Numbered("N", k)), -1), k);
+  }
+  EXPECT_EQ(document.ReadInteger(u"Repeated", u"K", -1), 0);
   EXPECT_EQ(document.ReadInteger(u"large", u"key", -1), -1);
 }
 
