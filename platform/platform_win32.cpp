@@ -97,15 +97,28 @@ std::u16string ReadWhole(Fill fill) {
   }
 }
 
+// Paths past MAX_PATH reach the system in their long form, which takes
+// no relative parts, so they are completed first.
+std::u16string SystemName(const std::u16string& path) {
+  if (path.size() < MAX_PATH - 12 || path.starts_with(u"\\\\?\\") || path.starts_with(u"\\\\.\\")) {
+    return path;
+  }
+  const std::u16string full = FullPath(path);
+  if (full.size() >= 3 && full[1] == u':' && full[2] == u'\\') return u"\\\\?\\" + full;
+  if (full.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + full.substr(2);
+  return full;
+}
+
 DWORD Attributes(const std::u16string& path) {
   if (HoldsNul(path)) return INVALID_FILE_ATTRIBUTES;
-  return GetFileAttributesW(Wide(path.c_str()));
+  return GetFileAttributesW(Wide(SystemName(path).c_str()));
 }
 
 // Opens what a path finally names, following reparse points, for queries only.
 HANDLE OpenForQuery(const std::u16string& path) {
-  return CreateFileW(Wide(path.c_str()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileW(Wide(SystemName(path).c_str()), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // The final path of an open file without the "\\?\" prefix the system adds.
@@ -122,11 +135,6 @@ std::u16string FinalPath(HANDLE handle) {
 std::u16string FolderOf(const std::u16string& path) {
   const std::size_t end = path.find_last_of(u"\\/:");
   return end == std::u16string::npos ? std::u16string() : path.substr(0, end + 1);
-}
-
-std::u16string FileNameOf(const std::u16string& path) {
-  const std::size_t end = path.find_last_of(u"\\/:");
-  return end == std::u16string::npos ? path : path.substr(end + 1);
 }
 
 std::u16string Decimal(unsigned long long value) {
@@ -164,7 +172,7 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDD
 
 // 0 when no other handle keeps a file from being deleted or replaced.
 ErrorCode CheckNotHeld(const std::u16string& path) {
-  HANDLE handle = CreateFileW(Wide(path.c_str()), DELETE,
+  HANDLE handle = CreateFileW(Wide(SystemName(path).c_str()), DELETE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
@@ -194,8 +202,8 @@ class Win32FileSystem final : public FileSystem {
 
   ErrorCode OpenForReading(const std::u16string& path, FileHandle& file) override {
     if (HoldsNul(path)) return ERROR_INVALID_NAME;
-    HANDLE handle = CreateFileW(Wide(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE handle = CreateFileW(Wide(SystemName(path).c_str()), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return GetLastError();
     file = EngineHandle(handle);
     return 0;
@@ -240,14 +248,15 @@ class Win32FileSystem final : public FileSystem {
                             FileHandle& file) override {
     if (HoldsNul(target)) return ERROR_INVALID_NAME;
     static std::atomic<unsigned> serial{0};
+    // A short name of its own, so that even a target of the longest name has one.
     const std::u16string stem =
-        FolderOf(target) + u"~" + FileNameOf(target) + u"." + Decimal(GetCurrentProcessId()) + u"-";
+        FolderOf(target) + u"~tarnwick-" + Decimal(GetCurrentProcessId()) + u"-";
     // A name left behind by another process is skipped, not overwritten.
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::u16string name =
           stem + Decimal(GetTickCount64() % 1000000u) + u"-" + Decimal(serial++) + u".tmp";
-      HANDLE handle = CreateFileW(Wide(name.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+      HANDLE handle = CreateFileW(Wide(SystemName(name).c_str()), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         temporary = name;
         file = EngineHandle(handle);
@@ -284,7 +293,9 @@ class Win32FileSystem final : public FileSystem {
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
     const DWORD copied = attributes & kCopiedAttributes;
     if (copied == 0 || HoldsNul(temporary)) return 0;
-    return SetFileAttributesW(Wide(temporary.c_str()), copied) != FALSE ? 0 : GetLastError();
+    return SetFileAttributesW(Wide(SystemName(temporary).c_str()), copied) != FALSE
+               ? 0
+               : GetLastError();
   }
 
   ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
@@ -294,7 +305,7 @@ class Win32FileSystem final : public FileSystem {
       // can leave work files of its own behind (Wine does).
       if (const ErrorCode held = CheckNotHeld(target); held != 0) return held;
       // ReplaceFileW keeps the target's attributes, security and streams.
-      if (ReplaceFileW(Wide(target.c_str()), Wide(source.c_str()), nullptr,
+      if (ReplaceFileW(Wide(SystemName(target).c_str()), Wide(SystemName(source).c_str()), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                        nullptr) != FALSE) {
         return 0;
@@ -302,7 +313,7 @@ class Win32FileSystem final : public FileSystem {
       const DWORD error = GetLastError();
       if (!MoveMayHandle(error)) return error;
     }
-    if (MoveFileExW(Wide(source.c_str()), Wide(target.c_str()),
+    if (MoveFileExW(Wide(SystemName(source).c_str()), Wide(SystemName(target).c_str()),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) {
       return 0;
     }
@@ -311,7 +322,7 @@ class Win32FileSystem final : public FileSystem {
 
   ErrorCode Remove(const std::u16string& path) override {
     if (HoldsNul(path)) return ERROR_INVALID_NAME;
-    return DeleteFileW(Wide(path.c_str())) != FALSE ? 0 : GetLastError();
+    return DeleteFileW(Wide(SystemName(path).c_str())) != FALSE ? 0 : GetLastError();
   }
 };
 

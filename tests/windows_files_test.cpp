@@ -256,19 +256,28 @@ TEST(WindowsCodePages, RepresentableTextConvertsBothWays) {
   }
 }
 
+// Built by appending: GCC 12 misreads a prepend as an overlapping copy.
+std::u16string Header(std::u16string_view name) {
+  std::u16string header(u"[");
+  header.append(name);
+  header.push_back(u']');
+  return header;
+}
+
 TEST(WindowsCodePages, FilesRoundTripInTheDefaultCodePage) {
   for (const CodePageCase& c : kRepresentable) {
     SCOPED_TRACE(c.Text);
     CodePageScope scope(c.CodePage);
     ScratchDir dir;
     const std::u16string path = dir.File(u"ok.txt");
-    SaveToFile(LinesOf({u"[" + U(c.Text) + u"]"}), path, std::nullopt);
+    const std::u16string header = Header(U(c.Text));
+    SaveToFile(LinesOf({header}), path, std::nullopt);
     const std::string mark = c.CodePage == CP_UTF8 ? "\xEF\xBB\xBF" : "";
     EXPECT_EQ(BytesOf(path), mark + "[" + c.Bytes + "]\r\n");
     TextEncoding used = TextEncoding::Utf16BE;
     const TLines lines = LoadFromFile(path, std::nullopt, &used);
     ASSERT_EQ(lines.Count(), 1u);
-    EXPECT_EQ(lines[0], u"[" + U(c.Text) + u"]");
+    EXPECT_EQ(lines[0], header);
     EXPECT_EQ(used, c.CodePage == CP_UTF8 ? TextEncoding::Utf8 : TextEncoding::DefaultCodePage);
   }
 }
