@@ -192,7 +192,10 @@ int RunDropOf(const fs::path& folder, const fs::path& output) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// Generates, runs and reports every case (or the one named after --only).
+int RunAll(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "run") return RunDropOf(argv[2], argv[3]);
   std::string only;
   fs::path scratch = "/tmp/tarnwick-scale";
@@ -233,4 +236,14 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunAll(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "scale_bench: %s\n", error.what());
+    return 1;
+  }
 }
