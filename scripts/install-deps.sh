@@ -10,7 +10,7 @@ PACKAGES="
   libicu-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  wine wine32:i386 fonts-wine xvfb xauth x11-utils imagemagick fonts-wqy-microhei
   icoutils
   clang clang-format clang-tidy libclang-rt-14-dev
   python3 locales time
