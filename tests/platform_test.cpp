@@ -70,14 +70,11 @@ TEST(CodePage, Windows1252DecodesAndEncodes) {
   EXPECT_EQ(bytes, "\x80\xE9\x41\xFF");
 }
 
-TEST(CodePage, Windows1252RoundTripsEveryMappedByte) {
+TEST(CodePage, Windows1252RoundTripsEveryByte) {
   const CodePageScope scope(1252);
   std::string all;
-  for (int byte = 1; byte < 256; ++byte) {
-    // The five bytes that Windows-1252 leaves unassigned.
-    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) continue;
-    all += static_cast<char>(byte);
-  }
+  // The five bytes that Windows-1252 leaves unassigned map to C1 controls and back.
+  for (int byte = 1; byte < 256; ++byte) all += static_cast<char>(byte);
   const std::u16string text = DecodeDefaultCodePage(all);
   EXPECT_EQ(text.size(), all.size());
   std::string bytes;
