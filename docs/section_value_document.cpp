@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 
+#include "docs/failure.h"
 #include "docs/integer_text.h"
 #include "docs/name_index.h"
 #include "docs/name_match.h"
@@ -63,7 +63,8 @@ constexpr std::size_t kCompactFloor = 1 << 16;
 
 constexpr std::size_t kMaxText = std::numeric_limits<std::uint32_t>::max();
 
-[[noreturn]] void TooLarge() { throw std::length_error("The document is too large"); }
+// Records address the text with 32 bits, which no realistic file reaches.
+[[noreturn]] void TooLarge() { throw Failure(u"The document is too large"); }
 
 }  // namespace
 
