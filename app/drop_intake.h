@@ -13,8 +13,8 @@ using LineSink = std::function<void(const std::u16string& line)>;
 
 // The rules of one kind of system for paths.
 struct PathRules {
-  char16_t Separator;               // joins the directory and "ok.txt"
-  std::u16string_view Delimiters;   // end an extension scan besides "."
+  char16_t Separator;              // joins the directory and "ok.txt"
+  std::u16string_view Delimiters;  // end an extension scan besides "."
 };
 
 // Windows: "\\" joins, "\\" and ":" end the scan. POSIX: "/" both.

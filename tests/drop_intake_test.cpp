@@ -92,10 +92,19 @@ TEST(ComparisonRule, FoldsOnlyTheAsciiLetters) {
     bool Equal;
   };
   const std::vector<Case> cases = {
-      {u".txt", u".TXT", true},   {u".tXt", u".TxT", true}, {u"", u"", true},
-      {u".txt", u".txt ", false}, {u".txt", u".tx", false}, {u"\u00E9", u"\u00C9", false},
-      {u"[", u"{", false},        {u"@", u"`", false},      {u"\uFF54", u"T", false},
-      {u"z", u"Z", true},         {u"a\0b", u"A\0B", true}, {u"a", u"\u0141", false},
+      {u".txt", u".TXT", true},
+      {u".tXt", u".TxT", true},
+      {u"", u"", true},
+      {u".txt", u".txt ", false},
+      {u".txt", u".tx", false},
+      {u"\u00E9", u"\u00C9", false},
+      {u"[", u"{", false},
+      {u"@", u"`", false},
+      {u"\uFF54", u"T", false},
+      {u"z", u"Z", true},
+      {std::u16string(u"a\0b", 3), std::u16string(u"A\0B", 3), true},
+      {std::u16string(u"a\0b", 3), std::u16string(u"A\0c", 3), false},
+      {u"a", u"\u0141", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameTextAsciiCase(c.A, c.B), c.Equal) << ToUtf8(c.A) << " / " << ToUtf8(c.B);
