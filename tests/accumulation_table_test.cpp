@@ -18,13 +18,15 @@ std::atomic<long> allocations{0};
 }  // namespace
 
 // Counts every allocation of the test program, so a test can see that a call made none.
-void* operator new(std::size_t size) {
+// Kept out of line: inlined, GCC 12 pairs the malloc and free inside them with
+// new and delete and calls them mismatched.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   ++allocations;
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace tarnwick {
 namespace {
