@@ -95,7 +95,13 @@ const std::u16string& TApplication::Title() {
   return title_;
 }
 
-void TApplication::HandleException() { ShowException(std::current_exception()); }
+void TApplication::HandleException() noexcept {
+  try {
+    ShowException(std::current_exception());
+  } catch (...) {
+    // Only memory can run out here; nothing could be shown then.
+  }
+}
 
 void TApplication::ShowException(const std::exception_ptr& failure) {
   if (const HWND capture = GetCapture(); capture != nullptr) {

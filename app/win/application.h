@@ -51,7 +51,8 @@ class TApplication {
   TForm* ActiveForm() const { return activeForm_; }
 
   // The failure display for the exception being handled; call it in a catch.
-  void HandleException();
+  // Raises nothing, so that no exception leaves a window procedure.
+  void HandleException() noexcept;
   // The failure display: cancels mouse capture and shows the failure's text
   // in a modal error box owned by the active form.
   void ShowException(const std::exception_ptr& failure);
