@@ -3,7 +3,7 @@
 
 The picture is a text sheet with three value lines and a green badge with a
 plus sign: numbers from files, added up. Shapes are signed distance fields,
-so every size is drawn from the same description with smooth edges.
+so every size is drawn from the same shapes with smooth edges.
 
 Images: 16, 24, 32, 48 and 64 pixels with 8-bit colour (a fixed palette and
 a transparency mask) and 16, 24, 32, 48, 64, 128 and 256 pixels with 32-bit
