@@ -184,6 +184,8 @@ def merge_seeds():
     m("utf16_ok", b"[A]\nx=1\n", b"", le("[A]\r\nx=5\r\n\r\n"))
     m("gbk", "[参数]\n值=1\n".encode("gbk"), "[参数]\n值=2\n".encode("gbk"), b"", code_page=CP936)
     m("unicode_into_1252", bom8("[参数]\n值=1\n"), b"[A]\nx=1\n", b"[A]\nx=0\n")
+    m("lone_surrogate_name", b"\xff\xfe[\x00\x30\xd8]\x00\r\x00=\x00", b"", b"", ok_listed=True,
+      code_page=CP65001)
     m("folder_and_missing", b"[A]\nx=1\n", b"[A]\nx=2\n", odd_paths=True)
     m("empty_everything", b"", b"", b"")
     m("many_keys", b"[S]\n" + b"".join(b"k%d=%d\n" % (i, i) for i in range(40)),

@@ -55,12 +55,25 @@ struct Group {
   std::vector<Key> Records;  // exact pairs, in order of first sight
 };
 
+// True when text holds a surrogate that is not part of a pair.
+bool HasLoneSurrogate(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool lead = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+    const bool trail = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+    if (trail) return true;
+    if (lead && (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)) return true;
+    if (lead) ++i;
+  }
+  return false;
+}
+
 enum class Overflow { None, Possible, Certain };
 
 struct Expectation {
   bool InputsDecode = true;
   std::map<Key, Group> Groups;  // by upper-cased pair
   Overflow Overflows = Overflow::None;
+  bool LoneSurrogates = false;  // in a name that a new entry may carry
 };
 
 Expectation Sum(const std::vector<fs::path>& listed) {
@@ -89,6 +102,9 @@ Expectation Sum(const std::vector<fs::path>& listed) {
         record->second += value;
         if (!InRange(record->second)) group.PrefixLeftRange = true;
         groupOf[pair] = upper;
+        if (HasLoneSurrogate(pair.first) || HasLoneSurrogate(pair.second)) {
+          expectation.LoneSurrogates = true;
+        }
       }
     }
   }
@@ -250,6 +266,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fz::Check(fz::FolderEntries(folder) == entriesAfter, "a merge leaves only ok.txt behind");
   const auto resultLines = LinesOf(ok);
   fz::Check(resultLines.has_value(), "the result file loads");
+  // Neither UTF-8 nor a code page can hold an unpaired surrogate: such a
+  // name reaches a result that is not UTF-16 as U+FFFD, so its total is read
+  // under another name.
+  const std::string saved = fz::ReadBytes(ok);
+  const bool utf16 = saved.rfind("\xFF\xFE", 0) == 0 || saved.rfind("\xFE\xFF", 0) == 0;
+  if (expectation.LoneSurrogates && !utf16) return 0;
   CheckResult(expectation, *old, fz::ReferenceDocument::Parse(*resultLines));
   return 0;
 }
