@@ -161,6 +161,7 @@ const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line shows as soon as it is known
   int files = 1000;
   int repeat = 3;
   bool keep = false;
@@ -228,6 +229,9 @@ int main(int argc, char** argv) {
 
     std::printf("%-28s %8s %8s %9s %8s %8s\n", "run", "wall s", "CPU s", "files/s", "MB/s",
                 "peak MB");
+    std::printf(
+        "(CPU seconds are the child's user and system time; on a busy machine they\n"
+        " stay near what the run costs while wall seconds grow)\n");
     const auto row = [](const char* name, const Run& run, int count, double mb) {
       std::printf("%-28s %8.3f %8.3f %9.1f %8.1f %8.1f\n", name, run.Wall, run.Cpu,
                   static_cast<double>(count) / run.Wall, mb / run.Wall, run.PeakMb);
@@ -241,14 +245,16 @@ int main(int argc, char** argv) {
     const double versusScript = script.Wall / drop.Wall;
     const double peakLimit = 64 + 4 * largestMb;
     const double growth = (drop.Wall / small.Wall) / (megabytes / quarterMegabytes);
+    const double cpuGrowth = (drop.Cpu / small.Cpu) / (megabytes / quarterMegabytes);
     std::printf("drop / wc -l          %7.2f x   target <= 4 x      %s\n", versusFloor,
                 Verdict(versusFloor <= 4));
     std::printf("script / drop         %7.1f x   target >= 50 x     %s\n", versusScript,
                 Verdict(versusScript >= 50));
     std::printf("peak memory           %7.1f MB  target < %.1f MB  %s\n", drop.PeakMb, peakLimit,
                 Verdict(drop.PeakMb < peakLimit));
-    std::printf("growth, 1/4 to all    %7.2f     target 0.8 to 1.25 %s (1.00 is linear)\n", growth,
-                Verdict(growth >= 0.8 && growth <= 1.25));
+    std::printf(
+        "growth, 1/4 to all    %7.2f     target 0.8 to 1.25 %s (1.00 is linear; %.2f in CPU)\n",
+        growth, Verdict(growth >= 0.8 && growth <= 1.25), cpuGrowth);
     std::printf("same totals as the script: %s\n", sameTotals ? "yes" : "NO");
 
     if (!keep) fs::remove_all(scratch);
