@@ -1,9 +1,9 @@
-#include "app/win/failure_text.h"
+#include "app/failure_text.h"
 
 #include "docs/failure.h"
 #include "docs/unicode.h"
 
-namespace tarnwick::win {
+namespace tarnwick {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::u16string FailureText(const std::exception_ptr& failure) {
   return text;
 }
 
-}  // namespace tarnwick::win
+}  // namespace tarnwick

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-namespace tarnwick::win {
+namespace tarnwick {
 
 // The message of one failure: Failure::Message(), what() of another standard
 // exception read as UTF-8, empty for anything else.
@@ -15,4 +15,4 @@ std::u16string MessageOf(const std::exception_ptr& failure);
 // added when the text ends in a code unit above U+002E.
 std::u16string FailureText(const std::exception_ptr& failure);
 
-}  // namespace tarnwick::win
+}  // namespace tarnwick

@@ -1,5 +1,5 @@
 // The text of the failure display: innermost message, full stop rule.
-#include "app/win/failure_text.h"
+#include "app/failure_text.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ void RaiseNested(const std::u16string& outer, const std::function<void()>& inner
 class FailureTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(FailureTextTest, GivesTheTextOfTheBox) {
-  EXPECT_EQ(win::FailureText(Raised(GetParam().Raise)), GetParam().Expected);
+  EXPECT_EQ(FailureText(Raised(GetParam().Raise)), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"LetterGetsAFullStop", [] { throw Failure(u"Stream read error"); },
                  u"Stream read error."},
         TextCase{"FullStopStays", [] { throw Failure(u"Done."); }, u"Done."},
+        TextCase{"ClosingParenthesisBelowTheFullStopStays", [] { throw Failure(u"(x)"); }, u"(x)"},
         TextCase{"HyphenBelowTheFullStopStays", [] { throw Failure(u"a-"); }, u"a-"},
         TextCase{"ExclamationBelowTheFullStopStays", [] { throw Failure(u"Stop!"); }, u"Stop!"},
         TextCase{"SlashAboveTheFullStopGetsOne", [] { throw Failure(u"a/"); }, u"a/."},

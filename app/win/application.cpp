@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/win/default_title.h"
-#include "app/win/failure_text.h"
+#include "app/failure_text.h"
 #include "app/win/wide_text.h"
 
 namespace tarnwick::win {

@@ -34,35 +34,6 @@ std::exception_ptr Wrapping(std::u16string message, const std::exception_ptr& in
   }
 }
 
-struct TextCase {
-  const char* name;
-  std::exception_ptr failure;
-  std::u16string_view text;
-};
-
-std::vector<TextCase> TextCases() {
-  return {
-      {"letter at the end", Raised(u"Boom"), u"Boom."},
-      {"full stop at the end", Raised(u"Ends."), u"Ends."},
-      {"empty", Raised(u""), u""},
-      {"closing parenthesis is below the full stop", Raised(u"(x)"), u"(x)"},
-      {"hyphen is below the full stop", Raised(u"a-"), u"a-"},
-      {"slash is above the full stop", Raised(u"a/"), u"a/."},
-      {"Chinese at the end", Raised(u"合并"), u"合并."},
-      {"standard exception", std::make_exception_ptr(std::runtime_error("bad")), u"bad."},
-      {"nested: the inner message", Wrapping(u"Outer", Raised(u"Inner")), u"Inner."},
-      {"nested: empty inner keeps the outer", Wrapping(u"Outer", Raised(u"")), u"Outer."},
-      {"nested twice: the innermost", Wrapping(u"A", Wrapping(u"B", Raised(u"C"))), u"C."},
-      {"not an exception class", std::make_exception_ptr(42), u""},
-  };
-}
-
-TEST(FailureText, AppliesTheInnermostAndFullStopRules) {
-  for (const TextCase& c : TextCases()) {
-    EXPECT_EQ(FailureText(c.failure), c.text) << c.name;
-  }
-}
-
 TEST(ShowFailure, ShowsAModalErrorBoxWithOneOkButton) {
   test::MessageBoxAnswer answer;
   ShowFailure(Raised(u"Cannot create file \"/x/ok.txt\". Permission denied"));
