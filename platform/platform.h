@@ -95,8 +95,7 @@ class FileSystem {
   virtual ErrorCode Size(FileHandle file, std::uint64_t& size) = 0;
 
   // Reads up to size bytes; read is 0 at the end of the file.
-  virtual ErrorCode Read(FileHandle file, char* buffer, std::size_t size,
-                         std::size_t& read) = 0;
+  virtual ErrorCode Read(FileHandle file, char* buffer, std::size_t size, std::size_t& read) = 0;
 
   // The path a save must replace: the final target of a chain of symbolic
   // links, so that a link stays a link; the path itself otherwise.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/win/default_title.h"
 #include "app/failure_text.h"
+#include "app/win/default_title.h"
 #include "app/win/wide_text.h"
 
 namespace tarnwick::win {
