@@ -1,8 +1,10 @@
 #include "fuzz/fuzz_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +23,22 @@ void Check(bool holds, std::string_view what) {
 
 namespace {
 
+constexpr std::string_view kPrefix = "tarnwick-fuzz-";
+
+// libFuzzer ends a run without static destructors, so the folders of
+// processes that are gone are removed by the next one.
+void RemoveLeftovers(const fs::path& base) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(base, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    const std::string digits = name.substr(kPrefix.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    if (::kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ignored);
+  }
+}
+
 struct Scratch {
   fs::path path;
   Scratch() {
@@ -29,7 +47,8 @@ struct Scratch {
     std::error_code missing;
     const fs::path base =
         fs::is_directory("/dev/shm", missing) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    path = base / ("tarnwick-fuzz-" + std::to_string(::getpid()));
+    RemoveLeftovers(base);
+    path = base / (std::string(kPrefix) + std::to_string(::getpid()));
     std::error_code ignored;
     fs::remove_all(path, ignored);
     fs::create_directories(path);
