@@ -373,7 +373,8 @@ TLines TSectionValueDocument::Lines() const {
   std::vector<TLines::Bound> bounds;
   bounds.reserve(data_->Sections.size() * 2 + data_->Entries.size());
   const auto addLine = [&](std::size_t start) {
-    bounds.push_back(TLines::Bound{start, text.size() - start});
+    bounds.push_back(TLines::Bound{static_cast<std::uint32_t>(start),
+                                   static_cast<std::uint32_t>(text.size() - start)});
   };
   for (const Section& section : data_->Sections) {
     const std::size_t start = text.size();

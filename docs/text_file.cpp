@@ -213,10 +213,30 @@ std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
   return bytes;
 }
 
+[[noreturn]] void ThrowTooLarge() { throw Failure(u"The document is too large"); }
+
+// The position of the next line end at or after start, or size.
+std::size_t LineEnd(const char16_t* units, std::size_t start, std::size_t size) {
+  std::size_t end = start;
+  while (end < size && (units[end] > u'\r' || (units[end] != u'\r' && units[end] != u'\n'))) {
+    ++end;
+  }
+  return end;
+}
+
+// Steps over one CR, then one LF, if they follow.
+std::size_t SkipLineBreak(const char16_t* units, std::size_t end, std::size_t size) {
+  if (end < size && units[end] == u'\r') ++end;
+  if (end < size && units[end] == u'\n') ++end;
+  return end;
+}
+
 }  // namespace
 
 void TLines::Add(std::u16string_view line) {
-  bounds_.push_back({text_.size(), line.size()});
+  if (text_.size() + line.size() > UINT32_MAX) ThrowTooLarge();
+  bounds_.push_back(
+      {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(line.size())});
   text_ += line;
 }
 
@@ -226,19 +246,20 @@ void TLines::Reserve(std::size_t lines, std::size_t units) {
 }
 
 TLines SplitLines(std::u16string text) {
-  std::vector<TLines::Bound> bounds;
   const char16_t* units = text.data();
   const std::size_t size = text.size();
-  std::size_t start = 0;
-  while (start < size) {
-    std::size_t end = start;
-    while (end < size && (units[end] > u'\r' || (units[end] != u'\r' && units[end] != u'\n'))) {
-      ++end;
-    }
-    bounds.push_back({start, end - start});
-    if (end < size && units[end] == u'\r') ++end;
-    if (end < size && units[end] == u'\n') ++end;
-    start = end;
+  if (size > UINT32_MAX) ThrowTooLarge();
+  // Counting first gives the bounds one allocation of exactly their size.
+  std::size_t count = 0;
+  for (std::size_t start = 0; start < size; ++count) {
+    start = SkipLineBreak(units, LineEnd(units, start, size), size);
+  }
+  std::vector<TLines::Bound> bounds;
+  bounds.reserve(count);
+  for (std::size_t start = 0; start < size;) {
+    const std::size_t end = LineEnd(units, start, size);
+    bounds.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
+    start = SkipLineBreak(units, end, size);
   }
   return TLines(std::move(text), std::move(bounds));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,10 @@ class TLines {
   TLines() = default;
 
   // Takes a text and the bounds of its lines; each bound is (start, length).
+  // 32-bit bounds halve their memory; a text past 2^32 units fails to split.
   struct Bound {
-    std::size_t Start;
-    std::size_t Length;
+    std::uint32_t Start;
+    std::uint32_t Length;
   };
   TLines(std::u16string text, std::vector<Bound> bounds)
       : text_(std::move(text)), bounds_(std::move(bounds)) {}
@@ -55,6 +57,7 @@ class TLines {
 
 // Splits decoded text into lines: CR LF, a lone CR and a lone LF each end a
 // line; a line end at the very end starts no empty line; U+0000 is ordinary.
+// Throws Failure "The document is too large" for a text past 2^32 - 1 units.
 TLines SplitLines(std::u16string text);
 
 // Loads a whole file. With no encoding given, the first bytes choose it (EF BB
