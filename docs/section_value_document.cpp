@@ -49,7 +49,10 @@ struct Section {
   std::uint32_t First = 0;
   std::uint32_t Count = 0;
   std::vector<std::uint32_t> Later;
-  NameIndex Entries;  // per section, so that one section's lookups stay close in memory
+  // Per section, so that one section's lookups stay close in memory; built at
+  // the first lookup, so documents only read line by line never pay for it.
+  mutable NameIndex Entries;
+  mutable bool Indexed = false;
 };
 
 // Gives back a reservation that is far larger than what was used.
@@ -107,6 +110,12 @@ struct TSectionValueDocument::Data {
 
   std::uint32_t FindEntry(std::uint32_t section, std::u16string_view name,
                           std::uint32_t hash) const {
+    IndexEntries(section);
+    return FindIndexedEntry(section, name, hash);
+  }
+
+  std::uint32_t FindIndexedEntry(std::uint32_t section, std::u16string_view name,
+                                 std::uint32_t hash) const {
     return Sections[section].Entries.Find(
         hash, [&](std::uint32_t at) { return NamesMatch(Name(Entries[at]), name); });
   }
@@ -213,7 +222,7 @@ struct TSectionValueDocument::Data {
   }
 
   void Parse(TLines& lines);
-  void IndexEntries();
+  void IndexEntries(std::uint32_t section) const;
 };
 
 // Parses in place: lines come in order and no stored line is longer than its
@@ -264,19 +273,20 @@ void TSectionValueDocument::Data::Parse(TLines& lines) {
   Text.resize(written);
 }
 
-void TSectionValueDocument::Data::IndexEntries() {
-  for (std::uint32_t section = 0; section < Sections.size(); ++section) {
-    NameIndex& index = Sections[section].Entries;
-    index.Reserve(Sections[section].Count);
-    // Only the first entry of a name is indexed: every lookup resolves to it.
-    ForEachEntry(Sections[section], [&](std::uint32_t at) {
-      const std::u16string_view name = Name(Entries[at]);
-      const std::uint32_t hash = NameHash(name);
-      if (FindEntry(section, name, hash) == kNone) index.Add(hash, at);
-    });
-    // A section of repeated names keeps an index for its distinct names only.
-    index.ShrinkToFit();
-  }
+void TSectionValueDocument::Data::IndexEntries(std::uint32_t section) const {
+  const Section& owner = Sections[section];
+  if (owner.Indexed) return;
+  owner.Indexed = true;
+  NameIndex& index = owner.Entries;
+  index.Reserve(owner.Count + owner.Later.size());
+  // Only the first entry of a name is indexed: every lookup resolves to it.
+  ForEachEntry(owner, [&](std::uint32_t at) {
+    const std::u16string_view name = Name(Entries[at]);
+    const std::uint32_t hash = NameHash(name);
+    if (FindIndexedEntry(section, name, hash) == kNone) index.Add(hash, at);
+  });
+  // A section of repeated names keeps an index for its distinct names only.
+  index.ShrinkToFit();
 }
 
 TSectionValueDocument::TSectionValueDocument(std::u16string fileName)
@@ -295,7 +305,6 @@ TSectionValueDocument::TSectionValueDocument(std::u16string fileName)
   // The line bounds are gone by now, so trimming the reservations adds no peak.
   ShrinkIfSparse(data_->Text);
   ShrinkIfSparse(data_->Entries);
-  data_->IndexEntries();
 }
 
 TSectionValueDocument::~TSectionValueDocument() = default;
@@ -318,6 +327,17 @@ void TSectionValueDocument::ReadSectionValues(std::u16string_view section,
   data_->ForEachEntry(found, [&](std::uint32_t entry) {
     strings.emplace_back(data_->Line(data_->Entries[entry]));
   });
+}
+
+void TSectionValueDocument::ReadSectionValues(std::u16string_view section,
+                                              std::vector<std::u16string_view>& lines) const {
+  lines.clear();
+  const std::uint32_t at = data_->FindSection(section, NameHash(section));
+  if (at == kNone) return;
+  const Section& found = data_->Sections[at];
+  lines.reserve(found.Count + found.Later.size());
+  data_->ForEachEntry(
+      found, [&](std::uint32_t entry) { lines.push_back(data_->Line(data_->Entries[entry])); });
 }
 
 std::u16string TSectionValueDocument::ReadString(std::u16string_view section,

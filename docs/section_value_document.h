@@ -35,6 +35,11 @@ class TSectionValueDocument {
   // matching section in order; nothing when no section matches.
   void ReadSectionValues(std::u16string_view section, TStrings& strings) const;
 
+  // As above, as views into the document that stay valid until it changes or
+  // goes; reading a large section so costs no string per line.
+  void ReadSectionValues(std::u16string_view section,
+                         std::vector<std::u16string_view>& lines) const;
+
   // The value of the first matching entry, or def when no section or entry
   // matches or the first matching entry is bare.
   std::u16string ReadString(std::u16string_view section, std::u16string_view ident,

@@ -19,6 +19,9 @@ namespace {
 // The records of one call; a deque keeps each record in place while it grows.
 using Records = std::deque<TConfig>;
 
+// The lines of the section being read, as views into its open document.
+using SectionLines = std::vector<std::u16string_view>;
+
 // One line that counts: its key name, its own value and its merge key's hash.
 struct CountedLine {
   std::u16string_view Ident;
@@ -43,7 +46,7 @@ void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& record) 
 
 // The lines of one section that hold exactly one "=", from the last to the
 // first, each with the value of its own second piece (0 when that does not convert).
-void CountedLines(std::u16string_view section, const TStrings& lines,
+void CountedLines(std::u16string_view section, const SectionLines& lines,
                   std::vector<CountedLine>& counted) {
   counted.clear();
   const std::uint32_t prefix = SectionHashPrefix(section);
@@ -72,7 +75,7 @@ void CountLine(const std::u16string& section, const CountedLine& line, TAccumula
 
 // Adds the values of one listed file, sections and lines from last to first.
 void CountFile(const std::u16string& path, TAccumulationTable& table, Records& records,
-               TStrings& sections, TStrings& lines, std::vector<CountedLine>& counted) {
+               TStrings& sections, SectionLines& lines, std::vector<CountedLine>& counted) {
   const TSectionValueDocument input(path);
   input.ReadSections(sections);
   for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
@@ -158,7 +161,7 @@ void WriteResult(const std::u16string& outputPath, const ResultEntries& entries)
 
 void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath) {
   // Declared so that the records go first, then the table, then the lists.
-  TStrings lines;
+  SectionLines lines;
   TStrings sections;
   std::vector<CountedLine> counted;
   TAccumulationTable table;

@@ -274,6 +274,18 @@ TEST_F(LookupTest, ListsSectionsAndEveryStoredLine) {
   EXPECT_TRUE(strings.empty());
 }
 
+TEST_F(LookupTest, ListsTheSameLinesAsViews) {
+  const TSectionValueDocument document = Load();
+  for (const std::u16string_view section : {u"GOLD", u"silver", u"caf\u00C9", u"Tin"}) {
+    SCOPED_TRACE(ToUtf8(section));
+    TStrings strings;
+    document.ReadSectionValues(section, strings);
+    std::vector<std::u16string_view> views{u"left over"};
+    document.ReadSectionValues(section, views);
+    EXPECT_EQ(TStrings(views.begin(), views.end()), strings);
+  }
+}
+
 // --- Writes --------------------------------------------------------------------
 
 struct Write {
