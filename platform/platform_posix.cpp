@@ -21,6 +21,7 @@
 
 #include "platform/error_text.h"
 #include "platform/platform.h"
+#include "platform/utf8_sequence.h"
 
 namespace tarnwick::platform {
 
@@ -30,38 +31,6 @@ namespace {
 
 constexpr char32_t kEscapeBase = 0xDC00;
 
-// Length of the well-formed UTF-8 sequence at the front of p, 0 when there is none.
-std::size_t ReadWellFormed(const unsigned char* p, std::size_t available, char32_t& codePoint) {
-  const unsigned lead = p[0];
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned low = 0x80;
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (available < length || p[1] < low || p[1] > high) return 0;
-  codePoint = lead & (0xFFu >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0u) != 0x80u) return 0;
-    codePoint = (codePoint << 6) | (p[i] & 0x3Fu);
-  }
-  return length;
-}
-
 // Bytes of a name as text: UTF-8, each byte outside it as U+DC80 + byte.
 std::u16string DecodeEscaped(std::string_view bytes) {
   std::u16string text;
@@ -69,40 +38,17 @@ std::u16string DecodeEscaped(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t at = 0;
   while (at < bytes.size()) {
-    char32_t codePoint = 0;
-    const std::size_t length = ReadWellFormed(p + at, bytes.size() - at, codePoint);
-    if (length == 0) {
+    const utf8::Sequence sequence = utf8::ReadSequence(p + at, p + bytes.size());
+    if (!sequence.WellFormed) {
       text += static_cast<char16_t>(kEscapeBase + p[at]);
       ++at;
       continue;
     }
-    if (codePoint < 0x10000) {
-      text += static_cast<char16_t>(codePoint);
-    } else {
-      text += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
-      text += static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-    }
-    at += length;
+    char16_t units[2];
+    text.append(units, utf8::PutCodePoint(sequence.CodePoint, units));
+    at += sequence.Length;
   }
   return text;
-}
-
-void AppendUtf8(char32_t codePoint, std::string& bytes) {
-  if (codePoint < 0x80) {
-    bytes += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    bytes += static_cast<char>(0xC0 | (codePoint >> 6));
-    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    bytes += static_cast<char>(0xE0 | (codePoint >> 12));
-    bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xF0 | (codePoint >> 18));
-    bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
 }
 
 // Text of a name as bytes: the inverse of DecodeEscaped; any other unpaired
@@ -113,15 +59,15 @@ std::string EncodeEscaped(std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t unit = text[i];
     if (unit < 0xD800 || unit > 0xDFFF) {
-      AppendUtf8(unit, bytes);
+      utf8::AppendUtf8(unit, bytes);
     } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                text[i + 1] <= 0xDFFF) {
-      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u), bytes);
+      utf8::AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u), bytes);
       ++i;
     } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
       bytes += static_cast<char>(unit - kEscapeBase);
     } else {
-      AppendUtf8(0xFFFD, bytes);
+      utf8::AppendUtf8(0xFFFD, bytes);
     }
   }
   return bytes;

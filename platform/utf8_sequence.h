@@ -1,0 +1,83 @@
+// One UTF-8 sequence at a time, in both directions. Kept at the lowest layer
+// because both the engine's codecs and the POSIX backend's file names use it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tarnwick::utf8 {
+
+// One sequence read from the front of the input: its code point when
+// complete, otherwise the length of its maximal ill-formed subpart.
+struct Sequence {
+  char32_t CodePoint;
+  std::size_t Length;
+  bool WellFormed;
+};
+
+// Reads the sequence that starts at p, following the Unicode standard's table
+// of well-formed UTF-8 (no overlongs, no surrogates, nothing past U+10FFFF).
+inline Sequence ReadSequence(const unsigned char* p, const unsigned char* end) {
+  const unsigned lead = p[0];
+  if (lead < 0x80) return {lead, 1, true};
+  std::size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlongs
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlongs
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+  } else {
+    return {0, 1, false};
+  }
+  const auto available = static_cast<std::size_t>(end - p);
+  if (available < 2 || p[1] < low || p[1] > high) return {0, 1, false};
+  char32_t codePoint = lead & (0xFFu >> (length + 1));
+  codePoint = (codePoint << 6) | (p[1] & 0x3Fu);
+  std::size_t taken = 2;
+  while (taken < length) {
+    if (taken >= available || (p[taken] & 0xC0u) != 0x80u) return {0, taken, false};
+    codePoint = (codePoint << 6) | (p[taken] & 0x3Fu);
+    ++taken;
+  }
+  return {codePoint, length, true};
+}
+
+// Writes a code point as one or two UTF-16 code units; returns the units written.
+inline std::size_t PutCodePoint(char32_t codePoint, char16_t* out) {
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<char16_t>(codePoint);
+    return 1;
+  }
+  codePoint -= 0x10000;
+  out[0] = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+  out[1] = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+  return 2;
+}
+
+// Appends a code point (not a surrogate) as UTF-8.
+inline void AppendUtf8(char32_t codePoint, std::string& bytes) {
+  if (codePoint < 0x80) {
+    bytes += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    bytes += static_cast<char>(0xC0 | (codePoint >> 6));
+    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (codePoint >> 12));
+    bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (codePoint >> 18));
+    bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+}  // namespace tarnwick::utf8
