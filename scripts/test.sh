@@ -10,6 +10,7 @@ stages=("$@")
 scripts/install-deps.sh
 
 # Wine: a 32-bit prefix of our own, quiet, made once.
+export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 export WINEARCH=win32
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-tarnwick}"
 export WINEDEBUG="${WINEDEBUG:--all}"
