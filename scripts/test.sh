@@ -37,7 +37,12 @@ for stage in "${stages[@]}"; do
       ;;
     windows)
       build windows
-      [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+      if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        # A first start leaves a wineserver behind whose desktop has no display;
+        # the tests must not meet it, so wait for it to end.
+        wineboot -i >/dev/null 2>&1 || true
+        timeout 60 wineserver -w || wineserver -k || true
+      fi
       xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
       wineserver -k 2>/dev/null || true
       ;;
