@@ -45,44 +45,37 @@ enum class Fault {
 };
 
 // The system's files, with one fault switched on and every handle tracked.
-class FaultyFiles : public platform::FileSystem {
+class FaultyFiles : public test::ForwardingFiles {
  public:
   FaultyFiles(Fault fault, std::u16string victim) : fault_(fault), victim_(std::move(victim)) {}
 
   std::set<FileHandle> OpenHandles;
 
   FileKind Kind(const std::u16string& path) override {
-    const FileKind kind = real_.Kind(path);
-    if (fault_ == Fault::InputRemovedAfterKind && path == victim_) real_.Remove(path);
+    const FileKind kind = System().Kind(path);
+    if (fault_ == Fault::InputRemovedAfterKind && path == victim_) System().Remove(path);
     return kind;
   }
   ErrorCode OpenForReading(const std::u16string& path, FileHandle& file) override {
-    const ErrorCode error = real_.OpenForReading(path, file);
+    const ErrorCode error = System().OpenForReading(path, file);
     if (error == 0) {
       OpenHandles.insert(file);
       if (path == victim_) victimHandle_ = file;
     }
     return error;
   }
-  ErrorCode Size(FileHandle file, std::uint64_t& size) override { return real_.Size(file, size); }
   ErrorCode Read(FileHandle file, char* buffer, std::size_t size, std::size_t& read) override {
     const bool failing = fault_ == Fault::ReadOfInputFails || fault_ == Fault::ReadOfResultFails;
     if (failing && file == victimHandle_) {
       read = 0;
       return platform::AccessDeniedCode();
     }
-    return real_.Read(file, buffer, size, read);
-  }
-  std::u16string ResolveLinks(const std::u16string& path) override {
-    return real_.ResolveLinks(path);
-  }
-  ErrorCode CheckReplaceable(const std::u16string& target) override {
-    return real_.CheckReplaceable(target);
+    return System().Read(file, buffer, size, read);
   }
   ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
                             FileHandle& file) override {
     if (fault_ == Fault::TemporaryCannotBeCreated) return platform::AccessDeniedCode();
-    const ErrorCode error = real_.CreateTemporary(target, temporary, file);
+    const ErrorCode error = System().CreateTemporary(target, temporary, file);
     if (error == 0) OpenHandles.insert(file);
     return error;
   }
@@ -95,47 +88,31 @@ class FaultyFiles : public platform::FileSystem {
           written = 0;
           return platform::AccessDeniedCode();
         }
-        return real_.Write(file, data, std::min<std::size_t>(size, 3), written);
+        return System().Write(file, data, std::min<std::size_t>(size, 3), written);
       case Fault::WriteTakesNone:
         written = 0;
         return 0;
       case Fault::WriteTakesOneByteEachTime:
-        return real_.Write(file, data, std::min<std::size_t>(size, 1), written);
+        return System().Write(file, data, std::min<std::size_t>(size, 1), written);
       default:
-        return real_.Write(file, data, size, written);
+        return System().Write(file, data, size, written);
     }
   }
-  ErrorCode Flush(FileHandle file) override { return real_.Flush(file); }
   ErrorCode Close(FileHandle file) override {
     OpenHandles.erase(file);
     if (file == victimHandle_) victimHandle_ = -1;
-    return real_.Close(file);
-  }
-  ErrorCode CopyPermissions(const std::u16string& target,
-                            const std::u16string& temporary) override {
-    return real_.CopyPermissions(target, temporary);
+    return System().Close(file);
   }
   ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
     if (fault_ == Fault::ReplaceFails) return platform::AccessDeniedCode();
-    return real_.Replace(source, target);
+    return System().Replace(source, target);
   }
-  ErrorCode Remove(const std::u16string& path) override { return real_.Remove(path); }
 
  private:
-  platform::FileSystem& real_ = platform::SystemFiles();
   Fault fault_;
   std::u16string victim_;
   FileHandle victimHandle_ = -1;
   int writes_ = 0;
-};
-
-// Installs a file system for one scope.
-class FilesScope {
- public:
-  explicit FilesScope(platform::FileSystem* files) { platform::SetFilesForTesting(files); }
-  ~FilesScope() { platform::SetFilesForTesting(nullptr); }
-  FilesScope(const FilesScope&) = delete;
-  FilesScope& operator=(const FilesScope&) = delete;
 };
 
 constexpr std::string_view kInputA = "[Gold]\r\ncount=12\r\n";
@@ -252,7 +229,7 @@ TEST_P(InjectedFault, EndsAsDescribedAndKeepsTheOldResult) {
   FaultyFiles files(c.Injected, victim);
   std::u16string message;
   {
-    FilesScope scope(&files);
+    test::FilesScope scope(files);
     message = drop.Run();
   }
   EXPECT_TRUE(files.OpenHandles.empty()) << "every file opened is closed again";
@@ -283,7 +260,7 @@ TEST(InjectedFault, InputRemovedBetweenItsLookAndItsOpenFailsWithTheOpenError) {
   FaultyFiles files(Fault::InputRemovedAfterKind, drop.A());
   std::u16string message;
   {
-    FilesScope scope(&files);
+    test::FilesScope scope(files);
     message = drop.Run();
   }
   const std::u16string prefix = u"Cannot open file \"" + platform::FullPath(drop.A()) + u"\". ";
@@ -297,7 +274,7 @@ TEST(InjectedFault, ADropAfterAFailedOneRunsNormally) {
   Drop drop(true);
   {
     FaultyFiles files(Fault::ReplaceFails, drop.A());
-    FilesScope scope(&files);
+    test::FilesScope scope(files);
     ASSERT_NE(drop.Run(), u"");
   }
   EXPECT_EQ(drop.Run(), u"");

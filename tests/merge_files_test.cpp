@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, MergeRoutine, testing::ValuesIn(MergeCases()
                          });
 
 // The system's files, recording every open for reading and refusing what a test names.
-class FaultyFiles : public platform::FileSystem {
+class FaultyFiles : public test::ForwardingFiles {
  public:
   FaultyFiles() { platform::SetFilesForTesting(this); }
   ~FaultyFiles() override { platform::SetFilesForTesting(nullptr); }
@@ -270,48 +270,17 @@ class FaultyFiles : public platform::FileSystem {
   bool DenyCreate = false;
   std::vector<std::u16string> Opened;
 
-  platform::FileKind Kind(const std::u16string& path) override { return system_.Kind(path); }
   platform::ErrorCode OpenForReading(const std::u16string& path,
                                      platform::FileHandle& file) override {
     Opened.push_back(path);
     if (path == DenyOpen) return platform::AccessDeniedCode();
-    return system_.OpenForReading(path, file);
-  }
-  platform::ErrorCode Size(platform::FileHandle file, std::uint64_t& size) override {
-    return system_.Size(file, size);
-  }
-  platform::ErrorCode Read(platform::FileHandle file, char* buffer, std::size_t size,
-                           std::size_t& read) override {
-    return system_.Read(file, buffer, size, read);
-  }
-  std::u16string ResolveLinks(const std::u16string& path) override {
-    return system_.ResolveLinks(path);
-  }
-  platform::ErrorCode CheckReplaceable(const std::u16string& target) override {
-    return system_.CheckReplaceable(target);
+    return System().OpenForReading(path, file);
   }
   platform::ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
                                       platform::FileHandle& file) override {
     if (DenyCreate) return platform::AccessDeniedCode();
-    return system_.CreateTemporary(target, temporary, file);
+    return System().CreateTemporary(target, temporary, file);
   }
-  platform::ErrorCode Write(platform::FileHandle file, const char* data, std::size_t size,
-                            std::size_t& written) override {
-    return system_.Write(file, data, size, written);
-  }
-  platform::ErrorCode Flush(platform::FileHandle file) override { return system_.Flush(file); }
-  platform::ErrorCode Close(platform::FileHandle file) override { return system_.Close(file); }
-  platform::ErrorCode CopyPermissions(const std::u16string& target,
-                                      const std::u16string& temporary) override {
-    return system_.CopyPermissions(target, temporary);
-  }
-  platform::ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
-    return system_.Replace(source, target);
-  }
-  platform::ErrorCode Remove(const std::u16string& path) override { return system_.Remove(path); }
-
- private:
-  platform::FileSystem& system_ = platform::SystemFiles();
 };
 
 enum class Fault { None, DenyOpenOfSecondInput, DenyCreate, ReadOnlyResult };

@@ -49,16 +49,6 @@ class CurrentDirectoryScope {
   fs::path previous_;
 };
 
-// Makes a symbolic link, or skips the test where the system cannot.
-#define MAKE_SYMLINK_OR_SKIP(target, link)                                                  \
-  do {                                                                                      \
-    std::error_code symlinkError;                                                           \
-    fs::create_symlink((target), (link), symlinkError);                                     \
-    if (symlinkError) {                                                                     \
-      GTEST_SKIP() << "this system cannot make symbolic links: " << symlinkError.message(); \
-    }                                                                                       \
-  } while (false)
-
 // --- Code pages --------------------------------------------------------------
 
 TEST(CodePage, Windows1252DecodesAndEncodes) {

@@ -526,60 +526,17 @@ TEST_F(DocumentTest, ReleaseNeverWrites) {
 }
 
 // Fails every open for reading with "access denied"; everything else is the system's.
-class DenyingFiles : public platform::FileSystem {
+class DenyingFiles : public test::ForwardingFiles {
  public:
-  platform::FileKind Kind(const std::u16string& path) override { return System().Kind(path); }
   platform::ErrorCode OpenForReading(const std::u16string&, platform::FileHandle&) override {
     return platform::AccessDeniedCode();
   }
-  platform::ErrorCode Size(platform::FileHandle file, std::uint64_t& size) override {
-    return System().Size(file, size);
-  }
-  platform::ErrorCode Read(platform::FileHandle file, char* buffer, std::size_t size,
-                           std::size_t& read) override {
-    return System().Read(file, buffer, size, read);
-  }
-  std::u16string ResolveLinks(const std::u16string& path) override {
-    return System().ResolveLinks(path);
-  }
-  platform::ErrorCode CheckReplaceable(const std::u16string& target) override {
-    return System().CheckReplaceable(target);
-  }
-  platform::ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
-                                      platform::FileHandle& file) override {
-    return System().CreateTemporary(target, temporary, file);
-  }
-  platform::ErrorCode Write(platform::FileHandle file, const char* data, std::size_t size,
-                            std::size_t& written) override {
-    return System().Write(file, data, size, written);
-  }
-  platform::ErrorCode Flush(platform::FileHandle file) override { return System().Flush(file); }
-  platform::ErrorCode Close(platform::FileHandle file) override { return System().Close(file); }
-  platform::ErrorCode CopyPermissions(const std::u16string& target,
-                                      const std::u16string& temporary) override {
-    return System().CopyPermissions(target, temporary);
-  }
-  platform::ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
-    return System().Replace(source, target);
-  }
-  platform::ErrorCode Remove(const std::u16string& path) override { return System().Remove(path); }
-
- private:
-  static platform::FileSystem& System() { return platform::SystemFiles(); }
-};
-
-class FilesScope {
- public:
-  explicit FilesScope(platform::FileSystem& files) { platform::SetFilesForTesting(&files); }
-  ~FilesScope() { platform::SetFilesForTesting(nullptr); }
-  FilesScope(const FilesScope&) = delete;
-  FilesScope& operator=(const FilesScope&) = delete;
 };
 
 TEST_F(DocumentTest, OpenErrorPassesOutOfCreateUnchanged) {
   const std::u16string path = Fixture("[A]\r\nx=1\r\n");
   DenyingFiles denying;
-  const FilesScope scope(denying);
+  const test::FilesScope scope(denying);
   try {
     TSectionValueDocument document(path);
     FAIL() << "Create succeeded";

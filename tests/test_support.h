@@ -1,10 +1,17 @@
-// Helpers shared by the test suites: scratch folders, raw file bytes and the
-// default code page for one test.
+// Helpers shared by the test suites: scratch folders, raw file bytes, the
+// default code page for one test and fakes of the file system.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "platform/platform.h"
 
 namespace tarnwick::test {
 
@@ -61,4 +68,68 @@ struct RowName {
   }
 };
 
+// The system's own files: a fake derives from it and overrides only the
+// operations it changes or watches.
+class ForwardingFiles : public platform::FileSystem {
+ public:
+  platform::FileKind Kind(const std::u16string& path) override { return System().Kind(path); }
+  platform::ErrorCode OpenForReading(const std::u16string& path,
+                                     platform::FileHandle& file) override {
+    return System().OpenForReading(path, file);
+  }
+  platform::ErrorCode Size(platform::FileHandle file, std::uint64_t& size) override {
+    return System().Size(file, size);
+  }
+  platform::ErrorCode Read(platform::FileHandle file, char* buffer, std::size_t size,
+                           std::size_t& read) override {
+    return System().Read(file, buffer, size, read);
+  }
+  std::u16string ResolveLinks(const std::u16string& path) override {
+    return System().ResolveLinks(path);
+  }
+  platform::ErrorCode CheckReplaceable(const std::u16string& target) override {
+    return System().CheckReplaceable(target);
+  }
+  platform::ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
+                                      platform::FileHandle& file) override {
+    return System().CreateTemporary(target, temporary, file);
+  }
+  platform::ErrorCode Write(platform::FileHandle file, const char* data, std::size_t size,
+                            std::size_t& written) override {
+    return System().Write(file, data, size, written);
+  }
+  platform::ErrorCode Flush(platform::FileHandle file) override { return System().Flush(file); }
+  platform::ErrorCode Close(platform::FileHandle file) override { return System().Close(file); }
+  platform::ErrorCode CopyPermissions(const std::u16string& target,
+                                      const std::u16string& temporary) override {
+    return System().CopyPermissions(target, temporary);
+  }
+  platform::ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
+    return System().Replace(source, target);
+  }
+  platform::ErrorCode Remove(const std::u16string& path) override { return System().Remove(path); }
+
+ protected:
+  static platform::FileSystem& System() { return platform::SystemFiles(); }
+};
+
+// Installs a file system for one scope.
+class FilesScope {
+ public:
+  explicit FilesScope(platform::FileSystem& files) { platform::SetFilesForTesting(&files); }
+  ~FilesScope() { platform::SetFilesForTesting(nullptr); }
+  FilesScope(const FilesScope&) = delete;
+  FilesScope& operator=(const FilesScope&) = delete;
+};
+
 }  // namespace tarnwick::test
+
+// Makes a symbolic link, or skips the test where the system cannot.
+#define MAKE_SYMLINK_OR_SKIP(target, link)                                                  \
+  do {                                                                                      \
+    std::error_code symlinkError;                                                           \
+    std::filesystem::create_symlink((target), (link), symlinkError);                        \
+    if (symlinkError) {                                                                     \
+      GTEST_SKIP() << "this system cannot make symbolic links: " << symlinkError.message(); \
+    }                                                                                       \
+  } while (false)

@@ -65,16 +65,6 @@ std::u16string CannotCreate(const std::u16string& fullPath) {
          platform::ErrorText(platform::AccessDeniedCode());
 }
 
-// Makes a symbolic link, or skips the test where the system cannot.
-#define MAKE_SYMLINK_OR_SKIP(target, link)                                                  \
-  do {                                                                                      \
-    std::error_code symlinkError;                                                           \
-    fs::create_symlink((target), (link), symlinkError);                                     \
-    if (symlinkError) {                                                                     \
-      GTEST_SKIP() << "this system cannot make symbolic links: " << symlinkError.message(); \
-    }                                                                                       \
-  } while (false)
-
 // --- Marks and decoding ------------------------------------------------------
 
 struct LoadCase {
@@ -529,7 +519,7 @@ enum class Fault {
 };
 
 // The system's files with one fault; counts what it opened and closed.
-class FaultyFiles final : public platform::FileSystem {
+class FaultyFiles final : public test::ForwardingFiles {
  public:
   explicit FaultyFiles(Fault fault) : fault_(fault) { platform::SetFilesForTesting(this); }
   ~FaultyFiles() override { platform::SetFilesForTesting(nullptr); }
@@ -539,19 +529,17 @@ class FaultyFiles final : public platform::FileSystem {
   int Opened = 0;
   int Closed = 0;
 
-  platform::FileKind Kind(const std::u16string& path) override { return real_.Kind(path); }
-
   platform::ErrorCode OpenForReading(const std::u16string& path,
                                      platform::FileHandle& file) override {
     if (fault_ == Fault::OpenFails) return Denied();
-    const platform::ErrorCode error = real_.OpenForReading(path, file);
+    const platform::ErrorCode error = System().OpenForReading(path, file);
     if (error == 0) ++Opened;
     return error;
   }
 
   platform::ErrorCode Size(platform::FileHandle file, std::uint64_t& size) override {
     if (fault_ == Fault::SizeFails) return Denied();
-    const platform::ErrorCode error = real_.Size(file, size);
+    const platform::ErrorCode error = System().Size(file, size);
     if (fault_ == Fault::SizeTooSmall) size = 1;
     if (fault_ == Fault::SizeTooLarge) size += 100000;
     return error;
@@ -561,21 +549,13 @@ class FaultyFiles final : public platform::FileSystem {
                            std::size_t& read) override {
     if (fault_ == Fault::ReadFails) return Denied();
     if (fault_ == Fault::ReadInSmallParts) size = std::min<std::size_t>(size, 3);
-    return real_.Read(file, buffer, size, read);
-  }
-
-  std::u16string ResolveLinks(const std::u16string& path) override {
-    return real_.ResolveLinks(path);
-  }
-
-  platform::ErrorCode CheckReplaceable(const std::u16string& target) override {
-    return real_.CheckReplaceable(target);
+    return System().Read(file, buffer, size, read);
   }
 
   platform::ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
                                       platform::FileHandle& file) override {
     if (fault_ == Fault::CreateTemporaryFails) return Denied();
-    const platform::ErrorCode error = real_.CreateTemporary(target, temporary, file);
+    const platform::ErrorCode error = System().CreateTemporary(target, temporary, file);
     if (error == 0) ++Opened;
     return error;
   }
@@ -591,36 +571,33 @@ class FaultyFiles final : public platform::FileSystem {
     if (fault_ == Fault::WriteFailsPartWay || fault_ == Fault::WriteInSmallParts) {
       size = std::min<std::size_t>(size, 2);
     }
-    return real_.Write(file, data, size, written);
+    return System().Write(file, data, size, written);
   }
 
   platform::ErrorCode Flush(platform::FileHandle file) override {
-    return fault_ == Fault::FlushFails ? Denied() : real_.Flush(file);
+    return fault_ == Fault::FlushFails ? Denied() : System().Flush(file);
   }
 
   platform::ErrorCode Close(platform::FileHandle file) override {
     ++Closed;
-    const platform::ErrorCode error = real_.Close(file);
+    const platform::ErrorCode error = System().Close(file);
     return fault_ == Fault::CloseFails ? Denied() : error;
   }
 
   platform::ErrorCode CopyPermissions(const std::u16string& target,
                                       const std::u16string& temporary) override {
     return fault_ == Fault::CopyPermissionsFails ? Denied()
-                                                 : real_.CopyPermissions(target, temporary);
+                                                 : System().CopyPermissions(target, temporary);
   }
 
   platform::ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
-    return fault_ == Fault::ReplaceFails ? Denied() : real_.Replace(source, target);
+    return fault_ == Fault::ReplaceFails ? Denied() : System().Replace(source, target);
   }
-
-  platform::ErrorCode Remove(const std::u16string& path) override { return real_.Remove(path); }
 
  private:
   static platform::ErrorCode Denied() { return platform::AccessDeniedCode(); }
 
   Fault fault_;
-  platform::FileSystem& real_ = platform::SystemFiles();
   int writes_ = 0;
 };
 
