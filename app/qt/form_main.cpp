@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/drop_intake.h"
+#include "app/main_window_text.h"
 #include "app/qt/dropped_path.h"
 #include "app/qt/failure_display.h"
 #include "platform/platform.h"
@@ -19,8 +20,6 @@ namespace tarnwick::desktop {
 
 namespace {
 
-const char16_t kCaption[] = u"文本文件数值合并";
-const char16_t kInstructions[] = u"拖入需要合并的文件\n注意文件格式必须是\n[XXX]\nXXX=数值";
 constexpr int kClientWidth = 555;
 constexpr int kClientHeight = 424;
 constexpr int kFontPoints = 9;
@@ -41,12 +40,15 @@ QFont MemoFont(const QStringList& installedFamilies) {
 }
 
 TFormMain::TFormMain(QWidget* parent) : QWidget(parent), memo1_(new QPlainTextEdit(this)) {
-  setWindowTitle(QString::fromUtf16(kCaption));
+  setWindowTitle(
+      QString::fromUtf16(kMainCaption.data(), static_cast<qsizetype>(kMainCaption.size())));
   setFont(MemoFont(QFontDatabase::families()));
   resize(kClientWidth, kClientHeight);
   setAcceptDrops(true);
 
-  memo1_->setPlainText(QString::fromUtf16(kInstructions));
+  for (const std::u16string_view line : kInstructionLines) {
+    memo1_->appendPlainText(QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
+  }
   memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memo1_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

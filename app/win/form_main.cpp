@@ -1,6 +1,7 @@
 #include "app/win/form_main.h"
 
 #include "app/drop_intake.h"
+#include "app/main_window_text.h"
 #include "app/win/drop_handle.h"
 #include "app/win/message_filter.h"
 #include "platform/platform.h"
@@ -15,15 +16,13 @@ namespace {
 constexpr UINT CopyGlobalData = 0x0049;
 
 TFormDesign MainFormDesign() {
-  return {L"TFormMain", u"文本文件数值合并", 555, 424, L"Segoe UI", -12};
+  return {L"TFormMain", std::u16string(kMainCaption), 555, 424, L"Segoe UI", -12};
 }
 
 }  // namespace
 
 TFormMain::TFormMain() : TForm(MainFormDesign()), Memo1(std::make_unique<TMemo>(*this)) {
-  for (const auto* line : {u"拖入需要合并的文件", u"注意文件格式必须是", u"[XXX]", u"XXX=数值"}) {
-    Memo1->AppendLine(line);
-  }
+  for (const std::u16string_view line : kInstructionLines) Memo1->AppendLine(std::u16string(line));
   SetClientControl(Memo1->Handle());
   OnCreate = [this](TForm* Sender) { FormCreate(Sender); };
 }
