@@ -49,6 +49,11 @@ std::u16string OutputPathFor(std::u16string_view currentDirectory, const PathRul
 
 void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16string& outputPath,
              const PathRules& rules, const LineSink& appendLine) {
+  RunDrop(droppedPaths, outputPath, rules, appendLine, MergeOptions{});
+}
+
+void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16string& outputPath,
+             const PathRules& rules, const LineSink& appendLine, const MergeOptions& options) {
   appendLine(std::u16string(kStartLine));
   std::vector<std::u16string> fileList;
   for (const std::u16string& path : droppedPaths) {
@@ -56,7 +61,7 @@ void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16stri
     fileList.push_back(path);
     appendLine(path);
   }
-  MergeFiles(fileList, outputPath);
+  MergeFiles(fileList, outputPath, options);
   appendLine(std::u16string(kSuccessLine) + outputPath);
 }
 

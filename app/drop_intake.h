@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "merge/merge_observer.h"
+
 namespace tarnwick {
 
 using LineSink = std::function<void(const std::u16string& line)>;
@@ -38,6 +40,9 @@ std::u16string OutputPathFor(std::u16string_view currentDirectory, const PathRul
 // passes on after the lines already logged; no success line is logged then.
 void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16string& outputPath,
              const PathRules& rules, const LineSink& appendLine);
+// The same with the merge's options (an observer, a dry run).
+void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16string& outputPath,
+             const PathRules& rules, const LineSink& appendLine, const MergeOptions& options);
 
 // RunDrop into the output path formed from currentDirectory.
 void DropIntake(const std::vector<std::u16string>& droppedPaths,

@@ -11,6 +11,7 @@
 #include "docs/section_value_document.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
+#include "platform/platform.h"
 
 namespace tarnwick {
 
@@ -104,7 +105,7 @@ bool SameEntry(const TConfig& a, const TConfig& b) {
 
 // Sums the totals of the records that land on one entry under the first of them,
 // failing before anything is written when a sum leaves 64 bits.
-ResultEntries EntriesOf(const TAccumulationTable& table) {
+ResultEntries EntriesOf(const TAccumulationTable& table, MergeObserver* observer) {
   ResultEntries entries;
   auto cursor = table.Values();
   while (cursor.MoveNext()) entries.Walk.push_back(cursor.Current());
@@ -138,6 +139,7 @@ ResultEntries EntriesOf(const TAccumulationTable& table) {
           continue;
         }
         AddChecked(entries.Totals[first], entries.Walk[index]->Value, *entries.Walk[first]);
+        if (observer != nullptr) observer->RecordsJoined(*entries.Walk[first], *entries.Walk[index]);
         entries.Writes[index] = false;
         break;
       }
@@ -148,28 +150,60 @@ ResultEntries EntriesOf(const TAccumulationTable& table) {
 }
 
 // Writes every entry's total under the first record that lands on it, in walk order.
-void WriteResult(const std::u16string& outputPath, const ResultEntries& entries) {
+void WriteResult(const std::u16string& outputPath, const ResultEntries& entries,
+                 const MergeOptions& options) {
   TSectionValueDocument result(outputPath);
   for (std::size_t i = 0; i < entries.Walk.size(); ++i) {
     if (!entries.Writes[i]) continue;
-    result.WriteInt64(entries.Walk[i]->Section, entries.Walk[i]->Ident, entries.Totals[i]);
+    const TConfig& record = *entries.Walk[i];
+    if (options.Observer != nullptr) {
+      // A value entry returns its value whatever the default; only a missing
+      // or bare entry gives back each of two different defaults.
+      const std::u16string old = result.ReadString(record.Section, record.Ident, u"\x1");
+      const bool held = old != u"\x1" || result.ReadString(record.Section, record.Ident, u"") != u"";
+      options.Observer->TotalWritten(record.Section, record.Ident, held ? &old : nullptr,
+                                     entries.Totals[i]);
+    }
+    result.WriteInt64(record.Section, record.Ident, entries.Totals[i]);
   }
-  result.UpdateFile();
+  if (options.Save) result.UpdateFile();
+}
+
+ListedFileKind KindOf(const std::u16string& path) {
+  switch (platform::Files().Kind(path)) {
+    case platform::FileKind::File:
+      return ListedFileKind::File;
+    case platform::FileKind::Missing:
+      return ListedFileKind::Missing;
+    case platform::FileKind::Directory:
+      return ListedFileKind::Directory;
+    case platform::FileKind::Other:
+      break;
+  }
+  return ListedFileKind::Other;
 }
 
 }  // namespace
 
 void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath) {
+  MergeFiles(fileList, outputPath, MergeOptions{});
+}
+
+void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath,
+                const MergeOptions& options) {
   // Declared so that the records go first, then the table, then the lists.
   SectionLines lines;
   TStrings sections;
   std::vector<CountedLine> counted;
   TAccumulationTable table;
   Records records;
-  for (const std::u16string& path : fileList) {
+  for (std::size_t index = 0; index < fileList.size(); ++index) {
+    const std::u16string& path = fileList[index];
+    if (options.Observer != nullptr) options.Observer->FileStarted(index, path, KindOf(path));
     CountFile(path, table, records, sections, lines, counted);
+    if (options.Observer != nullptr) options.Observer->FileDone(index, 0);
   }
-  WriteResult(outputPath, EntriesOf(table));
+  WriteResult(outputPath, EntriesOf(table, options.Observer), options);
 }
 
 }  // namespace tarnwick

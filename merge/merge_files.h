@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "merge/merge_observer.h"
+
 namespace tarnwick {
 
 // Reads every listed file in order as a section-value document (sections and
@@ -17,5 +19,10 @@ namespace tarnwick {
 // key "%s" in section "%s" exceeds the 64-bit integer range" before anything
 // is written. Frees every record, the table and both lists on every way out.
 void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath);
+
+// The same, telling options.Observer what it meets, and writing nothing when
+// options.Save is false (the failures stay the same, up to the save).
+void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath,
+                const MergeOptions& options);
 
 }  // namespace tarnwick
