@@ -139,7 +139,8 @@ ResultEntries EntriesOf(const TAccumulationTable& table, MergeObserver* observer
           continue;
         }
         AddChecked(entries.Totals[first], entries.Walk[index]->Value, *entries.Walk[first]);
-        if (observer != nullptr) observer->RecordsJoined(*entries.Walk[first], *entries.Walk[index]);
+        if (observer != nullptr)
+          observer->RecordsJoined(*entries.Walk[first], *entries.Walk[index]);
         entries.Writes[index] = false;
         break;
       }
@@ -160,7 +161,8 @@ void WriteResult(const std::u16string& outputPath, const ResultEntries& entries,
       // A value entry returns its value whatever the default; only a missing
       // or bare entry gives back each of two different defaults.
       const std::u16string old = result.ReadString(record.Section, record.Ident, u"\x1");
-      const bool held = old != u"\x1" || result.ReadString(record.Section, record.Ident, u"") != u"";
+      const bool held =
+          old != u"\x1" || result.ReadString(record.Section, record.Ident, u"") != u"";
       options.Observer->TotalWritten(record.Section, record.Ident, held ? &old : nullptr,
                                      entries.Totals[i]);
     }

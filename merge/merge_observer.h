@@ -31,7 +31,7 @@ struct LineNote {
   // The section the line belongs to (empty before the first header); for the
   // two repeated-header kinds, the earlier section's name as first written.
   std::u16string_view Section;
-  std::u16string_view Ident;       // ValueNotRead: the key name
+  std::u16string_view Ident;      // ValueNotRead: the key name
   std::uint32_t FirstHeaderLine;  // the two repeated-header kinds: the line of the first header
 };
 
