@@ -3,43 +3,56 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace tarnwick {
 
 namespace {
 
-int HexDigit(char16_t unit) {
-  if (unit >= u'0' && unit <= u'9') return unit - u'0';
-  if (unit >= u'A' && unit <= u'F') return unit - u'A' + 10;
-  if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
+// Bytes are read as the code units they stand for where they are ASCII;
+// any other byte is no digit, sign or blank, as any other code unit is not.
+template <typename Unit>
+std::uint32_t Code(Unit unit) {
+  return static_cast<std::make_unsigned_t<Unit>>(unit);
+}
+
+template <typename Unit>
+int HexDigit(Unit unit) {
+  const std::uint32_t code = Code(unit);
+  if (code >= '0' && code <= '9') return static_cast<int>(code - '0');
+  if (code >= 'A' && code <= 'F') return static_cast<int>(code - 'A' + 10);
+  if (code >= 'a' && code <= 'f') return static_cast<int>(code - 'a' + 10);
   return -1;
 }
 
 // The text after blanks and sign: what a conversion looks at.
+template <typename Unit>
 struct Parts {
   bool Negative = false;
   bool Hexadecimal = false;
-  std::u16string_view Digits;
+  std::basic_string_view<Unit> Digits;
 };
 
-std::optional<Parts> Split(std::u16string_view text) {
+template <typename Unit>
+std::optional<Parts<Unit>> Split(std::basic_string_view<Unit> text) {
   // A NUL code unit ends the text for the conversion.
-  if (const auto nul = text.find(u'\0'); nul != std::u16string_view::npos) {
+  if (const auto nul = text.find(Unit(0)); nul != std::basic_string_view<Unit>::npos) {
     text = text.substr(0, nul);
   }
   std::size_t at = 0;
-  while (at < text.size() && text[at] == u' ') ++at;
-  Parts parts;
-  if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-    parts.Negative = text[at] == u'-';
+  while (at < text.size() && text[at] == Unit(' ')) ++at;
+  Parts<Unit> parts;
+  if (at < text.size() && (text[at] == Unit('+') || text[at] == Unit('-'))) {
+    parts.Negative = text[at] == Unit('-');
     ++at;
   }
-  if (at < text.size() && (text[at] == u'$' || text[at] == u'x' || text[at] == u'X')) {
+  if (at < text.size() &&
+      (text[at] == Unit('$') || text[at] == Unit('x') || text[at] == Unit('X'))) {
     parts.Hexadecimal = true;
     at += 1;
-  } else if (at + 1 < text.size() && text[at] == u'0' &&
-             (text[at + 1] == u'x' || text[at + 1] == u'X')) {
+  } else if (at + 1 < text.size() && text[at] == Unit('0') &&
+             (text[at + 1] == Unit('x') || text[at + 1] == Unit('X'))) {
     parts.Hexadecimal = true;
     at += 2;
   }
@@ -48,9 +61,10 @@ std::optional<Parts> Split(std::u16string_view text) {
   return parts;
 }
 
-std::optional<std::int32_t> HexToInt32(const Parts& parts) {
+template <typename Unit>
+std::optional<std::int32_t> HexToInt32(const Parts<Unit>& parts) {
   std::uint32_t value = 0;
-  for (const char16_t unit : parts.Digits) {
+  for (const Unit unit : parts.Digits) {
     const int digit = HexDigit(unit);
     if (digit < 0 || value > 0x0FFFFFFFu) return std::nullopt;
     value = (value << 4) | static_cast<std::uint32_t>(digit);
@@ -60,19 +74,22 @@ std::optional<std::int32_t> HexToInt32(const Parts& parts) {
 }
 
 // The magnitude of a decimal number, or nothing past limit.
-std::optional<std::uint64_t> DecimalMagnitude(std::u16string_view digits, std::uint64_t limit) {
+template <typename Unit>
+std::optional<std::uint64_t> DecimalMagnitude(std::basic_string_view<Unit> digits,
+                                              std::uint64_t limit) {
   std::uint64_t value = 0;
-  for (const char16_t unit : digits) {
-    if (unit < u'0' || unit > u'9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(unit - u'0');
+  for (const Unit unit : digits) {
+    const std::uint32_t code = Code(unit);
+    if (code < '0' || code > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(code - '0');
     if (value > (limit - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
   return value;
 }
 
-template <typename Int>
-std::optional<Int> DecimalToInt(const Parts& parts) {
+template <typename Int, typename Unit>
+std::optional<Int> DecimalToInt(const Parts<Unit>& parts) {
   using Unsigned = std::make_unsigned_t<Int>;
   const auto largest = static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
   const auto magnitude = DecimalMagnitude(parts.Digits, parts.Negative ? largest + 1 : largest);
@@ -80,6 +97,18 @@ std::optional<Int> DecimalToInt(const Parts& parts) {
   // Negating in unsigned arithmetic reaches the smallest value without overflow.
   const auto bits = static_cast<Unsigned>(*magnitude);
   return static_cast<Int>(parts.Negative ? static_cast<Unsigned>(0u - bits) : bits);
+}
+
+template <typename Unit>
+std::optional<std::int64_t> ToInt64(std::basic_string_view<Unit> text) {
+  const auto parts = Split(text);
+  if (!parts) return std::nullopt;
+  if (parts->Hexadecimal) {
+    const auto value = HexToInt32(*parts);
+    if (!value) return std::nullopt;
+    return std::int64_t{*value};
+  }
+  return DecimalToInt<std::int64_t>(*parts);
 }
 
 }  // namespace
@@ -90,16 +119,9 @@ std::optional<std::int32_t> TextToInt32(std::u16string_view text) {
   return parts->Hexadecimal ? HexToInt32(*parts) : DecimalToInt<std::int32_t>(*parts);
 }
 
-std::optional<std::int64_t> TextToInt64(std::u16string_view text) {
-  const auto parts = Split(text);
-  if (!parts) return std::nullopt;
-  if (parts->Hexadecimal) {
-    const auto value = HexToInt32(*parts);
-    if (!value) return std::nullopt;
-    return std::int64_t{*value};
-  }
-  return DecimalToInt<std::int64_t>(*parts);
-}
+std::optional<std::int64_t> TextToInt64(std::u16string_view text) { return ToInt64(text); }
+
+std::optional<std::int64_t> TextToInt64(std::string_view bytes) { return ToInt64(bytes); }
 
 std::u16string Int64ToText(std::int64_t value) {
   // The magnitude in unsigned arithmetic, so the smallest value is written in full.

@@ -17,6 +17,9 @@ std::optional<std::int32_t> TextToInt32(std::u16string_view text);
 // As TextToInt32, but a decimal number counts over the whole signed 64-bit
 // range; hexadecimal stays 32-bit two's complement, widened with its sign.
 std::optional<std::int64_t> TextToInt64(std::u16string_view text);
+// The same over bytes that stand for ASCII code units one to one (any other
+// byte converts nothing, as any code unit past U+007F does not).
+std::optional<std::int64_t> TextToInt64(std::string_view bytes);
 
 // The plain decimal text of a value: "-" for a negative one, no leading zeros.
 std::u16string Int64ToText(std::int64_t value);

@@ -7,6 +7,7 @@
 
 #include "docs/failure.h"
 #include "docs/integer_text.h"
+#include "docs/line_parser.h"
 #include "docs/name_index.h"
 #include "docs/name_match.h"
 #include "platform/platform.h"
@@ -16,22 +17,6 @@ namespace tarnwick {
 namespace {
 
 constexpr std::uint32_t kNone = NameIndex::kNone;
-
-bool IsTrimmed(char16_t unit) { return unit <= u' '; }
-
-std::u16string_view TrimStart(std::u16string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && IsTrimmed(text[start])) ++start;
-  return text.substr(start);
-}
-
-std::u16string_view TrimEnd(std::u16string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && IsTrimmed(text[end - 1])) --end;
-  return text.substr(0, end);
-}
-
-std::u16string_view Trim(std::u16string_view text) { return TrimEnd(TrimStart(text)); }
 
 // One stored line: its units in the document's text and the length of its
 // name (the whole line for a bare entry).
@@ -221,56 +206,62 @@ struct TSectionValueDocument::Data {
     Garbage = 0;
   }
 
-  void Parse(TLines& lines);
+  struct ParseSink;
+  void Parse(std::u16string text);
   void IndexEntries(std::uint32_t section) const;
 };
 
-// Parses in place: lines come in order and no stored line is longer than its
-// file line, so each is written over text that has been read already.
-void TSectionValueDocument::Data::Parse(TLines& lines) {
-  std::vector<TLines::Bound> bounds;
-  lines.Release(Text, bounds);
-  if (Text.size() > kMaxText) TooLarge();
-  Entries.reserve(bounds.size());
-  std::size_t written = 0;
-  const auto keep = [&](std::u16string_view piece) {
-    const std::size_t start = written;
-    std::char_traits<char16_t>::move(Text.data() + written, piece.data(), piece.size());
-    written += piece.size();
+// The document's side of the parser: keeps each header and entry by moving its
+// text down over text already read. Lines come in order and no stored line is
+// longer than its file line, so each is written over text that has been read.
+struct TSectionValueDocument::Data::ParseSink {
+  Data& Document;
+  std::size_t Written = 0;
+  std::uint32_t Current = kNone;
+
+  std::size_t Keep(std::u16string_view piece) {
+    const std::size_t start = Written;
+    std::char_traits<char16_t>::move(Document.Text.data() + Written, piece.data(), piece.size());
+    Written += piece.size();
     return start;
-  };
-  std::uint32_t current = kNone;
-  bool repeated = false;
-  for (const TLines::Bound& bound : bounds) {
-    const std::u16string_view line =
-        Trim(std::u16string_view(Text).substr(bound.Start, bound.Length));
-    if (line.empty() || line.front() == u';') continue;
-    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-      const std::u16string_view name = Trim(line.substr(1, line.size() - 2));
-      const std::uint32_t hash = NameHash(name);
-      current = FindSection(name, hash);
-      repeated = current != kNone;
-      if (!repeated) current = AddSection(keep(name), name.size(), hash);
-      continue;
-    }
-    if (current == kNone || repeated) continue;
-    Entry entry;
-    const std::size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos) {
-      entry.Start = static_cast<std::uint32_t>(keep(line));
-      entry.NameLength = static_cast<std::uint32_t>(line.size());
-    } else {
-      const std::u16string_view name = TrimEnd(line.substr(0, equals));
-      const std::u16string_view value = TrimStart(line.substr(equals + 1));
-      entry.Start = static_cast<std::uint32_t>(keep(name));
-      entry.NameLength = static_cast<std::uint32_t>(name.size());
-      keep(u"=");
-      keep(value);
-    }
-    entry.Length = static_cast<std::uint32_t>(written - entry.Start);
-    AddEntry(current, entry);
   }
-  Text.resize(written);
+
+  bool Header(std::u16string_view name, std::uint32_t /*line*/) {
+    const std::uint32_t hash = NameHash(name);
+    Current = Document.FindSection(name, hash);
+    if (Current != kNone) return true;
+    Current = Document.AddSection(Keep(name), name.size(), hash);
+    return false;
+  }
+
+  void Value(std::u16string_view name, std::u16string_view value, std::uint32_t /*line*/) {
+    Entry entry;
+    entry.Start = static_cast<std::uint32_t>(Keep(name));
+    entry.NameLength = static_cast<std::uint32_t>(name.size());
+    Keep(u"=");
+    Keep(value);
+    entry.Length = static_cast<std::uint32_t>(Written - entry.Start);
+    Document.AddEntry(Current, entry);
+  }
+
+  void Bare(std::u16string_view line, std::uint32_t /*line*/) {
+    Entry entry;
+    entry.Start = static_cast<std::uint32_t>(Keep(line));
+    entry.NameLength = static_cast<std::uint32_t>(line.size());
+    entry.Length = entry.NameLength;
+    Document.AddEntry(Current, entry);
+  }
+
+  void Ignored(std::u16string_view /*line*/, std::uint32_t /*number*/, IgnoredLine /*why*/) {}
+};
+
+void TSectionValueDocument::Data::Parse(std::u16string text) {
+  Text = std::move(text);
+  if (Text.size() > kMaxText) TooLarge();
+  ParseSink sink{*this};
+  // The parser reads through a view while the sink writes behind it.
+  ParseSectionValueText(std::u16string_view(Text), sink);
+  Text.resize(sink.Written);
 }
 
 void TSectionValueDocument::Data::IndexEntries(std::uint32_t section) const {
@@ -297,10 +288,7 @@ TSectionValueDocument::TSectionValueDocument(std::u16string fileName)
     return;
   }
   TextEncoding used = TextEncoding::DefaultCodePage;
-  {
-    TLines lines = LoadFromFile(data_->FileName, std::nullopt, &used);
-    data_->Parse(lines);
-  }
+  data_->Parse(LoadTextFromFile(data_->FileName, std::nullopt, &used));
   data_->Encoding = used;
   // The line bounds are gone by now, so trimming the reservations adds no peak.
   ShrinkIfSparse(data_->Text);
@@ -381,7 +369,26 @@ void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16stri
 }
 
 void TSectionValueDocument::UpdateFile() const {
-  SaveToFile(Lines(), data_->FileName, data_->Encoding);
+  SaveTextToFile(SavedText(), data_->FileName, data_->Encoding);
+}
+
+std::u16string TSectionValueDocument::SavedText() const {
+  std::size_t units = 0;
+  for (const Section& section : data_->Sections) units += std::size_t{section.NameLength} + 6;
+  for (const Entry& entry : data_->Entries) units += std::size_t{entry.Length} + 2;
+  std::u16string text;
+  text.reserve(units);
+  for (const Section& section : data_->Sections) {
+    text.push_back(u'[');
+    text.append(data_->SectionName(section));
+    text.append(u"]\r\n");
+    data_->ForEachEntry(section, [&](std::uint32_t entry) {
+      text.append(data_->Line(data_->Entries[entry]));
+      text.append(u"\r\n");
+    });
+    text.append(u"\r\n");
+  }
+  return text;
 }
 
 TLines TSectionValueDocument::Lines() const {

@@ -28,29 +28,6 @@ constexpr std::u16string_view kNoMapping =
 constexpr std::u16string_view kReadError = u"Stream read error";
 constexpr std::u16string_view kWriteError = u"Stream write error";
 
-// The byte-order mark an encoding writes and skips.
-std::string_view MarkOf(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      return kUtf8Mark;
-    case TextEncoding::Utf16LE:
-      return kUtf16LEMark;
-    case TextEncoding::Utf16BE:
-      return kUtf16BEMark;
-    case TextEncoding::DefaultCodePage:
-      break;
-  }
-  return platform::DefaultCodePageIsUtf8() ? kUtf8Mark : std::string_view();
-}
-
-// The encoding a file's first bytes name; a mark counts only when whole.
-TextEncoding DetectEncoding(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Mark)) return TextEncoding::Utf8;
-  if (bytes.starts_with(kUtf16LEMark)) return TextEncoding::Utf16LE;
-  if (bytes.starts_with(kUtf16BEMark)) return TextEncoding::Utf16BE;
-  return TextEncoding::DefaultCodePage;
-}
-
 // Code units two bytes each; an odd last byte is dropped.
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string text(bytes.size() / 2, u'\0');
@@ -58,26 +35,6 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   const std::size_t high = bigEndian ? 0 : 1;
   for (std::size_t i = 0; i < text.size(); ++i, p += 2) {
     text[i] = static_cast<char16_t>((p[high] << 8) | p[1 - high]);
-  }
-  return text;
-}
-
-// The text of the bytes after the mark; empty when UTF-8 is ill-formed.
-std::u16string Decode(std::string_view bytes, TextEncoding encoding) {
-  std::u16string text;
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      if (!DecodeUtf8Strict(bytes, text)) text.clear();
-      break;
-    case TextEncoding::Utf16LE:
-      text = DecodeUtf16(bytes, false);
-      break;
-    case TextEncoding::Utf16BE:
-      text = DecodeUtf16(bytes, true);
-      break;
-    case TextEncoding::DefaultCodePage:
-      text = platform::DecodeDefaultCodePage(bytes);
-      break;
   }
   return text;
 }
@@ -99,14 +56,6 @@ CreateError CannotCreate(const std::u16string& fullPath, ErrorCode error) {
   return CreateError(FileMessage(u"Cannot create file \"", fullPath, error));
 }
 
-// The whole content of a file, in one buffer that is not zeroed first.
-struct FileBytes {
-  std::unique_ptr<char[]> Data;
-  std::size_t Size = 0;
-
-  std::string_view View() const { return {Data.get(), Size}; }
-};
-
 // Reads to the real end of the file; the size is only the first guess.
 FileBytes ReadAll(FileSystem& files, FileHandle file) {
   constexpr std::size_t kGrowth = std::size_t{64} * 1024;
@@ -114,7 +63,8 @@ FileBytes ReadAll(FileSystem& files, FileHandle file) {
   if (files.Size(file, hint) != 0) hint = 0;
   // One spare byte lets the final read that finds the end need no growth.
   std::size_t capacity = hint < SIZE_MAX - kGrowth ? static_cast<std::size_t>(hint) + 1 : SIZE_MAX;
-  FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
+  FileBytes bytes;
+  bytes.Data = std::make_unique_for_overwrite<char[]>(capacity);
   for (;;) {
     if (bytes.Size == capacity) {
       const std::size_t larger = capacity + capacity / 2 + kGrowth;
@@ -233,6 +183,27 @@ std::size_t SkipLineBreak(const char16_t* units, std::size_t end, std::size_t si
 
 }  // namespace
 
+std::string_view MarkOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return kUtf8Mark;
+    case TextEncoding::Utf16LE:
+      return kUtf16LEMark;
+    case TextEncoding::Utf16BE:
+      return kUtf16BEMark;
+    case TextEncoding::DefaultCodePage:
+      break;
+  }
+  return platform::DefaultCodePageIsUtf8() ? kUtf8Mark : std::string_view();
+}
+
+TextEncoding DetectEncoding(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8Mark)) return TextEncoding::Utf8;
+  if (bytes.starts_with(kUtf16LEMark)) return TextEncoding::Utf16LE;
+  if (bytes.starts_with(kUtf16BEMark)) return TextEncoding::Utf16BE;
+  return TextEncoding::DefaultCodePage;
+}
+
 void TLines::Add(std::u16string_view line) {
   if (text_.size() + line.size() > UINT32_MAX) ThrowTooLarge();
   bounds_.push_back(
@@ -264,34 +235,65 @@ TLines SplitLines(std::u16string text) {
   return TLines(std::move(text), std::move(bounds));
 }
 
-TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> encoding,
-                    TextEncoding* used) {
+FileBytes ReadFileBytes(const std::u16string& fileName) {
   const std::u16string fullPath = platform::FullPath(fileName);
   FileSystem& files = platform::Files();
   FileHandle file = 0;
   if (const ErrorCode error = files.OpenForReading(fullPath, file); error != 0) {
     throw CannotOpen(fullPath, error);
   }
-  FileBytes bytes;
-  {
-    const ReadingFile closing(files, file);
-    bytes = ReadAll(files, file);
+  const ReadingFile closing(files, file);
+  return ReadAll(files, file);
+}
+
+std::string_view BodyAfterMark(std::string_view bytes, TextEncoding encoding) {
+  if (const std::string_view mark = MarkOf(encoding); !mark.empty() && bytes.starts_with(mark)) {
+    bytes.remove_prefix(mark.size());
   }
+  return bytes;
+}
+
+std::u16string DecodeBody(std::string_view body, TextEncoding encoding) {
+  std::u16string text;
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      if (!DecodeUtf8Strict(body, text)) text.clear();
+      break;
+    case TextEncoding::Utf16LE:
+      text = DecodeUtf16(body, false);
+      break;
+    case TextEncoding::Utf16BE:
+      text = DecodeUtf16(body, true);
+      break;
+    case TextEncoding::DefaultCodePage:
+      text = platform::DecodeDefaultCodePage(body);
+      break;
+  }
+  if (!body.empty() && text.empty()) throw DecodingError(std::u16string(kNoMapping));
+  return text;
+}
+
+std::u16string LoadTextFromFile(const std::u16string& fileName,
+                                std::optional<TextEncoding> encoding, TextEncoding* used) {
+  FileBytes bytes = ReadFileBytes(fileName);
   const std::string_view all = bytes.View();
   const TextEncoding chosen = encoding.value_or(DetectEncoding(all));
-  std::string_view body = all;
-  if (const std::string_view mark = MarkOf(chosen); !mark.empty() && body.starts_with(mark)) {
-    body.remove_prefix(mark.size());
-  }
-  std::u16string text = Decode(body, chosen);
-  if (!body.empty() && text.empty()) throw DecodingError(std::u16string(kNoMapping));
+  std::u16string text = DecodeBody(BodyAfterMark(all, chosen), chosen);
   bytes.Data.reset();
   if (used != nullptr) *used = chosen;
-  return SplitLines(std::move(text));
+  return text;
+}
+
+TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> encoding,
+                    TextEncoding* used) {
+  return SplitLines(LoadTextFromFile(fileName, encoding, used));
 }
 
 std::string EncodeLines(const TLines& lines, TextEncoding encoding, TextEncoding* written) {
-  const std::u16string text = JoinLines(lines);
+  return EncodeText(JoinLines(lines), encoding, written);
+}
+
+std::string EncodeText(std::u16string_view text, TextEncoding encoding, TextEncoding* written) {
   std::string bytes;
   if (encoding == TextEncoding::DefaultCodePage) {
     std::string encoded;
@@ -322,9 +324,16 @@ std::string EncodeLines(const TLines& lines, TextEncoding encoding, TextEncoding
 
 void SaveToFile(const TLines& lines, const std::u16string& fileName,
                 std::optional<TextEncoding> encoding) {
+  SaveTextToFile(JoinLines(lines), fileName, encoding);
+}
+
+void SaveTextToFile(std::u16string text, const std::u16string& fileName,
+                    std::optional<TextEncoding> encoding) {
   TextEncoding written = TextEncoding::DefaultCodePage;
   const std::string bytes =
-      EncodeLines(lines, encoding.value_or(TextEncoding::DefaultCodePage), &written);
+      EncodeText(text, encoding.value_or(TextEncoding::DefaultCodePage), &written);
+  // The text is not needed once encoded; a large save so holds it only once.
+  std::u16string().swap(text);
   const std::string_view all(bytes);
   const std::size_t markLength = MarkOf(written).size();
 

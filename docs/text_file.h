@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,37 @@ class TLines {
 // Throws Failure "The document is too large" for a text past 2^32 - 1 units.
 TLines SplitLines(std::u16string text);
 
+// The bytes of a whole file, in one buffer that is not zeroed first.
+struct FileBytes {
+  std::unique_ptr<char[]> Data;
+  std::size_t Size = 0;
+
+  std::string_view View() const { return {Data.get(), Size}; }
+};
+
+// Reads a whole file. Throws OpenError when it cannot be opened, ReadError
+// when reading fails after the open.
+FileBytes ReadFileBytes(const std::u16string& fileName);
+
+// The encoding a file's first bytes name (EF BB BF, FF FE, FE FF, else the
+// default code page); a mark counts only when whole.
+TextEncoding DetectEncoding(std::string_view bytes);
+
+// The byte-order mark an encoding writes and skips (the default code page has
+// EF BB BF when it is UTF-8, else none).
+std::string_view MarkOf(TextEncoding encoding);
+
+// The bytes after the encoding's mark, when they begin with it.
+std::string_view BodyAfterMark(std::string_view bytes, TextEncoding encoding);
+
+// Decodes the bytes after the mark. Throws DecodingError when bytes are there
+// and decode to nothing (any ill-formed UTF-8, one byte of UTF-16).
+std::u16string DecodeBody(std::string_view body, TextEncoding encoding);
+
+// Loads the whole text of a file, not yet split into lines; otherwise as LoadFromFile.
+std::u16string LoadTextFromFile(const std::u16string& fileName,
+                                std::optional<TextEncoding> encoding, TextEncoding* used);
+
 // Loads a whole file. With no encoding given, the first bytes choose it (EF BB
 // BF, FF FE, FE FF, else the default code page); the encoding used is stored
 // in *used when used is not null.
@@ -79,9 +111,16 @@ TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> 
 void SaveToFile(const TLines& lines, const std::u16string& fileName,
                 std::optional<TextEncoding> encoding);
 
+// SaveToFile of a text that already holds every line followed by CR LF.
+void SaveTextToFile(std::u16string text, const std::u16string& fileName,
+                    std::optional<TextEncoding> encoding);
+
 // The bytes SaveToFile writes for lines in an encoding, mark included; the
 // encoding actually written is stored in *written when written is not null.
 std::string EncodeLines(const TLines& lines, TextEncoding encoding,
                         TextEncoding* written = nullptr);
+// The same for a text that already holds every line followed by CR LF.
+std::string EncodeText(std::u16string_view text, TextEncoding encoding,
+                       TextEncoding* written = nullptr);
 
 }  // namespace tarnwick

@@ -29,7 +29,34 @@ inline void CopyAscii(const unsigned char*& p, const unsigned char* end, char16_
   while (p < end && *p < 0x80) *out++ = *p++;
 }
 
+// Steps over the run of ASCII bytes at the front, eight at a time while it lasts.
+inline void SkipAscii(const unsigned char*& p, const unsigned char* end) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, p, sizeof chunk);
+    if ((chunk & kHighBits) != 0) break;
+    p += 8;
+  }
+  while (p < end && *p < 0x80) ++p;
+}
+
 }  // namespace
+
+Utf8Check CheckUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  bool ascii = true;
+  while (p < end) {
+    SkipAscii(p, end);
+    if (p == end) break;
+    ascii = false;
+    const Sequence sequence = ReadSequence(p, end);
+    if (!sequence.WellFormed) return {false, false};
+    p += sequence.Length;
+  }
+  return {true, ascii};
+}
 
 bool DecodeUtf8Strict(std::string_view bytes, std::u16string& text) {
   // Every byte gives at most one code unit, so this is enough room.

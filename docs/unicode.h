@@ -11,6 +11,14 @@ namespace tarnwick {
 // surrogates, code points past U+10FFFF, stray or truncated sequences.
 bool DecodeUtf8Strict(std::string_view bytes, std::u16string& text);
 
+// What one look at UTF-8 bytes tells: whether they are well-formed, and
+// whether they are plain ASCII (then well-formed too).
+struct Utf8Check {
+  bool WellFormed;
+  bool Ascii;
+};
+Utf8Check CheckUtf8(std::string_view bytes);
+
 // Decodes UTF-8 leniently: each maximal ill-formed subpart becomes U+FFFD.
 std::u16string DecodeUtf8Lenient(std::string_view bytes);
 

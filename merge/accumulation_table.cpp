@@ -36,8 +36,19 @@ std::size_t NextSlot(std::size_t index, std::size_t capacity) {
 }
 
 // Equal code units, compared as bytes.
-bool SameUnits(const char16_t* stored, std::u16string_view text) {
-  return text.empty() || std::memcmp(stored, text.data(), text.size() * sizeof(char16_t)) == 0;
+bool SameUnits(std::u16string_view stored, std::u16string_view text) {
+  return stored.size() == text.size() &&
+         (text.empty() ||
+          std::memcmp(stored.data(), text.data(), text.size() * sizeof(char16_t)) == 0);
+}
+
+// Equal code units, where each ASCII byte stands for its own code unit.
+bool SameUnits(std::u16string_view stored, std::string_view ascii) {
+  if (stored.size() != ascii.size()) return false;
+  for (std::size_t i = 0; i < ascii.size(); ++i) {
+    if (stored[i] != static_cast<unsigned char>(ascii[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -64,16 +75,16 @@ std::int32_t GrownCapacity(std::int32_t capacity) {
   return capacity * 2;
 }
 
+template <typename Ident>
 TAccumulationTable::Probe TAccumulationTable::ProbeFor(std::int32_t storedHash,
                                                        std::u16string_view section,
-                                                       std::u16string_view ident) const {
+                                                       Ident ident) const {
   std::size_t index = HomeSlot(storedHash, slots_.size());
   while (true) {
     const Slot& slot = slots_[index];
     if (slot.HashCode == kFreeSlot) return {false, index};
-    if (slot.HashCode == storedHash && slot.SectionLength == section.size() &&
-        slot.IdentLength == ident.size() && SameUnits(keys_.data() + slot.KeyStart, section) &&
-        SameUnits(keys_.data() + slot.KeyStart + slot.SectionLength, ident)) {
+    if (slot.HashCode == storedHash && SameUnits(slot.Value->Ident, ident) &&
+        SameUnits(slot.Value->Section, section)) {
       return {true, index};
     }
     index = NextSlot(index, slots_.size());
@@ -94,6 +105,15 @@ bool TAccumulationTable::TryGetValue(std::uint32_t keyHash, std::u16string_view 
   return probe.Found;
 }
 
+bool TAccumulationTable::TryGetValue(std::uint32_t keyHash, std::u16string_view section,
+                                     std::string_view asciiIdent, TConfig*& value) const {
+  value = nullptr;
+  if (slots_.empty()) return false;
+  const Probe probe = ProbeFor(StoredHash(keyHash), section, asciiIdent);
+  if (probe.Found) value = slots_[probe.Index].Value;
+  return probe.Found;
+}
+
 void TAccumulationTable::Add(std::u16string_view section, std::u16string_view ident,
                              TConfig* value) {
   Add(MergeKeyHash(section, ident), section, ident, value);
@@ -105,16 +125,7 @@ void TAccumulationTable::Add(std::uint32_t keyHash, std::u16string_view section,
   const std::int32_t storedHash = StoredHash(keyHash);
   const Probe probe = ProbeFor(storedHash, section, ident);
   if (probe.Found) throw ListError(u"Duplicates not allowed");
-  constexpr std::size_t kLargestKeyText = std::numeric_limits<std::uint32_t>::max();
-  if (section.size() + ident.size() > kLargestKeyText - keys_.size()) throw std::bad_alloc();
-  // The key text grows before the slot changes, so a failed copy leaves the slot free.
-  const std::size_t start = keys_.size();
-  keys_ += section;
-  keys_ += ident;
   Slot& slot = slots_[probe.Index];
-  slot.KeyStart = static_cast<std::uint32_t>(start);
-  slot.SectionLength = static_cast<std::uint32_t>(section.size());
-  slot.IdentLength = static_cast<std::uint32_t>(ident.size());
   slot.Value = value;
   slot.HashCode = storedHash;
   ++count_;
@@ -129,7 +140,6 @@ void TAccumulationTable::PrefetchEntry(std::uint32_t keyHash) const {
   if (slots_.empty()) return;
   const Slot& slot = slots_[HomeSlot(StoredHash(keyHash), slots_.size())];
   if (slot.HashCode == kFreeSlot) return;
-  __builtin_prefetch(keys_.data() + slot.KeyStart);
   __builtin_prefetch(slot.Value);
 }
 

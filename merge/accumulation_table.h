@@ -20,6 +20,16 @@ std::uint32_t MergeKeyHash(std::u16string_view section, std::u16string_view iden
 // and MergeKeyHash completed from it.
 std::uint32_t SectionHashPrefix(std::u16string_view section);
 std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::u16string_view ident);
+// The same for an ident of ASCII bytes: over ASCII, the UTF-16LE form is each
+// byte followed by 0x00, so the bytes give the hash without being widened.
+inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::string_view asciiIdent) {
+  std::uint32_t hash = sectionPrefix;
+  for (const char byte : asciiIdent) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x01000193u;
+    hash *= 0x01000193u;  // the 0x00 high byte: XOR changes nothing
+  }
+  return hash;
+}
 
 // The hash a slot keeps: low 31 bits of the key hash, plus one, low 31 bits again.
 std::int32_t StoredHash(std::uint32_t keyHash);
@@ -30,14 +40,11 @@ std::int32_t GrownCapacity(std::int32_t capacity);
 
 class TAccumulationTable {
  public:
-  // A slot keeps its key as a place in the table's key text, so that slots stay
-  // small and a probe reads few cache lines.
+  // A slot reads its key through its record, whose Section and Ident are the
+  // key's two parts: the table and the records share one copy of each key text.
   struct Slot {
     std::int32_t HashCode = -1;  // -1 marks a free slot
-    std::uint32_t KeyStart = 0;  // the section, then the ident, in the key text
-    std::uint32_t SectionLength = 0;
-    std::uint32_t IdentLength = 0;
-    TConfig* Value = nullptr;  // referred to, never owned
+    TConfig* Value = nullptr;    // referred to, never owned
   };
 
   TAccumulationTable() = default;
@@ -47,9 +54,13 @@ class TAccumulationTable {
   TAccumulationTable& operator=(const TAccumulationTable&) = delete;
 
   // Finds the record of a pair; value is null when absent. Never allocates.
+  // Each record added must keep the pair as its Section and Ident while it is in the table.
   bool TryGetValue(std::u16string_view section, std::u16string_view ident, TConfig*& value) const;
   // The same with the pair's MergeKeyHash already at hand.
   bool TryGetValue(std::uint32_t keyHash, std::u16string_view section, std::u16string_view ident,
+                   TConfig*& value) const;
+  // The same for an ident of ASCII bytes, compared with the stored code units.
+  bool TryGetValue(std::uint32_t keyHash, std::u16string_view section, std::string_view asciiIdent,
                    TConfig*& value) const;
 
   // Inserts a pair that must be absent, growing first when Count reaches
@@ -71,12 +82,8 @@ class TAccumulationTable {
   std::int32_t Capacity() const { return static_cast<std::int32_t>(slots_.size()); }
   const std::vector<Slot>& Slots() const { return slots_; }
   // The two parts of an occupied slot's key.
-  std::u16string_view SectionOf(const Slot& slot) const {
-    return std::u16string_view(keys_).substr(slot.KeyStart, slot.SectionLength);
-  }
-  std::u16string_view IdentOf(const Slot& slot) const {
-    return std::u16string_view(keys_).substr(slot.KeyStart + slot.SectionLength, slot.IdentLength);
-  }
+  std::u16string_view SectionOf(const Slot& slot) const { return slot.Value->Section; }
+  std::u16string_view IdentOf(const Slot& slot) const { return slot.Value->Ident; }
 
   // A walk over the records in ascending slot order.
   class ValueCursor {
@@ -98,12 +105,11 @@ class TAccumulationTable {
     std::size_t Index;  // the key's slot, or the first free slot on its path
   };
   // Walks the key's path in a table that has slots and at least one free one.
-  Probe ProbeFor(std::int32_t storedHash, std::u16string_view section,
-                 std::u16string_view ident) const;
+  template <typename Ident>
+  Probe ProbeFor(std::int32_t storedHash, std::u16string_view section, Ident ident) const;
   void Grow();
 
   std::vector<Slot> slots_;
-  std::u16string keys_;  // every key's section and ident, one after the other
   std::int32_t count_ = 0;
   std::int32_t growThreshold_ = 0;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string_view>
 
 #include "docs/failure.h"
@@ -11,84 +11,11 @@
 #include "docs/section_value_document.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
-#include "platform/platform.h"
+#include "merge/input_count.h"
 
 namespace tarnwick {
 
 namespace {
-
-// The records of one call; a deque keeps each record in place while it grows.
-using Records = std::deque<TConfig>;
-
-// The lines of the section being read, as views into its open document.
-using SectionLines = std::vector<std::u16string_view>;
-
-// One line that counts: its key name, its own value and its merge key's hash.
-struct CountedLine {
-  std::u16string_view Ident;
-  std::int64_t Value;
-  std::uint32_t KeyHash;
-};
-
-// How many lines ahead a lookup's slot, then its key text and record, are fetched,
-// so that the table's cache misses overlap instead of coming one after the other.
-constexpr std::size_t kSlotAhead = 16;
-constexpr std::size_t kEntryAhead = 8;
-
-[[noreturn]] void ThrowOverflow(const TConfig& record) {
-  throw OverflowError(u"The total of key \"" + record.Ident + u"\" in section \"" + record.Section +
-                      u"\" exceeds the 64-bit integer range");
-}
-
-// Adds value to a total, failing for the record when the sum leaves 64 bits.
-void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& record) {
-  if (__builtin_add_overflow(total, value, &total)) ThrowOverflow(record);
-}
-
-// The lines of one section that hold exactly one "=", from the last to the
-// first, each with the value of its own second piece (0 when that does not convert).
-void CountedLines(std::u16string_view section, const SectionLines& lines,
-                  std::vector<CountedLine>& counted) {
-  counted.clear();
-  const std::uint32_t prefix = SectionHashPrefix(section);
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    const std::u16string_view text(*line);
-    const std::size_t equals = text.find(u'=');
-    if (equals == std::u16string_view::npos) continue;
-    if (text.find(u'=', equals + 1) != std::u16string_view::npos) continue;
-    const std::u16string_view ident = text.substr(0, equals);
-    counted.push_back(
-        {ident, TextToInt64(text.substr(equals + 1)).value_or(0), MergeKeyHashFrom(prefix, ident)});
-  }
-}
-
-// Adds a line's value to its record, creating the record at first sight.
-void CountLine(const std::u16string& section, const CountedLine& line, TAccumulationTable& table,
-               Records& records) {
-  TConfig* record = nullptr;
-  if (table.TryGetValue(line.KeyHash, section, line.Ident, record)) {
-    AddChecked(record->Value, line.Value, *record);
-    return;
-  }
-  records.push_back(TConfig{section, std::u16string(line.Ident), line.Value});
-  table.Add(line.KeyHash, section, line.Ident, &records.back());
-}
-
-// Adds the values of one listed file, sections and lines from last to first.
-void CountFile(const std::u16string& path, TAccumulationTable& table, Records& records,
-               TStrings& sections, SectionLines& lines, std::vector<CountedLine>& counted) {
-  const TSectionValueDocument input(path);
-  input.ReadSections(sections);
-  for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
-    input.ReadSectionValues(*section, lines);
-    CountedLines(*section, lines, counted);
-    for (std::size_t i = 0; i < counted.size(); ++i) {
-      if (i + kSlotAhead < counted.size()) table.PrefetchSlot(counted[i + kSlotAhead].KeyHash);
-      if (i + kEntryAhead < counted.size()) table.PrefetchEntry(counted[i + kEntryAhead].KeyHash);
-      CountLine(*section, counted[i], table, records);
-    }
-  }
-}
 
 // What the result document gets: in walk order, each record with the total of
 // its result entry, or none when an earlier record lands on the same entry.
@@ -151,9 +78,8 @@ ResultEntries EntriesOf(const TAccumulationTable& table, MergeObserver* observer
 }
 
 // Writes every entry's total under the first record that lands on it, in walk order.
-void WriteResult(const std::u16string& outputPath, const ResultEntries& entries,
+void WriteTotals(TSectionValueDocument& result, const ResultEntries& entries,
                  const MergeOptions& options) {
-  TSectionValueDocument result(outputPath);
   for (std::size_t i = 0; i < entries.Walk.size(); ++i) {
     if (!entries.Writes[i]) continue;
     const TConfig& record = *entries.Walk[i];
@@ -168,21 +94,6 @@ void WriteResult(const std::u16string& outputPath, const ResultEntries& entries,
     }
     result.WriteInt64(record.Section, record.Ident, entries.Totals[i]);
   }
-  if (options.Save) result.UpdateFile();
-}
-
-ListedFileKind KindOf(const std::u16string& path) {
-  switch (platform::Files().Kind(path)) {
-    case platform::FileKind::File:
-      return ListedFileKind::File;
-    case platform::FileKind::Missing:
-      return ListedFileKind::Missing;
-    case platform::FileKind::Directory:
-      return ListedFileKind::Directory;
-    case platform::FileKind::Other:
-      break;
-  }
-  return ListedFileKind::Other;
 }
 
 }  // namespace
@@ -193,19 +104,23 @@ void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16strin
 
 void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath,
                 const MergeOptions& options) {
-  // Declared so that the records go first, then the table, then the lists.
-  SectionLines lines;
-  TStrings sections;
-  std::vector<CountedLine> counted;
-  TAccumulationTable table;
-  Records records;
-  for (std::size_t index = 0; index < fileList.size(); ++index) {
-    const std::u16string& path = fileList[index];
-    if (options.Observer != nullptr) options.Observer->FileStarted(index, path, KindOf(path));
-    CountFile(path, table, records, sections, lines, counted);
-    if (options.Observer != nullptr) options.Observer->FileDone(index, 0);
+  auto table = std::make_unique<TAccumulationTable>();
+  auto records = std::make_unique<Records>();
+  {
+    InputCounter counter(*table, *records, options.Observer);
+    for (std::size_t index = 0; index < fileList.size(); ++index) {
+      counter.CountFile(index, fileList[index]);
+    }
   }
-  WriteResult(outputPath, EntriesOf(table, options.Observer), options);
+  auto entries = std::make_unique<ResultEntries>(EntriesOf(*table, options.Observer));
+  TSectionValueDocument result(outputPath);
+  WriteTotals(result, *entries, options);
+  // The document holds every total now; releasing the rest first keeps the
+  // save's peak memory low. The table goes before the records it refers to.
+  entries.reset();
+  table.reset();
+  records.reset();
+  if (options.Save) result.UpdateFile();
 }
 
 }  // namespace tarnwick

@@ -30,6 +30,12 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes);
 // True when the default code page is UTF-8 (its files then carry a mark).
 bool DefaultCodePageIsUtf8();
 
+// True when the default code page gives one code unit for every byte and maps
+// each byte below 0x80 to the same code unit, so that its text decodes piece
+// by piece wherever it is cut at such a byte. False for UTF-8 and the
+// multi-byte code pages, whose trail bytes may look like ASCII.
+bool DefaultCodePageIsSingleByteAscii();
+
 // Tests only: makes the default code page the given Windows code page number
 // (1252, 936, 65001, ...); 0 restores the system's own. The shipped programs
 // never call it.

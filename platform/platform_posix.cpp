@@ -438,6 +438,28 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
 
 bool DefaultCodePageIsUtf8() { return CurrentCodePage().IsUtf8; }
 
+bool DefaultCodePageIsSingleByteAscii() {
+  const CodePage& codePage = CurrentCodePage();
+  if (codePage.IsUtf8) return false;
+  // Asked once per code page: a merge asks for every file it reads.
+  static std::string askedName;
+  static bool answer = false;
+  if (askedName == codePage.Name) return answer;
+  answer = false;
+  if (const Converter converter = OpenDefaultConverter();
+      converter && ucnv_getMaxCharSize(converter.get()) == 1) {
+    std::string ascii(0x80, '\0');
+    for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
+    const std::u16string units = DecodeDefaultCodePage(ascii);
+    answer = units.size() == ascii.size() &&
+             std::equal(units.begin(), units.end(), ascii.begin(), [](char16_t unit, char byte) {
+               return unit == static_cast<char16_t>(byte);
+             });
+  }
+  askedName = codePage.Name;
+  return answer;
+}
+
 void SetDefaultCodePageForTesting(unsigned codePage) {
   if (codePage == 0) {
     codePageForTesting.reset();

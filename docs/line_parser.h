@@ -1,0 +1,91 @@
+// The one parser of section-value text: a single pass over the lines that
+// applies every rule of the format once (line ends, trimming, comments,
+// headers, repeated headers, lines before the first header, the split at the
+// first "=") and reports what it finds to a sink. The document and the merge
+// are its two sinks; neither looks at a line's text structure again.
+//
+// It reads either decoded UTF-16 code units or the bytes of text whose code
+// page maps ASCII to itself without context (UTF-8, single-byte code pages):
+// every rule is about code units up to U+007F, which such bytes stand for one
+// to one, and no byte of a longer sequence is one of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "docs/line_scan.h"
+
+namespace tarnwick {
+
+enum class IgnoredLine { BeforeFirstHeader, UnderRepeatedHeader };
+
+// A sink has these members; line numbers count from 1, and CR LF, a lone CR
+// and a lone LF each end one line. Views point into the parsed text.
+//   bool Header(View name, std::uint32_t line);
+//       A header; returns true when the name repeats an earlier section, so
+//       that the lines under it are ignored.
+//   void Value(View name, View value, std::uint32_t line);
+//       A line with "=": the name before the first "=" with its trailing
+//       blanks removed, the value after it with its leading blanks removed.
+//   void Bare(View line, std::uint32_t line);
+//       A trimmed line without "=" in a section.
+//   void Ignored(View line, std::uint32_t line, IgnoredLine why);
+//       A trimmed line before the first header or under a repeated one.
+template <typename Unit, typename Sink>
+void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
+  using View = std::basic_string_view<Unit>;
+  const Unit* const units = text.data();
+  const std::size_t size = text.size();
+  const auto trimmed = [](Unit unit) {
+    return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit)) <= 0x20u;
+  };
+  bool inSection = false;
+  bool repeated = false;
+  std::uint32_t number = 0;
+  for (std::size_t start = 0; start < size;) {
+    ++number;
+    const LineScan scan = ScanLine(units, start, size);
+    std::size_t first = start;
+    std::size_t last = scan.End;
+    // The next line starts after one CR, then one LF.
+    start = scan.End;
+    if (start < size && units[start] == Unit('\r')) ++start;
+    if (start < size && units[start] == Unit('\n')) ++start;
+
+    while (first < last && trimmed(units[first])) ++first;
+    while (last > first && trimmed(units[last - 1])) --last;
+    if (first == last || units[first] == Unit(';')) continue;
+    const View line(units + first, last - first);
+    if (line.size() >= 2 && line.front() == Unit('[') && line.back() == Unit(']')) {
+      std::size_t nameFirst = first + 1;
+      std::size_t nameLast = last - 1;
+      while (nameFirst < nameLast && trimmed(units[nameFirst])) ++nameFirst;
+      while (nameLast > nameFirst && trimmed(units[nameLast - 1])) --nameLast;
+      repeated = sink.Header(View(units + nameFirst, nameLast - nameFirst), number);
+      inSection = true;
+      continue;
+    }
+    if (!inSection) {
+      sink.Ignored(line, number, IgnoredLine::BeforeFirstHeader);
+      continue;
+    }
+    if (repeated) {
+      sink.Ignored(line, number, IgnoredLine::UnderRepeatedHeader);
+      continue;
+    }
+    if (scan.Equals >= last) {
+      sink.Bare(line, number);
+      continue;
+    }
+    std::size_t nameLast = scan.Equals;
+    while (nameLast > first && trimmed(units[nameLast - 1])) --nameLast;
+    std::size_t valueFirst = scan.Equals + 1;
+    while (valueFirst < last && trimmed(units[valueFirst])) ++valueFirst;
+    sink.Value(View(units + first, nameLast - first), View(units + valueFirst, last - valueFirst),
+               number);
+  }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,117 @@
+// Finding where a line ends and where its first "=" stands, over bytes or
+// UTF-16 code units. SSE2 looks at 16 bytes at a time; the scalar form gives
+// the same answers on processors without SSE2, which 32-bit Windows still runs on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(__i386__)
+#include <emmintrin.h>
+#define TARNWICK_HAS_SSE2_SCAN 1
+#endif
+
+namespace tarnwick {
+
+// The end of a line (the first CR or LF at or after its start, or the end of
+// the text) and its first "=" (End when the line holds none).
+struct LineScan {
+  std::size_t End;
+  std::size_t Equals;
+};
+
+template <typename Unit>
+LineScan ScanLineScalar(const Unit* text, std::size_t start, std::size_t size) {
+  std::size_t equals = static_cast<std::size_t>(-1);
+  std::size_t at = start;
+  for (; at < size; ++at) {
+    const Unit unit = text[at];
+    if (unit == Unit('\r') || unit == Unit('\n')) break;
+    if (unit == Unit('=') && equals == static_cast<std::size_t>(-1)) equals = at;
+  }
+  return {at, equals == static_cast<std::size_t>(-1) ? at : equals};
+}
+
+#ifdef TARNWICK_HAS_SSE2_SCAN
+
+#if defined(__SSE2__)
+#define TARNWICK_SSE2_TARGET
+#else
+#define TARNWICK_SSE2_TARGET __attribute__((target("sse2")))
+#endif
+
+namespace scan_detail {
+
+// Bit i stands for byte i of the 16 at p: one mask of line ends, one of "=".
+struct Masks {
+  unsigned Ends;
+  unsigned Equals;
+};
+
+TARNWICK_SSE2_TARGET inline Masks MasksAt(const char* p) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+  return {static_cast<unsigned>(_mm_movemask_epi8(ends)),
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('='))))};
+}
+
+// The same for the 8 code units at p: each unit gives two equal bits.
+TARNWICK_SSE2_TARGET inline Masks MasksAt(const char16_t* p) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16('\r')),
+                                    _mm_cmpeq_epi16(block, _mm_set1_epi16('\n')));
+  return {static_cast<unsigned>(_mm_movemask_epi8(ends)),
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_set1_epi16('='))))};
+}
+
+}  // namespace scan_detail
+
+template <typename Unit>
+TARNWICK_SSE2_TARGET LineScan ScanLineSse2(const Unit* text, std::size_t start, std::size_t size) {
+  constexpr std::size_t kUnits = 16 / sizeof(Unit);
+  std::size_t equals = static_cast<std::size_t>(-1);
+  std::size_t at = start;
+  for (; at + kUnits <= size; at += kUnits) {
+    const scan_detail::Masks masks = scan_detail::MasksAt(text + at);
+    if (equals == static_cast<std::size_t>(-1) && masks.Equals != 0) {
+      equals = at + static_cast<std::size_t>(__builtin_ctz(masks.Equals)) / sizeof(Unit);
+    }
+    if (masks.Ends != 0) {
+      const std::size_t end =
+          at + static_cast<std::size_t>(__builtin_ctz(masks.Ends)) / sizeof(Unit);
+      return {end, equals < end ? equals : end};
+    }
+  }
+  // The last few units of the text, one at a time.
+  const LineScan tail = ScanLineScalar(text, at, size);
+  return {tail.End, equals < tail.End ? equals : tail.Equals};
+}
+
+// Whether the processor runs SSE2; always on x86-64, asked once on 32-bit x86.
+inline bool ProcessorHasSse2() {
+#if defined(__SSE2__)
+  return true;
+#else
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2") != 0;
+  }();
+  return has;
+#endif
+}
+
+#endif  // TARNWICK_HAS_SSE2_SCAN
+
+template <typename Unit>
+inline LineScan ScanLine(const Unit* text, std::size_t start, std::size_t size) {
+#if defined(__SSE2__)
+  return ScanLineSse2(text, start, size);
+#elif defined(TARNWICK_HAS_SSE2_SCAN)
+  return ProcessorHasSse2() ? ScanLineSse2(text, start, size) : ScanLineScalar(text, start, size);
+#else
+  return ScanLineScalar(text, start, size);
+#endif
+}
+
+}  // namespace tarnwick

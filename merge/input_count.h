@@ -1,0 +1,87 @@
+// Counting one listed file into the accumulation table without building a
+// document: the file goes through the section-value parser once, only the
+// lines that count are kept, and those are replayed from the last section to
+// the first and within each section from the last line to the first, the
+// order in which records are first seen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "docs/name_index.h"
+#include "merge/accumulation_table.h"
+#include "merge/config.h"
+#include "merge/merge_observer.h"
+
+namespace tarnwick {
+
+// The records of one merge; a deque keeps each record in place while it grows.
+using Records = std::deque<TConfig>;
+
+// Adds value to a record's total, or to a total of its entry. Throws
+// OverflowError "The total of key "%s" in section "%s" exceeds the 64-bit
+// integer range" for the record when the sum leaves 64 bits.
+void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& record);
+
+class InputCounter {
+ public:
+  InputCounter(TAccumulationTable& table, Records& records, MergeObserver* observer)
+      : table_(table), records_(records), observer_(observer) {}
+
+  // Adds the values of one listed file; a missing file or a folder adds
+  // nothing. Throws what loading the file as a document throws, and
+  // OverflowError when a total leaves 64 bits. The file's data is released
+  // before it returns.
+  void CountFile(std::size_t index, const std::u16string& path);
+
+  // A section of the file being counted, in file order.
+  struct Section {
+    std::u16string Name;      // as its first header gives it
+    std::uint32_t FirstLine;  // its first counted line in the file's list
+    std::uint32_t HeaderLine;
+  };
+  // A line that holds exactly one "=": where its key name stands in the
+  // file's text, and its value (0 when that does not convert).
+  struct CountedLine {
+    std::uint32_t IdentStart;
+    std::uint32_t IdentLength;
+    std::int64_t Value;
+  };
+  // What a section's replay looks up: the key name and the merge key's hash.
+  // A key name of ASCII bytes is looked up as it stands; any other is
+  // decoded into the section's wide key names first.
+  struct Lookup {
+    std::string_view AsciiIdent;
+    std::uint32_t WideStart;
+    std::uint32_t WideLength;
+    bool Ascii;
+    std::int64_t Value;
+    std::uint32_t KeyHash;
+  };
+
+ private:
+  template <typename Unit, typename Decode>
+  void Count(std::basic_string_view<Unit> text, const Decode& decode);
+  template <typename Unit, typename Decode>
+  void Replay(const Unit* text, const Decode& decode);
+  void CountLookups(const std::u16string& section);
+  std::u16string_view WideIdent(const Lookup& lookup) const {
+    return std::u16string_view(wideIdents_).substr(lookup.WideStart, lookup.WideLength);
+  }
+
+  TAccumulationTable& table_;
+  Records& records_;
+  MergeObserver* observer_;
+  std::size_t index_ = 0;
+  // Scratch lists, refilled for every file and section.
+  std::vector<Section> sections_;
+  std::vector<CountedLine> lines_;
+  NameIndex sectionNames_;
+  std::vector<Lookup> lookups_;
+  std::u16string wideIdents_;
+};
+
+}  // namespace tarnwick
