@@ -2,8 +2,10 @@
 // digits or a hexadecimal prefix ("$", "x", "X", "0x", "0X").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnwick {
@@ -20,6 +22,33 @@ std::optional<std::int64_t> TextToInt64(std::u16string_view text);
 // The same over bytes that stand for ASCII code units one to one (any other
 // byte converts nothing, as any code unit past U+007F does not).
 std::optional<std::int64_t> TextToInt64(std::string_view bytes);
+
+// TextToInt64 for a merge's every line: the common value (a sign or none,
+// then at most 18 decimal digits, which cannot leave 64 bits) is read here,
+// inline; any other text goes to TextToInt64. Returns false, leaving value 0,
+// when the text does not convert. (A plain bool keeps the hot loop free of
+// the stall that storing and reloading an optional's two parts costs.)
+template <typename Unit>
+inline bool ValueToInt64(std::basic_string_view<Unit> text, std::int64_t& value) {
+  value = 0;
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == Unit('-');
+  if (negative || (!text.empty() && text[0] == Unit('+'))) at = 1;
+  bool plain = at < text.size() && text.size() - at <= 18;
+  std::int64_t magnitude = 0;
+  for (; plain && at < text.size(); ++at) {
+    const auto digit = static_cast<std::uint32_t>(text[at]) - std::uint32_t{'0'};
+    plain = digit <= 9;
+    magnitude = magnitude * 10 + static_cast<std::int64_t>(digit);
+  }
+  if (plain) {
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  const std::optional<std::int64_t> converted = TextToInt64(text);
+  if (converted) value = *converted;
+  return converted.has_value();
+}
 
 // The plain decimal text of a value: "-" for a negative one, no leading zeros.
 std::u16string Int64ToText(std::int64_t value);

@@ -26,9 +26,10 @@ enum class IgnoredLine { BeforeFirstHeader, UnderRepeatedHeader };
 //   bool Header(View name, std::uint32_t line);
 //       A header; returns true when the name repeats an earlier section, so
 //       that the lines under it are ignored.
-//   void Value(View name, View value, std::uint32_t line);
+//   void Value(View name, View value, bool severalEquals, std::uint32_t line);
 //       A line with "=": the name before the first "=" with its trailing
-//       blanks removed, the value after it with its leading blanks removed.
+//       blanks removed, the value after it with its leading blanks removed;
+//       severalEquals tells whether the value holds another "=".
 //   void Bare(View line, std::uint32_t line);
 //       A trimmed line without "=" in a section.
 //   void Ignored(View line, std::uint32_t line, IgnoredLine why);
@@ -84,7 +85,7 @@ void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
     std::size_t valueFirst = scan.Equals + 1;
     while (valueFirst < last && trimmed(units[valueFirst])) ++valueFirst;
     sink.Value(View(units + first, nameLast - first), View(units + valueFirst, last - valueFirst),
-               number);
+               scan.SeveralEquals, number);
   }
 }
 

@@ -14,28 +14,39 @@
 namespace tarnwick {
 
 // The end of a line (the first CR or LF at or after its start, or the end of
-// the text) and its first "=" (End when the line holds none).
+// the text), its first "=" (End when the line holds none) and whether another
+// "=" follows that one.
 struct LineScan {
   std::size_t End;
   std::size_t Equals;
+  bool SeveralEquals;
 };
 
 template <typename Unit>
 LineScan ScanLineScalar(const Unit* text, std::size_t start, std::size_t size) {
   std::size_t equals = static_cast<std::size_t>(-1);
+  bool several = false;
   std::size_t at = start;
   for (; at < size; ++at) {
     const Unit unit = text[at];
     if (unit == Unit('\r') || unit == Unit('\n')) break;
-    if (unit == Unit('=') && equals == static_cast<std::size_t>(-1)) equals = at;
+    if (unit == Unit('=')) {
+      several = equals != static_cast<std::size_t>(-1);
+      if (several) break;
+      equals = at;
+    }
   }
-  return {at, equals == static_cast<std::size_t>(-1) ? at : equals};
+  if (several) {
+    while (at < size && text[at] != Unit('\r') && text[at] != Unit('\n')) ++at;
+  }
+  return {at, equals == static_cast<std::size_t>(-1) ? at : equals, several};
 }
 
 #ifdef TARNWICK_HAS_SSE2_SCAN
 
 #if defined(__SSE2__)
-#define TARNWICK_SSE2_TARGET
+// Inlined into the parser's loop, where it runs once a line.
+#define TARNWICK_SSE2_TARGET __attribute__((always_inline))
 #else
 #define TARNWICK_SSE2_TARGET __attribute__((target("sse2")))
 #endif
@@ -68,24 +79,36 @@ TARNWICK_SSE2_TARGET inline Masks MasksAt(const char16_t* p) {
 }  // namespace scan_detail
 
 template <typename Unit>
-TARNWICK_SSE2_TARGET LineScan ScanLineSse2(const Unit* text, std::size_t start, std::size_t size) {
+TARNWICK_SSE2_TARGET inline LineScan ScanLineSse2(const Unit* text, std::size_t start,
+                                                  std::size_t size) {
   constexpr std::size_t kUnits = 16 / sizeof(Unit);
-  std::size_t equals = static_cast<std::size_t>(-1);
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t equals = kNone;
+  std::size_t second = kNone;
   std::size_t at = start;
   for (; at + kUnits <= size; at += kUnits) {
     const scan_detail::Masks masks = scan_detail::MasksAt(text + at);
-    if (equals == static_cast<std::size_t>(-1) && masks.Equals != 0) {
-      equals = at + static_cast<std::size_t>(__builtin_ctz(masks.Equals)) / sizeof(Unit);
+    unsigned equalsMask = masks.Equals;
+    if (equals == kNone && equalsMask != 0) {
+      const auto bit = static_cast<unsigned>(__builtin_ctz(equalsMask));
+      equals = at + bit / sizeof(Unit);
+      // Keeps only the bits after that "=" (a code unit has two).
+      const unsigned last = bit + static_cast<unsigned>(sizeof(Unit)) - 1;
+      equalsMask &= ~((2u << last) - 1u);
+    }
+    if (equals != kNone && second == kNone && equalsMask != 0) {
+      second = at + static_cast<std::size_t>(__builtin_ctz(equalsMask)) / sizeof(Unit);
     }
     if (masks.Ends != 0) {
       const std::size_t end =
           at + static_cast<std::size_t>(__builtin_ctz(masks.Ends)) / sizeof(Unit);
-      return {end, equals < end ? equals : end};
+      return {end, equals < end ? equals : end, second < end};
     }
   }
   // The last few units of the text, one at a time.
   const LineScan tail = ScanLineScalar(text, at, size);
-  return {tail.End, equals < tail.End ? equals : tail.Equals};
+  if (equals == kNone) return tail;
+  return {tail.End, equals, second != kNone || tail.Equals < tail.End};
 }
 
 // Whether the processor runs SSE2; always on x86-64, asked once on 32-bit x86.

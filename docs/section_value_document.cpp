@@ -234,7 +234,8 @@ struct TSectionValueDocument::Data::ParseSink {
     return false;
   }
 
-  void Value(std::u16string_view name, std::u16string_view value, std::uint32_t /*line*/) {
+  void Value(std::u16string_view name, std::u16string_view value, bool /*severalEquals*/,
+             std::uint32_t /*line*/) {
     Entry entry;
     entry.Start = static_cast<std::uint32_t>(Keep(name));
     entry.NameLength = static_cast<std::uint32_t>(name.size());

@@ -25,6 +25,12 @@ constexpr std::size_t kEntryAhead = 8;
 
 constexpr std::size_t kLargestText = std::numeric_limits<std::uint32_t>::max();
 
+// Lines replayed at a time.
+constexpr std::size_t kChunk = 4096;
+
+// How many places of a section the recent list keeps; lines past it ask the table.
+constexpr std::size_t kRecentLimit = std::size_t{1} << 16;
+
 bool IsAscii(std::string_view bytes) {
   unsigned char any = 0;
   for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
@@ -102,13 +108,14 @@ struct CountSink {
     return false;
   }
 
-  void Value(View name, View value, std::uint32_t line) {
-    if (value.find(Unit('=')) != View::npos) {
+  void Value(View name, View value, bool severalEquals, std::uint32_t line) {
+    if (severalEquals) {
       if (Observer != nullptr) Note(LineNoteKind::SeveralEquals, line, LineText(name, value));
       return;
     }
-    const std::optional<std::int64_t> number = TextToInt64(value);
-    if (!number && Observer != nullptr) {
+    std::int64_t number = 0;
+    const bool read = ValueToInt64(value, number);
+    if (!read && Observer != nullptr) {
       const std::u16string ident = DecodePiece(name);
       const std::u16string text = DecodePiece(value);
       LineNote note = MakeNote(LineNoteKind::ValueNotRead, line, text);
@@ -116,7 +123,7 @@ struct CountSink {
       Observer->LineNoted(FileIndex, note);
     }
     Lines.push_back({static_cast<std::uint32_t>(name.data() - Text),
-                     static_cast<std::uint32_t>(name.size()), number.value_or(0)});
+                     static_cast<std::uint32_t>(name.size()), number});
   }
 
   void Bare(View line, std::uint32_t number) {
@@ -217,51 +224,122 @@ template <typename Unit, typename Decode>
 void InputCounter::Replay(const Unit* text, const Decode& decode) {
   for (std::size_t s = sections_.size(); s-- > 0;) {
     const Section& section = sections_[s];
+    const std::size_t first = section.FirstLine;
     const std::size_t end = s + 1 < sections_.size() ? sections_[s + 1].FirstLine : lines_.size();
     const std::uint32_t prefix = SectionHashPrefix(section.Name);
-    lookups_.clear();
-    wideIdents_.clear();
-    for (std::size_t i = end; i-- > section.FirstLine;) {
-      const CountedLine& line = lines_[i];
-      const std::basic_string_view<Unit> ident(text + line.IdentStart, line.IdentLength);
-      Lookup lookup{{}, 0, 0, false, line.Value, 0};
+    std::vector<TConfig*>& recent = RecentRecords(section.Name, prefix);
+    // In pieces, so that the scratch list stays small whatever the section's length.
+    std::size_t replayed = 0;
+    for (std::size_t chunkEnd = end; chunkEnd > first;) {
+      const std::size_t chunkStart = chunkEnd - first > kChunk ? chunkEnd - kChunk : first;
+      lookups_.clear();
+      wideIdents_.clear();
+      for (std::size_t i = chunkEnd; i-- > chunkStart;) {
+        const CountedLine& line = lines_[i];
+        const std::basic_string_view<Unit> ident(text + line.IdentStart, line.IdentLength);
+        Lookup lookup{{}, {}, 0, 0, false, false, line.Value, 0};
+        if constexpr (std::is_same_v<Unit, char>) {
+          if (IsAscii(ident)) {
+            lookup.Ascii = true;
+            lookup.AsciiIdent = ident;
+          } else {
+            // Decoded into one text; the view is taken once it stops growing.
+            lookup.WideStart = static_cast<std::uint32_t>(wideIdents_.size());
+            wideIdents_ += decode(ident);
+            lookup.WideLength = static_cast<std::uint32_t>(wideIdents_.size() - lookup.WideStart);
+          }
+        } else {
+          lookup.WideIdent = ident;
+        }
+        lookups_.push_back(lookup);
+      }
       if constexpr (std::is_same_v<Unit, char>) {
-        if (IsAscii(ident)) {
-          lookup.Ascii = true;
-          lookup.AsciiIdent = ident;
-          lookup.KeyHash = MergeKeyHashFrom(prefix, ident);
+        for (Lookup& lookup : lookups_) {
+          if (!lookup.Ascii) {
+            lookup.WideIdent =
+                std::u16string_view(wideIdents_).substr(lookup.WideStart, lookup.WideLength);
+          }
         }
       }
-      if (!lookup.Ascii) {
-        lookup.WideStart = static_cast<std::uint32_t>(wideIdents_.size());
-        wideIdents_ += decode(ident);
-        lookup.WideLength = static_cast<std::uint32_t>(wideIdents_.size() - lookup.WideStart);
-        lookup.KeyHash = MergeKeyHashFrom(prefix, WideIdent(lookup));
-      }
-      lookups_.push_back(lookup);
+      CountLookups(section.Name, prefix, recent, replayed);
+      replayed += lookups_.size();
+      chunkEnd = chunkStart;
     }
-    CountLookups(section.Name);
   }
 }
 
-void InputCounter::CountLookups(const std::u16string& section) {
-  for (std::size_t i = 0; i < lookups_.size(); ++i) {
-    if (i + kSlotAhead < lookups_.size()) table_.PrefetchSlot(lookups_[i + kSlotAhead].KeyHash);
-    if (i + kEntryAhead < lookups_.size()) table_.PrefetchEntry(lookups_[i + kEntryAhead].KeyHash);
-    const Lookup& line = lookups_[i];
+std::vector<TConfig*>& InputCounter::RecentRecords(const std::u16string& section,
+                                                   std::uint32_t prefix) {
+  std::uint32_t at = recentIndex_.Find(
+      prefix, [&](std::uint32_t item) { return recentSections_[item].Name == section; });
+  if (at == NameIndex::kNone) {
+    at = static_cast<std::uint32_t>(recentSections_.size());
+    recentSections_.push_back({section, {}});
+    recentIndex_.Add(prefix, at);
+  }
+  return recentSections_[at].Records;
+}
+
+namespace {
+
+bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
+  const std::u16string_view ident = record.Ident;
+  if (!line.Ascii) return ident == line.WideIdent;
+  if (ident.size() != line.AsciiIdent.size()) return false;
+  for (std::size_t i = 0; i < ident.size(); ++i) {
+    if (ident[i] != static_cast<unsigned char>(line.AsciiIdent[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void InputCounter::CountLookups(const std::u16string& section, std::uint32_t prefix,
+                                std::vector<TConfig*>& recent, std::size_t replayed) {
+  const std::size_t count = lookups_.size();
+  // The hash is taken only for lines that ask the table.
+  const auto keyHash = [&](Lookup& line) {
+    if (!line.Hashed) {
+      line.KeyHash = line.Ascii ? MergeKeyHashFrom(prefix, line.AsciiIdent)
+                                : MergeKeyHashFrom(prefix, line.WideIdent);
+      line.Hashed = true;
+    }
+    return line.KeyHash;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t place = replayed + i;
+    // Lines that the recent list will not answer get their slots fetched ahead.
+    if (i + kSlotAhead < count && place + kSlotAhead >= recent.size()) {
+      table_.PrefetchSlot(keyHash(lookups_[i + kSlotAhead]));
+    }
+    if (i + kEntryAhead < count && place + kEntryAhead >= recent.size()) {
+      table_.PrefetchEntry(keyHash(lookups_[i + kEntryAhead]));
+    }
+    if (place + kEntryAhead < recent.size()) __builtin_prefetch(recent[place + kEntryAhead]);
+    Lookup& line = lookups_[i];
     TConfig* record = nullptr;
-    const bool found = line.Ascii
-                           ? table_.TryGetValue(line.KeyHash, section, line.AsciiIdent, record)
-                           : table_.TryGetValue(line.KeyHash, section, WideIdent(line), record);
+    // The recent record, when it holds this key, is the one the table holds for it.
+    bool found = place < recent.size() && SameIdent(*recent[place], line);
+    if (found) {
+      record = recent[place];
+    } else {
+      found = line.Ascii ? table_.TryGetValue(keyHash(line), section, line.AsciiIdent, record)
+                         : table_.TryGetValue(keyHash(line), section, line.WideIdent, record);
+    }
     if (found) {
       AddChecked(record->Value, line.Value, *record);
-      continue;
+    } else {
+      records_.push_back(
+          TConfig{section, line.Ascii ? Widen(line.AsciiIdent) : std::u16string(line.WideIdent),
+                  line.Value});
+      record = &records_.back();
+      table_.Add(keyHash(line), record->Section, record->Ident, record);
     }
-    records_.push_back(
-        TConfig{section, line.Ascii ? Widen(line.AsciiIdent) : std::u16string(WideIdent(line)),
-                line.Value});
-    const TConfig& added = records_.back();
-    table_.Add(line.KeyHash, added.Section, added.Ident, &records_.back());
+    if (place < recent.size()) {
+      recent[place] = record;
+    } else if (place < kRecentLimit) {
+      recent.push_back(record);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "docs/name_index.h"
@@ -55,9 +56,11 @@ class InputCounter {
   // decoded into the section's wide key names first.
   struct Lookup {
     std::string_view AsciiIdent;
+    std::u16string_view WideIdent;
     std::uint32_t WideStart;
     std::uint32_t WideLength;
     bool Ascii;
+    bool Hashed;
     std::int64_t Value;
     std::uint32_t KeyHash;
   };
@@ -67,10 +70,8 @@ class InputCounter {
   void Count(std::basic_string_view<Unit> text, const Decode& decode);
   template <typename Unit, typename Decode>
   void Replay(const Unit* text, const Decode& decode);
-  void CountLookups(const std::u16string& section);
-  std::u16string_view WideIdent(const Lookup& lookup) const {
-    return std::u16string_view(wideIdents_).substr(lookup.WideStart, lookup.WideLength);
-  }
+  void CountLookups(const std::u16string& section, std::uint32_t prefix,
+                    std::vector<TConfig*>& recent, std::size_t replayed);
 
   TAccumulationTable& table_;
   Records& records_;
@@ -82,6 +83,16 @@ class InputCounter {
   NameIndex sectionNames_;
   std::vector<Lookup> lookups_;
   std::u16string wideIdents_;
+  // For each section name, the record each place of its last replay found:
+  // files that list a section's keys in the same order as the last one find
+  // their records here, without a probe of the table.
+  struct RecentSection {
+    std::u16string Name;
+    std::vector<TConfig*> Records;
+  };
+  std::vector<RecentSection> recentSections_;
+  NameIndex recentIndex_;  // by the section's merge-key hash prefix, names compared exactly
+  std::vector<TConfig*>& RecentRecords(const std::u16string& section, std::uint32_t prefix);
 };
 
 }  // namespace tarnwick
