@@ -27,13 +27,15 @@ const UpperTable& Table() {
   return table;
 }
 
+inline char16_t AsciiUpperUnit(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
+}
+
 }  // namespace
 
 char16_t UpperUnit(char16_t unit) {
   // ASCII letters match by a to z alone, whatever the system's table says.
-  if (unit < 0x80) {
-    return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
-  }
+  if (unit < 0x80) return AsciiUpperUnit(unit);
   return Table().Units[unit];
 }
 
@@ -56,7 +58,9 @@ std::uint32_t NameHash(std::u16string_view name) {
   // pick a slot depend on every unit.
   std::uint32_t hash = 2166136261u;
   for (const char16_t unit : name) {
-    hash = (hash ^ UpperUnit(unit)) * 16777619u;
+    // ASCII inline: a merge hashes every header it reads.
+    const char16_t upper = unit < 0x80 ? AsciiUpperUnit(unit) : Table().Units[unit];
+    hash = (hash ^ upper) * 16777619u;
   }
   hash ^= hash >> 16;
   hash *= 0x85EBCA6Bu;
