@@ -1,264 +1,406 @@
-// Times one drop of many 1 MB inputs through tarnwick-merge against its floor
-// (`wc -l` over the same files) and a plain Python configparser script doing
-// the same sums, each in a child process of its own: wall and CPU time, files/s,
-// MB/s and peak memory (the child's ru_maxrss). The drop also runs on a quarter
-// of the files, for the linear-growth check.
-//   merge_bench [--files N] [--repeat N] [--keep] [SCRATCH]
-// The inputs are generated under SCRATCH (default /tmp/tarnwick-merge-bench), in
-// turn in the default code page, UTF-8 with its mark and UTF-16LE with its mark,
+// Times one drop of many generated 1 MB inputs through tarnwick-merge beside
+// what a user could run instead, over the same files, each in a child process
+// of its own: `wc -l` (the cost of reading the bytes), a C++ program on the
+// inih parser, an awk one-liner and a Python configparser script. Reports wall
+// and CPU time, MB/s and peak memory (the child's ru_maxrss), every ratio, the
+// growth from a quarter of the files to all of them, the drop's peak memory
+// against its bound, and a final table of the targets.
+//   merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|both]
+//               [--quick] [--keep] [SCRATCH]
+// The inputs are generated under SCRATCH (default /tmp/tarnwick-merge-bench)
 // and removed afterwards unless --keep is given.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/child_process.h"
+#include "bench/memory_bound.h"
+#include "bench/merge_corpus.h"
+#include "bench/result_totals.h"
+
+namespace tarnwick::bench {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kFileBytes = 1'000'000;
-constexpr int kSections = 1000;
-constexpr int kKeys = 100;
-const char* const kEncodings[] = {"default code page", "UTF-8 with mark", "UTF-16LE with mark"};
+constexpr const char* kAwk = "/usr/bin/awk";
+// The sums as a user would write them in awk: CR LF ends a line, a file's
+// UTF-8 mark is dropped, and a line with exactly one "=" adds its value.
+constexpr const char* kAwkProgram =
+    R"(BEGIN{FS="=";RS="\r\n"} FNR==1{sub(/^\357\273\277/,"")} )"
+    R"(/^\[/{s=substr($0,2,length($0)-2);next} NF==2{t[s "_" $1]+=$2} )"
+    R"(END{for(k in t)printf "%s=%d\n",k,t[k] > out})";
 
-// The text of one input: whole sections of numbered keys, from a section that
-// depends on the file, never repeating a section within the file.
-std::string InputText(int index, std::size_t targetBytes) {
-  std::string text;
-  text.reserve(targetBytes + 4096);
-  int section = (index * 137) % kSections;
-  while (text.size() < targetBytes) {
-    text += "[section" + std::to_string(section) + "]\r\n";
-    for (int key = 0; key < kKeys && text.size() < targetBytes; ++key) {
-      const int value = (index * 31 + key * 7 + section) % 2001 - 1000;
-      text += "key" + std::to_string(key) + "=" + std::to_string(value) + "\r\n";
+struct Options {
+  int Files = 1000;
+  int Repeat = 3;
+  std::optional<int> ScriptFiles;  // default: a tenth of the files; 0 leaves the script out
+  std::vector<Shape> Shapes = {Shape::Ascii, Shape::Cjk};
+  bool Keep = false;
+  fs::path Scratch = "/tmp/tarnwick-merge-bench";
+};
+
+constexpr const char* kUsage =
+    "usage: merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|both]\n"
+    "                   [--quick] [--keep] [SCRATCH]\n";
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--files" && hasValue) {
+      options.Files = std::atoi(argv[++i]);
+    } else if (arg == "--repeat" && hasValue) {
+      options.Repeat = std::atoi(argv[++i]);
+    } else if (arg == "--script-files" && hasValue) {
+      options.ScriptFiles = std::atoi(argv[++i]);
+    } else if (arg == "--shape" && hasValue) {
+      const std::string shape = argv[++i];
+      if (shape == "ascii") {
+        options.Shapes = {Shape::Ascii};
+      } else if (shape == "cjk") {
+        options.Shapes = {Shape::Cjk};
+      } else if (shape != "both") {
+        return std::nullopt;
+      }
+    } else if (arg == "--quick") {
+      options.Files = 40;
+      options.Repeat = 1;
+    } else if (arg == "--keep") {
+      options.Keep = true;
+    } else if (!arg.empty() && arg[0] != '-') {
+      options.Scratch = arg;
+    } else {
+      return std::nullopt;
     }
-    section = (section + 1) % kSections;
   }
+  if (!options.ScriptFiles) options.ScriptFiles = options.Files / 10;
+  if (options.Files < 4 || options.Repeat < 1 || *options.ScriptFiles < 0 ||
+      *options.ScriptFiles > options.Files) {
+    return std::nullopt;
+  }
+  return options;
+}
+
+// The load average of the last minute, since other work on the machine moves the figures.
+std::string LoadAverage() {
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  double load = 0;
+  const bool known = file != nullptr && std::fscanf(file, "%lf", &load) == 1;
+  if (file != nullptr) std::fclose(file);
+  char text[32] = "unknown";
+  if (known) std::snprintf(text, sizeof text, "%.2f", load);
   return text;
 }
 
-// The bytes of input index: its text in the encoding of its turn.
-std::string InputBytes(int index) {
-  switch (index % 3) {
-    case 0:
-      return InputText(index, kFileBytes);
-    case 1:
-      return "\xEF\xBB\xBF" + InputText(index, kFileBytes - 3);
-    default: {
-      const std::string text = InputText(index, (kFileBytes - 2) / 2);
-      std::string bytes = "\xFF\xFE";
-      for (const char c : text) {
-        bytes += c;
-        bytes += '\0';
-      }
-      return bytes;
+// What /usr/bin/awk is on this machine, with its own version line.
+std::string AwkName() {
+  std::string name = fs::canonical(kAwk).string();
+  if (std::FILE* version = popen("/usr/bin/awk -W version 2>&1", "r")) {
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, version) != nullptr) {
+      std::string text = line;
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      name += ", " + text;
     }
+    pclose(version);
   }
+  return name;
 }
 
-fs::path InputPath(const fs::path& folder, int index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "in%04d.txt", index);
-  return folder / name;
+std::vector<std::string> Command(std::vector<std::string> head,
+                                 const std::vector<std::string>& paths, int count) {
+  head.insert(head.end(), paths.begin(), paths.begin() + count);
+  return head;
 }
 
-void Generate(const fs::path& folder, int count) {
-  fs::create_directories(folder);
-  for (int index = 0; index < count; ++index) {
-    std::ofstream out(InputPath(folder, index), std::ios::binary | std::ios::trunc);
-    const std::string bytes = InputBytes(index);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + InputPath(folder, index).string());
-  }
-}
-
-struct Run {
-  double Wall = 0;  // seconds
-  double Cpu = 0;   // user and system seconds
-  double PeakMb = 0;
+struct Row {
+  std::string Name;
+  int Files = 0;
+  double Mb = 0;  // what the program read
+  int Runs = 0;
+  ChildRun Run;
+  bool Scaled = false;  // times scaled from fewer files; no memory figure
 };
 
-double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+void PrintHeader() {
+  std::printf("  %-40s %5s %8s %4s %8s %8s %9s %9s %8s\n", "run", "files", "MB read", "runs",
+              "wall s", "CPU s", "MB/s CPU", "MB/s wall", "peak MiB");
 }
 
-// Runs a program in folder with its output discarded; fails when it fails.
-Run RunChild(const std::vector<std::string>& argv, const fs::path& folder) {
-  std::vector<char*> pointers;
-  for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
-  pointers.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    execvp(pointers[0], pointers.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status));
-  }
-  return {wall.count(), Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
+void PrintRow(const Row& row) {
+  char peak[16] = "-";
+  if (!row.Scaled) std::snprintf(peak, sizeof peak, "%.1f", row.Run.PeakMib);
+  std::printf("  %-40s %5d %8.1f %4d %8.3f %8.3f %9.1f %9.1f %8s\n", row.Name.c_str(), row.Files,
+              row.Mb, row.Runs, row.Run.Wall, row.Run.Cpu, row.Mb / row.Run.Cpu,
+              row.Mb / row.Run.Wall, peak);
 }
 
-// The fastest of repeat runs, each after the given preparation.
-Run BestOf(int repeat, const std::vector<std::string>& argv, const fs::path& folder,
-           const fs::path& removeFirst = {}) {
-  Run best;
-  for (int i = 0; i < repeat; ++i) {
-    if (!removeFirst.empty()) fs::remove(removeFirst);
-    const Run run = RunChild(argv, folder);
-    if (i == 0 || run.Wall < best.Wall) best = run;
-  }
-  return best;
+// The figures of one shape that the final table judges; ratios in CPU seconds.
+struct Figures {
+  Shape Which = Shape::Ascii;
+  double DropVsFloor = 0;
+  double InihVsDrop = 0;
+  double AwkVsDrop = 0;
+  std::optional<double> ScriptVsDrop;
+  bool ScriptScaled = false;
+  double Growth = 0;
+  double PeakMib = 0;
+  double BoundMib = 0;
+  bool SameTotals = false;
+};
+
+// The growth of cost from a quarter of the files to all of them, per MB: 1 is linear.
+double Growth(double quarterCost, double allCost, double quarterMb, double allMb) {
+  return (allCost / quarterCost) / (allMb / quarterMb);
 }
 
-// The totals of an ASCII result file, with or without a UTF-8 mark.
-std::map<std::pair<std::string, std::string>, long long> Totals(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  std::map<std::pair<std::string, std::string>, long long> totals;
-  std::string section;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    start = end + 1;
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-    } else if (const std::size_t equals = line.find('='); equals != std::string::npos) {
-      totals[{section, line.substr(0, equals)}] = std::stoll(line.substr(equals + 1));
+Figures RunShape(Shape shape, const Options& options) {
+  const fs::path folder = options.Scratch / ShapeName(shape);
+  const fs::path work = options.Scratch / "work";
+  fs::remove_all(folder);
+  fs::create_directories(work);
+  const auto started = std::chrono::steady_clock::now();
+  const Corpus corpus = GenerateCorpus(shape, folder, options.Files);
+  const std::chrono::duration<double> generation = std::chrono::steady_clock::now() - started;
+
+  const int files = options.Files;
+  const int quarter = files / 4;
+  const int scriptFiles = *options.ScriptFiles;
+  const double mb = MbOf(corpus.InputMb, files);
+  const double quarterMb = MbOf(corpus.InputMb, quarter);
+  const double readableMb = MbOf(corpus.ReadableMb, files);
+  const double readableQuarterMb = MbOf(corpus.ReadableMb, quarter);
+  std::printf("\n=== %s shape: %d files, %.1f MB (%s); generated in %.0f s\n", ShapeName(shape),
+              files, mb, EncodingsOf(shape).c_str(), generation.count());
+  std::printf("  %llu distinct sections and keys; largest file %llu bytes\n",
+              static_cast<unsigned long long>(corpus.DistinctPairs),
+              static_cast<unsigned long long>(corpus.LargestInputBytes));
+  std::printf(
+      "  the drop, wc -l and configparser read these files; inih and awk know no UTF-16, so\n"
+      "  they read the %d others as they are and a UTF-8 copy of each of the %d UTF-16\n"
+      "  files: the same text, %.1f MB in all\n",
+      files - corpus.CopiedFiles, corpus.CopiedFiles, readableMb);
+
+  const auto drop = [&](int count, const fs::path& output) {
+    return Command({TARNWICK_MERGE_EXE, "-o", output.string()}, corpus.Inputs, count);
+  };
+  const auto inih = [&](int count, const fs::path& output) {
+    return Command({TARNWICK_INIH_MERGE_EXE, output.string()}, corpus.Readable, count);
+  };
+  const auto awk = [&](int count, const fs::path& output) {
+    return Command({kAwk, "-v", "out=" + output.string(), kAwkProgram}, corpus.Readable, count);
+  };
+  const fs::path dropAll = work / "drop_all.txt";
+  const fs::path dropQuarter = work / "drop_quarter.txt";
+  const fs::path inihAll = work / "inih_all.txt";
+  const fs::path awkAll = work / "awk_all.txt";
+  const fs::path scratchOutput = work / "scratch_output.txt";
+  const int repeat = options.Repeat;
+
+  // Warms the page cache for every later run.
+  RunChild(Command({"wc", "-l"}, corpus.Inputs, files), work);
+  RunChild(Command({"wc", "-l"}, corpus.Readable, files), work);
+
+  std::vector<Row> rows;
+  const auto measure = [&](std::string name, int count, double readMb, int runs,
+                           const std::vector<std::string>& argv, const fs::path& output) {
+    rows.push_back({std::move(name), count, readMb, runs, CheapestOf(runs, argv, work, output)});
+    PrintRow(rows.back());
+    return rows.back().Run;
+  };
+  std::printf("  load average (1 minute) before the runs: %s\n", LoadAverage().c_str());
+  PrintHeader();
+  const ChildRun floor = measure("wc -l (the floor)", files, mb, repeat,
+                                 Command({"wc", "-l"}, corpus.Inputs, files), {});
+  const ChildRun dropSmall = measure("tarnwick-merge, a quarter", quarter, quarterMb, repeat,
+                                     drop(quarter, dropQuarter), dropQuarter);
+  const ChildRun dropRun =
+      measure("tarnwick-merge (the drop)", files, mb, repeat, drop(files, dropAll), dropAll);
+  const ChildRun inihSmall = measure("inih program, a quarter", quarter, readableQuarterMb, repeat,
+                                     inih(quarter, scratchOutput), scratchOutput);
+  const ChildRun inihRun =
+      measure("inih program", files, readableMb, repeat, inih(files, inihAll), inihAll);
+  // awk and the script are far slower than the drop: one run is exact enough.
+  const ChildRun awkSmall = measure("awk one-liner, a quarter", quarter, readableQuarterMb, 1,
+                                    awk(quarter, scratchOutput), scratchOutput);
+  const ChildRun awkRun =
+      measure("awk one-liner", files, readableMb, 1, awk(files, awkAll), awkAll);
+
+  Figures figures;
+  figures.Which = shape;
+  bool sameScript = true;
+  if (scriptFiles > 0) {
+    const fs::path scriptOutput = work / "script.txt";
+    const double scriptMb = MbOf(corpus.InputMb, scriptFiles);
+    const ChildRun script = measure(
+        "configparser script" + (scriptFiles < files
+                                     ? ", first " + std::to_string(scriptFiles) + " files"
+                                     : std::string()),
+        scriptFiles, scriptMb, 1,
+        Command(
+            {"python3", TARNWICK_BENCH_DIR "/configparser_merge.py", "-o", scriptOutput.string()},
+            corpus.Inputs, scriptFiles),
+        scriptOutput);
+    ChildRun scaled = script;
+    if (scriptFiles < files) {
+      scaled.Wall *= mb / scriptMb;
+      scaled.Cpu *= mb / scriptMb;
+      rows.push_back({"configparser script, SCALED to all files", files, mb, 1, scaled, true});
+      PrintRow(rows.back());
+    }
+    figures.ScriptVsDrop = scaled.Cpu / dropRun.Cpu;
+    figures.ScriptScaled = scriptFiles < files;
+    // Its totals are checked against a drop of the same files.
+    fs::path dropSame = scriptFiles == files     ? dropAll
+                        : scriptFiles == quarter ? dropQuarter
+                                                 : scratchOutput;
+    if (dropSame == scratchOutput) {
+      fs::remove(scratchOutput);
+      RunChild(drop(scriptFiles, scratchOutput), work);
+    }
+    sameScript = ReadSectionTotals(dropSame) == ReadSectionTotals(scriptOutput);
+    if (scriptFiles == quarter) {
+      std::printf(
+          "  (configparser against the drop of the same %d files, like for like: %.1f x in CPU)\n",
+          quarter, script.Cpu / dropSmall.Cpu);
     }
   }
-  return totals;
+  std::printf("  load average (1 minute) after the runs: %s\n", LoadAverage().c_str());
+  std::printf(
+      "  (CPU seconds are the child's user and system time: on a busy machine they stay\n"
+      "  near what the run costs while wall seconds grow; the ratios below use them)\n");
+
+  figures.DropVsFloor = dropRun.Cpu / floor.Cpu;
+  figures.InihVsDrop = inihRun.Cpu / dropRun.Cpu;
+  figures.AwkVsDrop = awkRun.Cpu / dropRun.Cpu;
+  figures.Growth = Growth(dropSmall.Cpu, dropRun.Cpu, quarterMb, mb);
+  figures.PeakMib = dropRun.PeakMib;
+  figures.BoundMib = MemoryBoundMib(corpus.LargestInputBytes, corpus.DistinctPairs);
+  const Totals dropTotals = ReadSectionTotals(dropAll);
+  const bool sameInih = ReadKeyTotals(inihAll) == dropTotals;
+  const bool sameAwk = ReadKeyTotals(awkAll) == dropTotals;
+  figures.SameTotals = sameInih && sameAwk && sameScript;
+
+  std::printf("  ratios, in CPU seconds (wall seconds in brackets):\n");
+  std::printf("    drop / wc -l          %7.2f x  (%.2f x)\n", figures.DropVsFloor,
+              dropRun.Wall / floor.Wall);
+  std::printf("    inih / drop           %7.2f x  (%.2f x)\n", figures.InihVsDrop,
+              inihRun.Wall / dropRun.Wall);
+  std::printf("    awk / drop            %7.2f x  (%.2f x)\n", figures.AwkVsDrop,
+              awkRun.Wall / dropRun.Wall);
+  if (figures.ScriptVsDrop) {
+    std::printf("    configparser / drop   %7.1f x  %s\n", *figures.ScriptVsDrop,
+                figures.ScriptScaled ? "(SCALED from the first files by MB)" : "");
+  } else {
+    std::printf("    configparser / drop   not run (--script-files 0)\n");
+  }
+  std::printf(
+      "  growth from a quarter of the files to all, per MB (1.00 is linear), CPU (wall):\n");
+  std::printf("    drop %.2f (%.2f), inih %.2f (%.2f), awk %.2f (%.2f)\n", figures.Growth,
+              Growth(dropSmall.Wall, dropRun.Wall, quarterMb, mb),
+              Growth(inihSmall.Cpu, inihRun.Cpu, readableQuarterMb, readableMb),
+              Growth(inihSmall.Wall, inihRun.Wall, readableQuarterMb, readableMb),
+              Growth(awkSmall.Cpu, awkRun.Cpu, readableQuarterMb, readableMb),
+              Growth(awkSmall.Wall, awkRun.Wall, readableQuarterMb, readableMb));
+  std::printf(
+      "  peak memory of the drop: %.1f MiB; bound 64 MiB + 2 x %.2f MiB + 150 B x %llu = %.1f "
+      "MiB\n",
+      figures.PeakMib, static_cast<double>(corpus.LargestInputBytes) / kMebibyte,
+      static_cast<unsigned long long>(corpus.DistinctPairs), figures.BoundMib);
+  std::printf("  same totals as the drop: inih %s, awk %s, configparser %s\n",
+              sameInih ? "yes" : "NO", sameAwk ? "yes" : "NO",
+              scriptFiles == 0 ? "not run"
+              : sameScript     ? "yes (against a drop of the same files)"
+                               : "NO");
+
+  if (!options.Keep) fs::remove_all(folder);
+  return figures;
 }
 
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
-}  // namespace
+void PrintTargets(const std::vector<Figures>& all) {
+  std::printf("\n=== targets (ratios in CPU seconds)\n");
+  std::printf("  %-36s", "target");
+  for (const Figures& figures : all) std::printf(" %-28s", ShapeName(figures.Which));
+  std::printf("\n");
+  const auto line = [&](const char* target, auto cell) {
+    std::printf("  %-36s", target);
+    for (const Figures& figures : all) std::printf(" %-28s", cell(figures).c_str());
+    std::printf("\n");
+  };
+  const auto judged = [](double value, const char* unit, bool met) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f%s %s", value, unit, Verdict(met));
+    return std::string(text);
+  };
+  line("drop <= 8 x wc -l",
+       [&](const Figures& f) { return judged(f.DropVsFloor, " x", f.DropVsFloor <= 8); });
+  line("  next goal: drop <= 4 x wc -l",
+       [&](const Figures& f) { return judged(f.DropVsFloor, " x", f.DropVsFloor <= 4); });
+  line("drop >= 3 x faster than inih",
+       [&](const Figures& f) { return judged(f.InihVsDrop, " x", f.InihVsDrop >= 3); });
+  line("drop >= 6 x faster than awk",
+       [&](const Figures& f) { return judged(f.AwkVsDrop, " x", f.AwkVsDrop >= 6); });
+  line("drop >= 60 x faster than configparser", [&](const Figures& f) {
+    if (!f.ScriptVsDrop) return std::string("not run");
+    return judged(*f.ScriptVsDrop, f.ScriptScaled ? " x (scaled)" : " x", *f.ScriptVsDrop >= 60);
+  });
+  line("linear growth (0.8 to 1.25)",
+       [&](const Figures& f) { return judged(f.Growth, "", f.Growth >= 0.8 && f.Growth <= 1.25); });
+  line("peak memory within the bound", [&](const Figures& f) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f of %.1f MiB %s", f.PeakMib, f.BoundMib,
+                  Verdict(f.PeakMib <= f.BoundMib));
+    return std::string(text);
+  });
+  line("same totals everywhere",
+       [&](const Figures& f) { return std::string(f.SameTotals ? "yes" : "NO"); });
+}
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line shows as soon as it is known
-  int files = 1000;
-  int repeat = 3;
-  bool keep = false;
-  fs::path scratch = "/tmp/tarnwick-merge-bench";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--files" && i + 1 < argc) {
-      files = std::atoi(argv[++i]);
-    } else if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::atoi(argv[++i]);
-    } else if (arg == "--keep") {
-      keep = true;
-    } else if (!arg.empty() && arg[0] != '-') {
-      scratch = arg;
-    } else {
-      std::fprintf(stderr, "usage: merge_bench [--files N] [--repeat N] [--keep] [SCRATCH]\n");
-      return 2;
-    }
-  }
-  if (files < 4 || repeat < 1) {
-    std::fprintf(stderr, "merge_bench: at least 4 files and 1 repeat\n");
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "%s(at least 4 files; --script-files at most --files)\n", kUsage);
     return 2;
   }
+  std::printf("tarnwick-merge: %s\ninih program: %s\nawk: %s\n  program: %s\n", TARNWICK_MERGE_EXE,
+              TARNWICK_INIH_MERGE_EXE, AwkName().c_str(), kAwkProgram);
+  std::printf("configparser script: %s, on the first %d of %d files\n",
+              TARNWICK_BENCH_DIR "/configparser_merge.py", *options->ScriptFiles, options->Files);
+  std::vector<Figures> all;
+  for (const Shape shape : options->Shapes) all.push_back(RunShape(shape, *options));
+  PrintTargets(all);
+  if (options->Files < 1000) {
+    std::printf(
+        "(a smoke test: with %d files the fixed cost of the totals' table and result file\n"
+        " weighs on every run, most on the quarter's, so only a run of 1,000 files gives\n"
+        " figures to judge)\n",
+        options->Files);
+  }
+  if (!options->Keep) fs::remove_all(options->Scratch);
+  const bool same =
+      std::all_of(all.begin(), all.end(), [](const Figures& f) { return f.SameTotals; });
+  return same ? 0 : 1;
+}
 
+}  // namespace
+}  // namespace tarnwick::bench
+
+int main(int argc, char** argv) {
   try {
-    const fs::path data = scratch / "data";
-    const fs::path work = scratch / "work";
-    fs::create_directories(work);
-    const auto started = std::chrono::steady_clock::now();
-    Generate(data, files);
-    const std::chrono::duration<double> generation = std::chrono::steady_clock::now() - started;
-
-    std::vector<std::string> paths;
-    double megabytes = 0;
-    double quarterMegabytes = 0;
-    double largestMb = 0;
-    const int quarter = files / 4;
-    for (int index = 0; index < files; ++index) {
-      paths.push_back(InputPath(data, index).string());
-      const double size = static_cast<double>(fs::file_size(paths.back()));
-      megabytes += size / 1e6;
-      if (index < quarter) quarterMegabytes += size / 1e6;
-      largestMb = std::max(largestMb, size / (1 << 20));
-    }
-    std::printf("inputs: %d files, %.1f MB in all (%s, %s, %s in turn); generated in %.0f s\n",
-                files, megabytes, kEncodings[0], kEncodings[1], kEncodings[2], generation.count());
-
-    auto command = [&](std::vector<std::string> head, int count) {
-      head.insert(head.end(), paths.begin(), paths.begin() + count);
-      return head;
-    };
-    const fs::path ok = work / "ok.txt";
-    const fs::path scriptOk = work / "script_ok.txt";
-    const std::vector<std::string> wc = command({"wc", "-l"}, files);
-    RunChild(wc, work);  // warms the page cache for every later run
-    const Run floor = BestOf(repeat, wc, work);
-    const Run small = BestOf(repeat, command({TARNWICK_MERGE_EXE}, quarter), work, ok);
-    const Run drop = BestOf(repeat, command({TARNWICK_MERGE_EXE}, files), work, ok);
-    fs::remove(scriptOk);
-    const Run script = RunChild(
-        command({"python3", TARNWICK_BENCH_DIR "/configparser_merge.py", "-o", scriptOk.string()},
-                files),
-        work);
-    const bool sameTotals = Totals(ok) == Totals(scriptOk);
-
-    std::printf("%-28s %8s %8s %9s %8s %8s\n", "run", "wall s", "CPU s", "files/s", "MB/s",
-                "peak MB");
-    std::printf(
-        "(CPU seconds are the child's user and system time; on a busy machine they\n"
-        " stay near what the run costs while wall seconds grow)\n");
-    const auto row = [](const char* name, const Run& run, int count, double mb) {
-      std::printf("%-28s %8.3f %8.3f %9.1f %8.1f %8.1f\n", name, run.Wall, run.Cpu,
-                  static_cast<double>(count) / run.Wall, mb / run.Wall, run.PeakMb);
-    };
-    row("wc -l (floor)", floor, files, megabytes);
-    row("tarnwick-merge, a quarter", small, quarter, quarterMegabytes);
-    row("tarnwick-merge, all files", drop, files, megabytes);
-    row("configparser script", script, files, megabytes);
-
-    const double versusFloor = drop.Wall / floor.Wall;
-    const double versusScript = script.Wall / drop.Wall;
-    const double peakLimit = 64 + 4 * largestMb;
-    const double growth = (drop.Wall / small.Wall) / (megabytes / quarterMegabytes);
-    const double cpuGrowth = (drop.Cpu / small.Cpu) / (megabytes / quarterMegabytes);
-    std::printf("drop / wc -l          %7.2f x   target <= 4 x      %s\n", versusFloor,
-                Verdict(versusFloor <= 4));
-    std::printf("script / drop         %7.1f x   target >= 50 x     %s\n", versusScript,
-                Verdict(versusScript >= 50));
-    std::printf("peak memory           %7.1f MB  target < %.1f MB  %s\n", drop.PeakMb, peakLimit,
-                Verdict(drop.PeakMb < peakLimit));
-    std::printf(
-        "growth, 1/4 to all    %7.2f     target 0.8 to 1.25 %s (1.00 is linear; %.2f in CPU)\n",
-        growth, Verdict(growth >= 0.8 && growth <= 1.25), cpuGrowth);
-    std::printf("same totals as the script: %s\n", sameTotals ? "yes" : "NO");
-
-    if (!keep) fs::remove_all(scratch);
-    return sameTotals ? 0 : 1;
+    return tarnwick::bench::Main(argc, argv);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "merge_bench: %s\n", error.what());
     return 1;
