@@ -11,7 +11,6 @@
 // and removed afterwards unless --keep is given.
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "bench/child_process.h"
 #include "bench/memory_bound.h"
 #include "bench/merge_corpus.h"
+#include "bench/merge_report.h"
 #include "bench/result_totals.h"
 
 namespace tarnwick::bench {
@@ -38,6 +38,7 @@ constexpr const char* kAwkProgram =
     R"(BEGIN{FS="=";RS="\r\n"} FNR==1{sub(/^\357\273\277/,"")} )"
     R"(/^\[/{s=substr($0,2,length($0)-2);next} NF==2{t[s "_" $1]+=$2} )"
     R"(END{for(k in t)printf "%s=%d\n",k,t[k] > out})";
+constexpr const char* kScript = TARNWICK_BENCH_DIR "/configparser_merge.py";
 
 struct Options {
   int Files = 1000;
@@ -123,56 +124,111 @@ std::vector<std::string> Command(std::vector<std::string> head,
   return head;
 }
 
-struct Row {
-  std::string Name;
-  int Files = 0;
-  double Mb = 0;  // what the program read
-  int Runs = 0;
-  ChildRun Run;
-  bool Scaled = false;  // times scaled from fewer files; no memory figure
+// The programs, each over the first count files of what it can read.
+std::vector<std::string> Floor(const Corpus& corpus, int count) {
+  return Command({"wc", "-l"}, corpus.Inputs, count);
+}
+std::vector<std::string> Drop(const Corpus& corpus, int count, const fs::path& output) {
+  return Command({TARNWICK_MERGE_EXE, "-o", output.string()}, corpus.Inputs, count);
+}
+std::vector<std::string> Inih(const Corpus& corpus, int count, const fs::path& output) {
+  return Command({TARNWICK_INIH_MERGE_EXE, output.string()}, corpus.Readable, count);
+}
+std::vector<std::string> Awk(const Corpus& corpus, int count, const fs::path& output) {
+  return Command({kAwk, "-v", "out=" + output.string(), kAwkProgram}, corpus.Readable, count);
+}
+std::vector<std::string> Script(const Corpus& corpus, int count, const fs::path& output) {
+  return Command({"python3", kScript, "-o", output.string()}, corpus.Inputs, count);
+}
+
+// Where the runs of one shape work and write their totals.
+struct Outputs {
+  fs::path Work;
+  fs::path DropQuarter;
+  fs::path Drop;
+  fs::path Inih;
+  fs::path Awk;
+  fs::path Script;
+  fs::path Other;  // the totals of runs that are not checked
 };
 
-void PrintHeader() {
-  std::printf("  %-40s %5s %8s %4s %8s %8s %9s %9s %8s\n", "run", "files", "MB read", "runs",
-              "wall s", "CPU s", "MB/s CPU", "MB/s wall", "peak MiB");
+Outputs OutputsIn(const fs::path& work) {
+  return {work,
+          work / "drop_quarter.txt",
+          work / "drop.txt",
+          work / "inih.txt",
+          work / "awk.txt",
+          work / "script.txt",
+          work / "other.txt"};
 }
 
-void PrintRow(const Row& row) {
-  char peak[16] = "-";
-  if (!row.Scaled) std::snprintf(peak, sizeof peak, "%.1f", row.Run.PeakMib);
-  std::printf("  %-40s %5d %8.1f %4d %8.3f %8.3f %9.1f %9.1f %8s\n", row.Name.c_str(), row.Files,
-              row.Mb, row.Runs, row.Run.Wall, row.Run.Cpu, row.Mb / row.Run.Cpu,
-              row.Mb / row.Run.Wall, peak);
-}
-
-// The figures of one shape that the final table judges; ratios in CPU seconds.
-struct Figures {
-  Shape Which = Shape::Ascii;
-  double DropVsFloor = 0;
-  double InihVsDrop = 0;
-  double AwkVsDrop = 0;
-  std::optional<double> ScriptVsDrop;
-  bool ScriptScaled = false;
-  double Growth = 0;
-  double PeakMib = 0;
-  double BoundMib = 0;
-  bool SameTotals = false;
+// The runs of one shape, each the cheapest of its repeats.
+struct ShapeRuns {
+  ChildRun Floor;
+  ChildRun DropQuarter;
+  ChildRun Drop;
+  ChildRun InihQuarter;
+  ChildRun Inih;
+  ChildRun AwkQuarter;
+  ChildRun Awk;
+  std::optional<ChildRun> Script;  // over the first ScriptFiles files
 };
 
-// The growth of cost from a quarter of the files to all of them, per MB: 1 is linear.
-double Growth(double quarterCost, double allCost, double quarterMb, double allMb) {
-  return (allCost / quarterCost) / (allMb / quarterMb);
+ShapeRuns MeasureShape(const Corpus& corpus, const Options& options, const Outputs& out) {
+  const int files = options.Files;
+  const int quarter = files / 4;
+  const int scriptFiles = *options.ScriptFiles;
+  const int repeat = options.Repeat;
+  const double mb = MbOf(corpus.InputMb, files);
+  const double readableMb = MbOf(corpus.ReadableMb, files);
+  const double readableQuarterMb = MbOf(corpus.ReadableMb, quarter);
+  const auto measure = [&](std::string name, int count, double readMb, int runs,
+                           const std::vector<std::string>& argv, const fs::path& output) {
+    const Row row{std::move(name), count, readMb, runs, CheapestOf(runs, argv, out.Work, output)};
+    PrintRow(row);
+    return row.Run;
+  };
+
+  // Warms the page cache for every later run.
+  RunChild(Floor(corpus, files), out.Work);
+  RunChild(Command({"wc", "-l"}, corpus.Readable, files), out.Work);
+  std::printf("  load average (1 minute) before the runs: %s\n", LoadAverage().c_str());
+  PrintRowHeader();
+  ShapeRuns runs;
+  runs.Floor = measure("wc -l (the floor)", files, mb, repeat, Floor(corpus, files), {});
+  runs.DropQuarter = measure("tarnwick-merge, a quarter", quarter, MbOf(corpus.InputMb, quarter),
+                             repeat, Drop(corpus, quarter, out.DropQuarter), out.DropQuarter);
+  runs.Drop = measure("tarnwick-merge (the drop)", files, mb, repeat, Drop(corpus, files, out.Drop),
+                      out.Drop);
+  runs.InihQuarter = measure("inih program, a quarter", quarter, readableQuarterMb, repeat,
+                             Inih(corpus, quarter, out.Other), out.Other);
+  runs.Inih =
+      measure("inih program", files, readableMb, repeat, Inih(corpus, files, out.Inih), out.Inih);
+  // awk and the script are many times slower than the drop: one run is exact enough.
+  runs.AwkQuarter = measure("awk one-liner, a quarter", quarter, readableQuarterMb, 1,
+                            Awk(corpus, quarter, out.Other), out.Other);
+  runs.Awk = measure("awk one-liner", files, readableMb, 1, Awk(corpus, files, out.Awk), out.Awk);
+  if (scriptFiles > 0) {
+    const double scriptMb = MbOf(corpus.InputMb, scriptFiles);
+    const std::string name = scriptFiles == files ? "configparser script"
+                                                  : "configparser script, first " +
+                                                        std::to_string(scriptFiles) + " files";
+    ChildRun script = measure(name, scriptFiles, scriptMb, 1,
+                              Script(corpus, scriptFiles, out.Script), out.Script);
+    if (scriptFiles < files) {
+      script.Wall *= mb / scriptMb;
+      script.Cpu *= mb / scriptMb;
+      PrintRow({"configparser script, SCALED to all files", files, mb, 1, script, true});
+    }
+    runs.Script = script;
+  }
+  std::printf("  load average (1 minute) after the runs: %s\n", LoadAverage().c_str());
+  return runs;
 }
 
-Figures RunShape(Shape shape, const Options& options) {
-  const fs::path folder = options.Scratch / ShapeName(shape);
-  const fs::path work = options.Scratch / "work";
-  fs::remove_all(folder);
-  fs::create_directories(work);
-  const auto started = std::chrono::steady_clock::now();
-  const Corpus corpus = GenerateCorpus(shape, folder, options.Files);
-  const std::chrono::duration<double> generation = std::chrono::steady_clock::now() - started;
-
+// Checks that every program summed the same, and judges the shape's figures.
+Figures JudgeShape(Shape shape, const Corpus& corpus, const Options& options, const ShapeRuns& runs,
+                   const Outputs& out) {
   const int files = options.Files;
   const int quarter = files / 4;
   const int scriptFiles = *options.ScriptFiles;
@@ -180,8 +236,83 @@ Figures RunShape(Shape shape, const Options& options) {
   const double quarterMb = MbOf(corpus.InputMb, quarter);
   const double readableMb = MbOf(corpus.ReadableMb, files);
   const double readableQuarterMb = MbOf(corpus.ReadableMb, quarter);
+
+  Figures figures;
+  figures.Which = shape;
+  figures.DropVsFloor = runs.Drop.Cpu / runs.Floor.Cpu;
+  figures.InihVsDrop = runs.Inih.Cpu / runs.Drop.Cpu;
+  figures.AwkVsDrop = runs.Awk.Cpu / runs.Drop.Cpu;
+  if (runs.Script) figures.ScriptVsDrop = runs.Script->Cpu / runs.Drop.Cpu;
+  figures.ScriptScaled = scriptFiles < files;
+  figures.Growth = Growth(runs.DropQuarter.Cpu, runs.Drop.Cpu, quarterMb, mb);
+  figures.PeakMib = runs.Drop.PeakMib;
+  figures.BoundMib = MemoryBoundMib(corpus.LargestInputBytes, corpus.DistinctPairs);
+
+  const Totals dropTotals = ReadSectionTotals(out.Drop);
+  const bool sameInih = ReadKeyTotals(out.Inih) == dropTotals;
+  const bool sameAwk = ReadKeyTotals(out.Awk) == dropTotals;
+  bool sameScript = true;
+  if (runs.Script) {
+    // The script's totals are checked against a drop of the same files.
+    fs::path dropSame = scriptFiles == files ? out.Drop : out.DropQuarter;
+    if (scriptFiles != files && scriptFiles != quarter) {
+      dropSame = out.Other;
+      fs::remove(dropSame);
+      RunChild(Drop(corpus, scriptFiles, dropSame), out.Work);
+    }
+    sameScript = ReadSectionTotals(dropSame) == ReadSectionTotals(out.Script);
+  }
+  figures.SameTotals = sameInih && sameAwk && sameScript;
+
+  std::printf(
+      "  (CPU seconds are the child's user and system time: on a busy machine they stay\n"
+      "  near what the run costs while wall seconds grow; the ratios use them)\n");
+  std::printf("  ratios of CPU seconds (of wall seconds in brackets):\n");
+  std::printf("    drop / wc -l          %7.2f x  (%.2f x)\n", figures.DropVsFloor,
+              runs.Drop.Wall / runs.Floor.Wall);
+  std::printf("    inih / drop           %7.2f x  (%.2f x)\n", figures.InihVsDrop,
+              runs.Inih.Wall / runs.Drop.Wall);
+  std::printf("    awk / drop            %7.2f x  (%.2f x)\n", figures.AwkVsDrop,
+              runs.Awk.Wall / runs.Drop.Wall);
+  if (runs.Script) {
+    std::printf("    configparser / drop   %7.2f x  (%.2f x)%s\n", *figures.ScriptVsDrop,
+                runs.Script->Wall / runs.Drop.Wall,
+                figures.ScriptScaled ? "  SCALED from the first files by MB" : "");
+  } else {
+    std::printf("    configparser / drop   not run (--script-files 0)\n");
+  }
+  std::printf(
+      "  growth from a quarter of the files to all, per MB (1.00 is linear), CPU (wall):\n");
+  std::printf("    drop %.2f (%.2f), inih %.2f (%.2f), awk %.2f (%.2f)\n", figures.Growth,
+              Growth(runs.DropQuarter.Wall, runs.Drop.Wall, quarterMb, mb),
+              Growth(runs.InihQuarter.Cpu, runs.Inih.Cpu, readableQuarterMb, readableMb),
+              Growth(runs.InihQuarter.Wall, runs.Inih.Wall, readableQuarterMb, readableMb),
+              Growth(runs.AwkQuarter.Cpu, runs.Awk.Cpu, readableQuarterMb, readableMb),
+              Growth(runs.AwkQuarter.Wall, runs.Awk.Wall, readableQuarterMb, readableMb));
+  std::printf(
+      "  peak memory of the drop %.1f MiB; bound 64 MiB + 2 x %.2f MiB + 150 B x %llu\n"
+      "  = %.1f MiB\n",
+      figures.PeakMib, static_cast<double>(corpus.LargestInputBytes) / kMebibyte,
+      static_cast<unsigned long long>(corpus.DistinctPairs), figures.BoundMib);
+  std::printf("  same totals as the drop: inih %s, awk %s, configparser %s\n",
+              sameInih ? "yes" : "NO", sameAwk ? "yes" : "NO",
+              !runs.Script ? "not run"
+              : sameScript ? "yes (against a drop of the same files)"
+                           : "NO");
+  return figures;
+}
+
+Figures RunShape(Shape shape, const Options& options) {
+  const fs::path folder = options.Scratch / ShapeName(shape);
+  fs::remove_all(folder);
+  const Outputs out = OutputsIn(options.Scratch / "work");
+  fs::create_directories(out.Work);
+  const auto started = std::chrono::steady_clock::now();
+  const Corpus corpus = GenerateCorpus(shape, folder, options.Files);
+  const std::chrono::duration<double> generation = std::chrono::steady_clock::now() - started;
+  const int files = options.Files;
   std::printf("\n=== %s shape: %d files, %.1f MB (%s); generated in %.0f s\n", ShapeName(shape),
-              files, mb, EncodingsOf(shape).c_str(), generation.count());
+              files, MbOf(corpus.InputMb, files), EncodingsOf(shape).c_str(), generation.count());
   std::printf("  %llu distinct sections and keys; largest file %llu bytes\n",
               static_cast<unsigned long long>(corpus.DistinctPairs),
               static_cast<unsigned long long>(corpus.LargestInputBytes));
@@ -189,183 +320,11 @@ Figures RunShape(Shape shape, const Options& options) {
       "  the drop, wc -l and configparser read these files; inih and awk know no UTF-16, so\n"
       "  they read the %d others as they are and a UTF-8 copy of each of the %d UTF-16\n"
       "  files: the same text, %.1f MB in all\n",
-      files - corpus.CopiedFiles, corpus.CopiedFiles, readableMb);
-
-  const auto drop = [&](int count, const fs::path& output) {
-    return Command({TARNWICK_MERGE_EXE, "-o", output.string()}, corpus.Inputs, count);
-  };
-  const auto inih = [&](int count, const fs::path& output) {
-    return Command({TARNWICK_INIH_MERGE_EXE, output.string()}, corpus.Readable, count);
-  };
-  const auto awk = [&](int count, const fs::path& output) {
-    return Command({kAwk, "-v", "out=" + output.string(), kAwkProgram}, corpus.Readable, count);
-  };
-  const fs::path dropAll = work / "drop_all.txt";
-  const fs::path dropQuarter = work / "drop_quarter.txt";
-  const fs::path inihAll = work / "inih_all.txt";
-  const fs::path awkAll = work / "awk_all.txt";
-  const fs::path scratchOutput = work / "scratch_output.txt";
-  const int repeat = options.Repeat;
-
-  // Warms the page cache for every later run.
-  RunChild(Command({"wc", "-l"}, corpus.Inputs, files), work);
-  RunChild(Command({"wc", "-l"}, corpus.Readable, files), work);
-
-  std::vector<Row> rows;
-  const auto measure = [&](std::string name, int count, double readMb, int runs,
-                           const std::vector<std::string>& argv, const fs::path& output) {
-    rows.push_back({std::move(name), count, readMb, runs, CheapestOf(runs, argv, work, output)});
-    PrintRow(rows.back());
-    return rows.back().Run;
-  };
-  std::printf("  load average (1 minute) before the runs: %s\n", LoadAverage().c_str());
-  PrintHeader();
-  const ChildRun floor = measure("wc -l (the floor)", files, mb, repeat,
-                                 Command({"wc", "-l"}, corpus.Inputs, files), {});
-  const ChildRun dropSmall = measure("tarnwick-merge, a quarter", quarter, quarterMb, repeat,
-                                     drop(quarter, dropQuarter), dropQuarter);
-  const ChildRun dropRun =
-      measure("tarnwick-merge (the drop)", files, mb, repeat, drop(files, dropAll), dropAll);
-  const ChildRun inihSmall = measure("inih program, a quarter", quarter, readableQuarterMb, repeat,
-                                     inih(quarter, scratchOutput), scratchOutput);
-  const ChildRun inihRun =
-      measure("inih program", files, readableMb, repeat, inih(files, inihAll), inihAll);
-  // awk and the script are far slower than the drop: one run is exact enough.
-  const ChildRun awkSmall = measure("awk one-liner, a quarter", quarter, readableQuarterMb, 1,
-                                    awk(quarter, scratchOutput), scratchOutput);
-  const ChildRun awkRun =
-      measure("awk one-liner", files, readableMb, 1, awk(files, awkAll), awkAll);
-
-  Figures figures;
-  figures.Which = shape;
-  bool sameScript = true;
-  if (scriptFiles > 0) {
-    const fs::path scriptOutput = work / "script.txt";
-    const double scriptMb = MbOf(corpus.InputMb, scriptFiles);
-    const ChildRun script = measure(
-        "configparser script" + (scriptFiles < files
-                                     ? ", first " + std::to_string(scriptFiles) + " files"
-                                     : std::string()),
-        scriptFiles, scriptMb, 1,
-        Command(
-            {"python3", TARNWICK_BENCH_DIR "/configparser_merge.py", "-o", scriptOutput.string()},
-            corpus.Inputs, scriptFiles),
-        scriptOutput);
-    ChildRun scaled = script;
-    if (scriptFiles < files) {
-      scaled.Wall *= mb / scriptMb;
-      scaled.Cpu *= mb / scriptMb;
-      rows.push_back({"configparser script, SCALED to all files", files, mb, 1, scaled, true});
-      PrintRow(rows.back());
-    }
-    figures.ScriptVsDrop = scaled.Cpu / dropRun.Cpu;
-    figures.ScriptScaled = scriptFiles < files;
-    // Its totals are checked against a drop of the same files.
-    fs::path dropSame = scriptFiles == files     ? dropAll
-                        : scriptFiles == quarter ? dropQuarter
-                                                 : scratchOutput;
-    if (dropSame == scratchOutput) {
-      fs::remove(scratchOutput);
-      RunChild(drop(scriptFiles, scratchOutput), work);
-    }
-    sameScript = ReadSectionTotals(dropSame) == ReadSectionTotals(scriptOutput);
-    if (scriptFiles == quarter) {
-      std::printf(
-          "  (configparser against the drop of the same %d files, like for like: %.1f x in CPU)\n",
-          quarter, script.Cpu / dropSmall.Cpu);
-    }
-  }
-  std::printf("  load average (1 minute) after the runs: %s\n", LoadAverage().c_str());
-  std::printf(
-      "  (CPU seconds are the child's user and system time: on a busy machine they stay\n"
-      "  near what the run costs while wall seconds grow; the ratios below use them)\n");
-
-  figures.DropVsFloor = dropRun.Cpu / floor.Cpu;
-  figures.InihVsDrop = inihRun.Cpu / dropRun.Cpu;
-  figures.AwkVsDrop = awkRun.Cpu / dropRun.Cpu;
-  figures.Growth = Growth(dropSmall.Cpu, dropRun.Cpu, quarterMb, mb);
-  figures.PeakMib = dropRun.PeakMib;
-  figures.BoundMib = MemoryBoundMib(corpus.LargestInputBytes, corpus.DistinctPairs);
-  const Totals dropTotals = ReadSectionTotals(dropAll);
-  const bool sameInih = ReadKeyTotals(inihAll) == dropTotals;
-  const bool sameAwk = ReadKeyTotals(awkAll) == dropTotals;
-  figures.SameTotals = sameInih && sameAwk && sameScript;
-
-  std::printf("  ratios, in CPU seconds (wall seconds in brackets):\n");
-  std::printf("    drop / wc -l          %7.2f x  (%.2f x)\n", figures.DropVsFloor,
-              dropRun.Wall / floor.Wall);
-  std::printf("    inih / drop           %7.2f x  (%.2f x)\n", figures.InihVsDrop,
-              inihRun.Wall / dropRun.Wall);
-  std::printf("    awk / drop            %7.2f x  (%.2f x)\n", figures.AwkVsDrop,
-              awkRun.Wall / dropRun.Wall);
-  if (figures.ScriptVsDrop) {
-    std::printf("    configparser / drop   %7.1f x  %s\n", *figures.ScriptVsDrop,
-                figures.ScriptScaled ? "(SCALED from the first files by MB)" : "");
-  } else {
-    std::printf("    configparser / drop   not run (--script-files 0)\n");
-  }
-  std::printf(
-      "  growth from a quarter of the files to all, per MB (1.00 is linear), CPU (wall):\n");
-  std::printf("    drop %.2f (%.2f), inih %.2f (%.2f), awk %.2f (%.2f)\n", figures.Growth,
-              Growth(dropSmall.Wall, dropRun.Wall, quarterMb, mb),
-              Growth(inihSmall.Cpu, inihRun.Cpu, readableQuarterMb, readableMb),
-              Growth(inihSmall.Wall, inihRun.Wall, readableQuarterMb, readableMb),
-              Growth(awkSmall.Cpu, awkRun.Cpu, readableQuarterMb, readableMb),
-              Growth(awkSmall.Wall, awkRun.Wall, readableQuarterMb, readableMb));
-  std::printf(
-      "  peak memory of the drop: %.1f MiB; bound 64 MiB + 2 x %.2f MiB + 150 B x %llu = %.1f "
-      "MiB\n",
-      figures.PeakMib, static_cast<double>(corpus.LargestInputBytes) / kMebibyte,
-      static_cast<unsigned long long>(corpus.DistinctPairs), figures.BoundMib);
-  std::printf("  same totals as the drop: inih %s, awk %s, configparser %s\n",
-              sameInih ? "yes" : "NO", sameAwk ? "yes" : "NO",
-              scriptFiles == 0 ? "not run"
-              : sameScript     ? "yes (against a drop of the same files)"
-                               : "NO");
-
+      files - corpus.CopiedFiles, corpus.CopiedFiles, MbOf(corpus.ReadableMb, files));
+  const ShapeRuns runs = MeasureShape(corpus, options, out);
+  const Figures figures = JudgeShape(shape, corpus, options, runs, out);
   if (!options.Keep) fs::remove_all(folder);
   return figures;
-}
-
-const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
-
-void PrintTargets(const std::vector<Figures>& all) {
-  std::printf("\n=== targets (ratios in CPU seconds)\n");
-  std::printf("  %-36s", "target");
-  for (const Figures& figures : all) std::printf(" %-28s", ShapeName(figures.Which));
-  std::printf("\n");
-  const auto line = [&](const char* target, auto cell) {
-    std::printf("  %-36s", target);
-    for (const Figures& figures : all) std::printf(" %-28s", cell(figures).c_str());
-    std::printf("\n");
-  };
-  const auto judged = [](double value, const char* unit, bool met) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f%s %s", value, unit, Verdict(met));
-    return std::string(text);
-  };
-  line("drop <= 8 x wc -l",
-       [&](const Figures& f) { return judged(f.DropVsFloor, " x", f.DropVsFloor <= 8); });
-  line("  next goal: drop <= 4 x wc -l",
-       [&](const Figures& f) { return judged(f.DropVsFloor, " x", f.DropVsFloor <= 4); });
-  line("drop >= 3 x faster than inih",
-       [&](const Figures& f) { return judged(f.InihVsDrop, " x", f.InihVsDrop >= 3); });
-  line("drop >= 6 x faster than awk",
-       [&](const Figures& f) { return judged(f.AwkVsDrop, " x", f.AwkVsDrop >= 6); });
-  line("drop >= 60 x faster than configparser", [&](const Figures& f) {
-    if (!f.ScriptVsDrop) return std::string("not run");
-    return judged(*f.ScriptVsDrop, f.ScriptScaled ? " x (scaled)" : " x", *f.ScriptVsDrop >= 60);
-  });
-  line("linear growth (0.8 to 1.25)",
-       [&](const Figures& f) { return judged(f.Growth, "", f.Growth >= 0.8 && f.Growth <= 1.25); });
-  line("peak memory within the bound", [&](const Figures& f) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f of %.1f MiB %s", f.PeakMib, f.BoundMib,
-                  Verdict(f.PeakMib <= f.BoundMib));
-    return std::string(text);
-  });
-  line("same totals everywhere",
-       [&](const Figures& f) { return std::string(f.SameTotals ? "yes" : "NO"); });
 }
 
 int Main(int argc, char** argv) {
@@ -377,8 +336,8 @@ int Main(int argc, char** argv) {
   }
   std::printf("tarnwick-merge: %s\ninih program: %s\nawk: %s\n  program: %s\n", TARNWICK_MERGE_EXE,
               TARNWICK_INIH_MERGE_EXE, AwkName().c_str(), kAwkProgram);
-  std::printf("configparser script: %s, on the first %d of %d files\n",
-              TARNWICK_BENCH_DIR "/configparser_merge.py", *options->ScriptFiles, options->Files);
+  std::printf("configparser script: %s, on the first %d of %d files\n", kScript,
+              *options->ScriptFiles, options->Files);
   std::vector<Figures> all;
   for (const Shape shape : options->Shapes) all.push_back(RunShape(shape, *options));
   PrintTargets(all);
