@@ -3,7 +3,7 @@
 # generated 1 MB files (and of a quarter of them) through tarnwick-merge, beside
 # wc -l, an inih program, an awk one-liner and a configparser script over the
 # same files, for each corpus shape. Needs about 2 GB of free disk under the
-# scratch folder (default /tmp/tarnwick-merge-bench) and about 15 CPU minutes
+# scratch folder (default /tmp/tarnwick-merge-bench) and about 10 CPU minutes
 # (half an hour on a busy machine); --quick (40 files) takes about 20 CPU seconds.
 #   bench/run_merge_bench.sh [--files N] [--repeat N] [--script-files N]
 #                            [--shape ascii|cjk|both] [--quick] [--keep] [SCRATCH]
