@@ -1,264 +1,365 @@
-// Times one drop of many 1 MB inputs through tarnwick-merge against its floor
-// (`wc -l` over the same files) and a plain Python configparser script doing
-// the same sums, each in a child process of its own: wall and CPU time, files/s,
-// MB/s and peak memory (the child's ru_maxrss). The drop also runs on a quarter
-// of the files, for the linear-growth check.
-//   merge_bench [--files N] [--repeat N] [--keep] [SCRATCH]
-// The inputs are generated under SCRATCH (default /tmp/tarnwick-merge-bench), in
-// turn in the default code page, UTF-8 with its mark and UTF-16LE with its mark,
+// Times one drop of many generated 1 MB inputs through tarnwick-merge beside
+// what a user could run instead, over the same files, each in a child process
+// of its own: `wc -l` (the cost of reading the bytes), a C++ program on the
+// inih parser, an awk one-liner and a Python configparser script. Reports wall
+// and CPU time, MB/s and peak memory (the child's ru_maxrss), every ratio, the
+// growth from a quarter of the files to all of them, the drop's peak memory
+// against its bound, and a final table of the targets.
+//   merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|both]
+//               [--quick] [--keep] [SCRATCH]
+// The inputs are generated under SCRATCH (default /tmp/tarnwick-merge-bench)
 // and removed afterwards unless --keep is given.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/child_process.h"
+#include "bench/memory_bound.h"
+#include "bench/merge_corpus.h"
+#include "bench/merge_report.h"
+#include "bench/result_totals.h"
+
+namespace tarnwick::bench {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kFileBytes = 1'000'000;
-constexpr int kSections = 1000;
-constexpr int kKeys = 100;
-const char* const kEncodings[] = {"default code page", "UTF-8 with mark", "UTF-16LE with mark"};
+constexpr const char* kAwk = "/usr/bin/awk";
+// The sums as a user would write them in awk: CR LF ends a line, a file's
+// UTF-8 mark is dropped, and a line with exactly one "=" adds its value.
+constexpr const char* kAwkProgram =
+    R"(BEGIN{FS="=";RS="\r\n"} FNR==1{sub(/^\357\273\277/,"")} )"
+    R"(/^\[/{s=substr($0,2,length($0)-2);next} NF==2{t[s "_" $1]+=$2} )"
+    R"(END{for(k in t)printf "%s=%d\n",k,t[k] > out})";
+constexpr const char* kScript = TARNWICK_BENCH_DIR "/configparser_merge.py";
 
-// The text of one input: whole sections of numbered keys, from a section that
-// depends on the file, never repeating a section within the file.
-std::string InputText(int index, std::size_t targetBytes) {
-  std::string text;
-  text.reserve(targetBytes + 4096);
-  int section = (index * 137) % kSections;
-  while (text.size() < targetBytes) {
-    text += "[section" + std::to_string(section) + "]\r\n";
-    for (int key = 0; key < kKeys && text.size() < targetBytes; ++key) {
-      const int value = (index * 31 + key * 7 + section) % 2001 - 1000;
-      text += "key" + std::to_string(key) + "=" + std::to_string(value) + "\r\n";
+struct Options {
+  int Files = 1000;
+  int Repeat = 3;
+  std::optional<int> ScriptFiles;  // default: a tenth of the files; 0 leaves the script out
+  std::vector<Shape> Shapes = {Shape::Ascii, Shape::Cjk};
+  bool Keep = false;
+  fs::path Scratch = "/tmp/tarnwick-merge-bench";
+};
+
+constexpr const char* kUsage =
+    "usage: merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|both]\n"
+    "                   [--quick] [--keep] [SCRATCH]\n";
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--files" && hasValue) {
+      options.Files = std::atoi(argv[++i]);
+    } else if (arg == "--repeat" && hasValue) {
+      options.Repeat = std::atoi(argv[++i]);
+    } else if (arg == "--script-files" && hasValue) {
+      options.ScriptFiles = std::atoi(argv[++i]);
+    } else if (arg == "--shape" && hasValue) {
+      const std::string shape = argv[++i];
+      if (shape == "ascii") {
+        options.Shapes = {Shape::Ascii};
+      } else if (shape == "cjk") {
+        options.Shapes = {Shape::Cjk};
+      } else if (shape != "both") {
+        return std::nullopt;
+      }
+    } else if (arg == "--quick") {
+      options.Files = 40;
+      options.Repeat = 1;
+    } else if (arg == "--keep") {
+      options.Keep = true;
+    } else if (!arg.empty() && arg[0] != '-') {
+      options.Scratch = arg;
+    } else {
+      return std::nullopt;
     }
-    section = (section + 1) % kSections;
   }
+  if (!options.ScriptFiles) options.ScriptFiles = options.Files / 10;
+  if (options.Files < 4 || options.Repeat < 1 || *options.ScriptFiles < 0 ||
+      *options.ScriptFiles > options.Files) {
+    return std::nullopt;
+  }
+  return options;
+}
+
+// The load average of the last minute, since other work on the machine moves the figures.
+std::string LoadAverage() {
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  double load = 0;
+  const bool known = file != nullptr && std::fscanf(file, "%lf", &load) == 1;
+  if (file != nullptr) std::fclose(file);
+  char text[32] = "unknown";
+  if (known) std::snprintf(text, sizeof text, "%.2f", load);
   return text;
 }
 
-// The bytes of input index: its text in the encoding of its turn.
-std::string InputBytes(int index) {
-  switch (index % 3) {
-    case 0:
-      return InputText(index, kFileBytes);
-    case 1:
-      return "\xEF\xBB\xBF" + InputText(index, kFileBytes - 3);
-    default: {
-      const std::string text = InputText(index, (kFileBytes - 2) / 2);
-      std::string bytes = "\xFF\xFE";
-      for (const char c : text) {
-        bytes += c;
-        bytes += '\0';
-      }
-      return bytes;
+// What /usr/bin/awk is on this machine, with its own version line.
+std::string AwkName() {
+  std::string name = fs::canonical(kAwk).string();
+  if (std::FILE* version = popen("/usr/bin/awk -W version 2>&1", "r")) {
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, version) != nullptr) {
+      std::string text = line;
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      name += ", " + text;
     }
+    pclose(version);
   }
+  return name;
 }
 
-fs::path InputPath(const fs::path& folder, int index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "in%04d.txt", index);
-  return folder / name;
+std::vector<std::string> Command(std::vector<std::string> head,
+                                 const std::vector<std::string>& paths, int count) {
+  head.insert(head.end(), paths.begin(), paths.begin() + count);
+  return head;
 }
 
-void Generate(const fs::path& folder, int count) {
-  fs::create_directories(folder);
-  for (int index = 0; index < count; ++index) {
-    std::ofstream out(InputPath(folder, index), std::ios::binary | std::ios::trunc);
-    const std::string bytes = InputBytes(index);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + InputPath(folder, index).string());
-  }
+// The programs, each over the first count files of what it can read.
+std::vector<std::string> Floor(const Corpus& corpus, int count) {
+  return Command({"wc", "-l"}, corpus.Inputs, count);
+}
+std::vector<std::string> Drop(const Corpus& corpus, int count, const fs::path& output) {
+  return Command({TARNWICK_MERGE_EXE, "-o", output.string()}, corpus.Inputs, count);
+}
+std::vector<std::string> Inih(const Corpus& corpus, int count, const fs::path& output) {
+  return Command({TARNWICK_INIH_MERGE_EXE, output.string()}, corpus.Readable, count);
+}
+std::vector<std::string> Awk(const Corpus& corpus, int count, const fs::path& output) {
+  return Command({kAwk, "-v", "out=" + output.string(), kAwkProgram}, corpus.Readable, count);
+}
+std::vector<std::string> Script(const Corpus& corpus, int count, const fs::path& output) {
+  return Command({"python3", kScript, "-o", output.string()}, corpus.Inputs, count);
 }
 
-struct Run {
-  double Wall = 0;  // seconds
-  double Cpu = 0;   // user and system seconds
-  double PeakMb = 0;
+// Where the runs of one shape work and write their totals.
+struct Outputs {
+  fs::path Work;
+  fs::path DropQuarter;
+  fs::path Drop;
+  fs::path Inih;
+  fs::path Awk;
+  fs::path Script;
+  fs::path Other;  // the totals of runs that are not checked
 };
 
-double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+Outputs OutputsIn(const fs::path& work) {
+  return {work,
+          work / "drop_quarter.txt",
+          work / "drop.txt",
+          work / "inih.txt",
+          work / "awk.txt",
+          work / "script.txt",
+          work / "other.txt"};
 }
 
-// Runs a program in folder with its output discarded; fails when it fails.
-Run RunChild(const std::vector<std::string>& argv, const fs::path& folder) {
-  std::vector<char*> pointers;
-  for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
-  pointers.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    execvp(pointers[0], pointers.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status));
-  }
-  return {wall.count(), Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
-}
+// The runs of one shape, each the cheapest of its repeats.
+struct ShapeRuns {
+  ChildRun Floor;
+  ChildRun DropQuarter;
+  ChildRun Drop;
+  ChildRun InihQuarter;
+  ChildRun Inih;
+  ChildRun AwkQuarter;
+  ChildRun Awk;
+  std::optional<ChildRun> Script;  // over the first ScriptFiles files
+};
 
-// The fastest of repeat runs, each after the given preparation.
-Run BestOf(int repeat, const std::vector<std::string>& argv, const fs::path& folder,
-           const fs::path& removeFirst = {}) {
-  Run best;
-  for (int i = 0; i < repeat; ++i) {
-    if (!removeFirst.empty()) fs::remove(removeFirst);
-    const Run run = RunChild(argv, folder);
-    if (i == 0 || run.Wall < best.Wall) best = run;
-  }
-  return best;
-}
+ShapeRuns MeasureShape(const Corpus& corpus, const Options& options, const Outputs& out) {
+  const int files = options.Files;
+  const int quarter = files / 4;
+  const int scriptFiles = *options.ScriptFiles;
+  const int repeat = options.Repeat;
+  const double mb = MbOf(corpus.InputMb, files);
+  const double readableMb = MbOf(corpus.ReadableMb, files);
+  const double readableQuarterMb = MbOf(corpus.ReadableMb, quarter);
+  const auto measure = [&](std::string name, int count, double readMb, int runs,
+                           const std::vector<std::string>& argv, const fs::path& output) {
+    const Row row{std::move(name), count, readMb, runs, CheapestOf(runs, argv, out.Work, output)};
+    PrintRow(row);
+    return row.Run;
+  };
 
-// The totals of an ASCII result file, with or without a UTF-8 mark.
-std::map<std::pair<std::string, std::string>, long long> Totals(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  std::map<std::pair<std::string, std::string>, long long> totals;
-  std::string section;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    start = end + 1;
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-    } else if (const std::size_t equals = line.find('='); equals != std::string::npos) {
-      totals[{section, line.substr(0, equals)}] = std::stoll(line.substr(equals + 1));
+  // Warms the page cache for every later run.
+  RunChild(Floor(corpus, files), out.Work);
+  RunChild(Command({"wc", "-l"}, corpus.Readable, files), out.Work);
+  std::printf("  load average (1 minute) before the runs: %s\n", LoadAverage().c_str());
+  PrintRowHeader();
+  ShapeRuns runs;
+  runs.Floor = measure("wc -l (the floor)", files, mb, repeat, Floor(corpus, files), {});
+  runs.DropQuarter = measure("tarnwick-merge, a quarter", quarter, MbOf(corpus.InputMb, quarter),
+                             repeat, Drop(corpus, quarter, out.DropQuarter), out.DropQuarter);
+  runs.Drop = measure("tarnwick-merge (the drop)", files, mb, repeat, Drop(corpus, files, out.Drop),
+                      out.Drop);
+  runs.InihQuarter = measure("inih program, a quarter", quarter, readableQuarterMb, repeat,
+                             Inih(corpus, quarter, out.Other), out.Other);
+  runs.Inih =
+      measure("inih program", files, readableMb, repeat, Inih(corpus, files, out.Inih), out.Inih);
+  // awk and the script are many times slower than the drop: one run is exact enough.
+  runs.AwkQuarter = measure("awk one-liner, a quarter", quarter, readableQuarterMb, 1,
+                            Awk(corpus, quarter, out.Other), out.Other);
+  runs.Awk = measure("awk one-liner", files, readableMb, 1, Awk(corpus, files, out.Awk), out.Awk);
+  if (scriptFiles > 0) {
+    const double scriptMb = MbOf(corpus.InputMb, scriptFiles);
+    const std::string name = scriptFiles == files ? "configparser script"
+                                                  : "configparser script, first " +
+                                                        std::to_string(scriptFiles) + " files";
+    ChildRun script = measure(name, scriptFiles, scriptMb, 1,
+                              Script(corpus, scriptFiles, out.Script), out.Script);
+    if (scriptFiles < files) {
+      script.Wall *= mb / scriptMb;
+      script.Cpu *= mb / scriptMb;
+      PrintRow({"configparser script, SCALED to all files", files, mb, 1, script, true});
     }
+    runs.Script = script;
   }
-  return totals;
+  std::printf("  load average (1 minute) after the runs: %s\n", LoadAverage().c_str());
+  return runs;
 }
 
-const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
+// Checks that every program summed the same, and judges the shape's figures.
+Figures JudgeShape(Shape shape, const Corpus& corpus, const Options& options, const ShapeRuns& runs,
+                   const Outputs& out) {
+  const int files = options.Files;
+  const int quarter = files / 4;
+  const int scriptFiles = *options.ScriptFiles;
+  const double mb = MbOf(corpus.InputMb, files);
+  const double quarterMb = MbOf(corpus.InputMb, quarter);
+  const double readableMb = MbOf(corpus.ReadableMb, files);
+  const double readableQuarterMb = MbOf(corpus.ReadableMb, quarter);
 
-}  // namespace
+  Figures figures;
+  figures.Which = shape;
+  figures.DropVsFloor = runs.Drop.Cpu / runs.Floor.Cpu;
+  figures.InihVsDrop = runs.Inih.Cpu / runs.Drop.Cpu;
+  figures.AwkVsDrop = runs.Awk.Cpu / runs.Drop.Cpu;
+  if (runs.Script) figures.ScriptVsDrop = runs.Script->Cpu / runs.Drop.Cpu;
+  figures.ScriptScaled = scriptFiles < files;
+  figures.Growth = Growth(runs.DropQuarter.Cpu, runs.Drop.Cpu, quarterMb, mb);
+  figures.PeakMib = runs.Drop.PeakMib;
+  figures.BoundMib = MemoryBoundMib(corpus.LargestInputBytes, corpus.DistinctPairs);
 
-int main(int argc, char** argv) {
+  const Totals dropTotals = ReadSectionTotals(out.Drop);
+  const bool sameInih = ReadKeyTotals(out.Inih) == dropTotals;
+  const bool sameAwk = ReadKeyTotals(out.Awk) == dropTotals;
+  bool sameScript = true;
+  if (runs.Script) {
+    // The script's totals are checked against a drop of the same files.
+    fs::path dropSame = scriptFiles == files ? out.Drop : out.DropQuarter;
+    if (scriptFiles != files && scriptFiles != quarter) {
+      dropSame = out.Other;
+      fs::remove(dropSame);
+      RunChild(Drop(corpus, scriptFiles, dropSame), out.Work);
+    }
+    sameScript = ReadSectionTotals(dropSame) == ReadSectionTotals(out.Script);
+  }
+  figures.SameTotals = sameInih && sameAwk && sameScript;
+
+  std::printf(
+      "  (CPU seconds are the child's user and system time: on a busy machine they stay\n"
+      "  near what the run costs while wall seconds grow; the ratios use them)\n");
+  std::printf("  ratios of CPU seconds (of wall seconds in brackets):\n");
+  std::printf("    drop / wc -l          %7.2f x  (%.2f x)\n", figures.DropVsFloor,
+              runs.Drop.Wall / runs.Floor.Wall);
+  std::printf("    inih / drop           %7.2f x  (%.2f x)\n", figures.InihVsDrop,
+              runs.Inih.Wall / runs.Drop.Wall);
+  std::printf("    awk / drop            %7.2f x  (%.2f x)\n", figures.AwkVsDrop,
+              runs.Awk.Wall / runs.Drop.Wall);
+  if (runs.Script) {
+    std::printf("    configparser / drop   %7.2f x  (%.2f x)%s\n", *figures.ScriptVsDrop,
+                runs.Script->Wall / runs.Drop.Wall,
+                figures.ScriptScaled ? "  SCALED from the first files by MB" : "");
+  } else {
+    std::printf("    configparser / drop   not run (--script-files 0)\n");
+  }
+  std::printf(
+      "  growth from a quarter of the files to all, per MB (1.00 is linear), CPU (wall):\n");
+  std::printf("    drop %.2f (%.2f), inih %.2f (%.2f), awk %.2f (%.2f)\n", figures.Growth,
+              Growth(runs.DropQuarter.Wall, runs.Drop.Wall, quarterMb, mb),
+              Growth(runs.InihQuarter.Cpu, runs.Inih.Cpu, readableQuarterMb, readableMb),
+              Growth(runs.InihQuarter.Wall, runs.Inih.Wall, readableQuarterMb, readableMb),
+              Growth(runs.AwkQuarter.Cpu, runs.Awk.Cpu, readableQuarterMb, readableMb),
+              Growth(runs.AwkQuarter.Wall, runs.Awk.Wall, readableQuarterMb, readableMb));
+  std::printf(
+      "  peak memory of the drop %.1f MiB; bound 64 MiB + 2 x %.2f MiB + 150 B x %llu\n"
+      "  = %.1f MiB\n",
+      figures.PeakMib, static_cast<double>(corpus.LargestInputBytes) / kMebibyte,
+      static_cast<unsigned long long>(corpus.DistinctPairs), figures.BoundMib);
+  std::printf("  same totals as the drop: inih %s, awk %s, configparser %s\n",
+              sameInih ? "yes" : "NO", sameAwk ? "yes" : "NO",
+              !runs.Script ? "not run"
+              : sameScript ? "yes (against a drop of the same files)"
+                           : "NO");
+  return figures;
+}
+
+Figures RunShape(Shape shape, const Options& options) {
+  const fs::path folder = options.Scratch / ShapeName(shape);
+  fs::remove_all(folder);
+  const Outputs out = OutputsIn(options.Scratch / "work");
+  fs::create_directories(out.Work);
+  const auto started = std::chrono::steady_clock::now();
+  const Corpus corpus = GenerateCorpus(shape, folder, options.Files);
+  const std::chrono::duration<double> generation = std::chrono::steady_clock::now() - started;
+  const int files = options.Files;
+  std::printf("\n=== %s shape: %d files, %.1f MB (%s); generated in %.0f s\n", ShapeName(shape),
+              files, MbOf(corpus.InputMb, files), EncodingsOf(shape).c_str(), generation.count());
+  std::printf("  %llu distinct sections and keys; largest file %llu bytes\n",
+              static_cast<unsigned long long>(corpus.DistinctPairs),
+              static_cast<unsigned long long>(corpus.LargestInputBytes));
+  std::printf(
+      "  the drop, wc -l and configparser read these files; inih and awk know no UTF-16, so\n"
+      "  they read the %d others as they are and a UTF-8 copy of each of the %d UTF-16\n"
+      "  files: the same text, %.1f MB in all\n",
+      files - corpus.CopiedFiles, corpus.CopiedFiles, MbOf(corpus.ReadableMb, files));
+  const ShapeRuns runs = MeasureShape(corpus, options, out);
+  const Figures figures = JudgeShape(shape, corpus, options, runs, out);
+  if (!options.Keep) fs::remove_all(folder);
+  return figures;
+}
+
+int Main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line shows as soon as it is known
-  int files = 1000;
-  int repeat = 3;
-  bool keep = false;
-  fs::path scratch = "/tmp/tarnwick-merge-bench";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--files" && i + 1 < argc) {
-      files = std::atoi(argv[++i]);
-    } else if (arg == "--repeat" && i + 1 < argc) {
-      repeat = std::atoi(argv[++i]);
-    } else if (arg == "--keep") {
-      keep = true;
-    } else if (!arg.empty() && arg[0] != '-') {
-      scratch = arg;
-    } else {
-      std::fprintf(stderr, "usage: merge_bench [--files N] [--repeat N] [--keep] [SCRATCH]\n");
-      return 2;
-    }
-  }
-  if (files < 4 || repeat < 1) {
-    std::fprintf(stderr, "merge_bench: at least 4 files and 1 repeat\n");
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "%s(at least 4 files; --script-files at most --files)\n", kUsage);
     return 2;
   }
+  std::printf("tarnwick-merge: %s\ninih program: %s\nawk: %s\n  program: %s\n", TARNWICK_MERGE_EXE,
+              TARNWICK_INIH_MERGE_EXE, AwkName().c_str(), kAwkProgram);
+  std::printf("configparser script: %s, on the first %d of %d files\n", kScript,
+              *options->ScriptFiles, options->Files);
+  std::vector<Figures> all;
+  for (const Shape shape : options->Shapes) all.push_back(RunShape(shape, *options));
+  PrintTargets(all);
+  if (options->Files < 1000) {
+    std::printf(
+        "(a smoke test: with %d files the fixed cost of the totals' table and result file\n"
+        " weighs on every run, most on the quarter's, so only a run of 1,000 files gives\n"
+        " figures to judge)\n",
+        options->Files);
+  }
+  if (!options->Keep) fs::remove_all(options->Scratch);
+  const bool same =
+      std::all_of(all.begin(), all.end(), [](const Figures& f) { return f.SameTotals; });
+  return same ? 0 : 1;
+}
 
+}  // namespace
+}  // namespace tarnwick::bench
+
+int main(int argc, char** argv) {
   try {
-    const fs::path data = scratch / "data";
-    const fs::path work = scratch / "work";
-    fs::create_directories(work);
-    const auto started = std::chrono::steady_clock::now();
-    Generate(data, files);
-    const std::chrono::duration<double> generation = std::chrono::steady_clock::now() - started;
-
-    std::vector<std::string> paths;
-    double megabytes = 0;
-    double quarterMegabytes = 0;
-    double largestMb = 0;
-    const int quarter = files / 4;
-    for (int index = 0; index < files; ++index) {
-      paths.push_back(InputPath(data, index).string());
-      const double size = static_cast<double>(fs::file_size(paths.back()));
-      megabytes += size / 1e6;
-      if (index < quarter) quarterMegabytes += size / 1e6;
-      largestMb = std::max(largestMb, size / (1 << 20));
-    }
-    std::printf("inputs: %d files, %.1f MB in all (%s, %s, %s in turn); generated in %.0f s\n",
-                files, megabytes, kEncodings[0], kEncodings[1], kEncodings[2], generation.count());
-
-    auto command = [&](std::vector<std::string> head, int count) {
-      head.insert(head.end(), paths.begin(), paths.begin() + count);
-      return head;
-    };
-    const fs::path ok = work / "ok.txt";
-    const fs::path scriptOk = work / "script_ok.txt";
-    const std::vector<std::string> wc = command({"wc", "-l"}, files);
-    RunChild(wc, work);  // warms the page cache for every later run
-    const Run floor = BestOf(repeat, wc, work);
-    const Run small = BestOf(repeat, command({TARNWICK_MERGE_EXE}, quarter), work, ok);
-    const Run drop = BestOf(repeat, command({TARNWICK_MERGE_EXE}, files), work, ok);
-    fs::remove(scriptOk);
-    const Run script = RunChild(
-        command({"python3", TARNWICK_BENCH_DIR "/configparser_merge.py", "-o", scriptOk.string()},
-                files),
-        work);
-    const bool sameTotals = Totals(ok) == Totals(scriptOk);
-
-    std::printf("%-28s %8s %8s %9s %8s %8s\n", "run", "wall s", "CPU s", "files/s", "MB/s",
-                "peak MB");
-    std::printf(
-        "(CPU seconds are the child's user and system time; on a busy machine they\n"
-        " stay near what the run costs while wall seconds grow)\n");
-    const auto row = [](const char* name, const Run& run, int count, double mb) {
-      std::printf("%-28s %8.3f %8.3f %9.1f %8.1f %8.1f\n", name, run.Wall, run.Cpu,
-                  static_cast<double>(count) / run.Wall, mb / run.Wall, run.PeakMb);
-    };
-    row("wc -l (floor)", floor, files, megabytes);
-    row("tarnwick-merge, a quarter", small, quarter, quarterMegabytes);
-    row("tarnwick-merge, all files", drop, files, megabytes);
-    row("configparser script", script, files, megabytes);
-
-    const double versusFloor = drop.Wall / floor.Wall;
-    const double versusScript = script.Wall / drop.Wall;
-    const double peakLimit = 64 + 4 * largestMb;
-    const double growth = (drop.Wall / small.Wall) / (megabytes / quarterMegabytes);
-    const double cpuGrowth = (drop.Cpu / small.Cpu) / (megabytes / quarterMegabytes);
-    std::printf("drop / wc -l          %7.2f x   target <= 4 x      %s\n", versusFloor,
-                Verdict(versusFloor <= 4));
-    std::printf("script / drop         %7.1f x   target >= 50 x     %s\n", versusScript,
-                Verdict(versusScript >= 50));
-    std::printf("peak memory           %7.1f MB  target < %.1f MB  %s\n", drop.PeakMb, peakLimit,
-                Verdict(drop.PeakMb < peakLimit));
-    std::printf(
-        "growth, 1/4 to all    %7.2f     target 0.8 to 1.25 %s (1.00 is linear; %.2f in CPU)\n",
-        growth, Verdict(growth >= 0.8 && growth <= 1.25), cpuGrowth);
-    std::printf("same totals as the script: %s\n", sameTotals ? "yes" : "NO");
-
-    if (!keep) fs::remove_all(scratch);
-    return sameTotals ? 0 : 1;
+    return tarnwick::bench::Main(argc, argv);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "merge_bench: %s\n", error.what());
     return 1;

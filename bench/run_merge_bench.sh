@@ -1,10 +1,12 @@
 #!/bin/bash
 # Builds the bench preset and runs the merge benchmark: one drop of 1,000
-# generated 1 MB files (and of a quarter of them) through tarnwick-merge, against
-# wc -l and a configparser script over the same files. Needs about 1 GB of free
-# disk under the scratch folder (default /tmp/tarnwick-merge-bench) and, for the
-# script, about a quarter of an hour.
-#   bench/run_merge_bench.sh [--files N] [--repeat N] [--keep] [SCRATCH]
+# generated 1 MB files (and of a quarter of them) through tarnwick-merge, beside
+# wc -l, an inih program, an awk one-liner and a configparser script over the
+# same files, for each corpus shape. Needs about 2 GB of free disk under the
+# scratch folder (default /tmp/tarnwick-merge-bench) and about 10 CPU minutes
+# (half an hour on a busy machine); --quick (40 files) takes about 20 CPU seconds.
+#   bench/run_merge_bench.sh [--files N] [--repeat N] [--script-files N]
+#                            [--shape ascii|cjk|both] [--quick] [--keep] [SCRATCH]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null

@@ -1,20 +1,14 @@
 // Scale runs of whole drops, each at half and at full size, in a child
 // process of its own: wall time, CPU time, peak memory (the child's
-// ru_maxrss) and the full-to-half ratios of CPU time and memory, which stay
-// near 2 when cost grows linearly.
+// ru_maxrss) against the bound of one drop's memory, and the full-to-half
+// ratios of CPU time and memory, which stay near 2 when cost grows linearly.
 //   scale_bench [--only CASE] [SCRATCH]   generates, runs and reports every case
 //   scale_bench run FOLDER OUTPUT         one drop of FOLDER's files (the child)
 // Generated data lives under SCRATCH (default /tmp/tarnwick-scale) and is
 // removed after each run.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +19,8 @@
 #include <vector>
 
 #include "app/drop_intake.h"
+#include "bench/child_process.h"
+#include "bench/memory_bound.h"
 #include "docs/failure.h"
 #include "platform/platform.h"
 
@@ -123,54 +119,37 @@ struct Case {
   const char* Unit;
   std::uint64_t Full;  // the size the issue names; the half run takes Full / 2
   std::function<void(const fs::path&, std::uint64_t)> Generate;
+  // The distinct sections and keys of the generated drop of the given size.
+  std::function<std::uint64_t(std::uint64_t)> DistinctPairs;
 };
 
 const Case kCases[] = {
-    {"one 1 GB input", "bytes", 1ull << 30, OneLargeFile},
-    {"100,000 files in one drop", "files", 100000, ManyFiles},
-    {"1,000,000 distinct keys", "keys", 1000000, DistinctKeys},
-    {"1,000,000 duplicate keys in one section", "keys", 1000000, DuplicateKeys},
-    {"one 50 MB line", "bytes", 50ull << 20, SingleLine},
+    {"one 1 GB input", "bytes", 1ull << 30, OneLargeFile, [](std::uint64_t) { return 100000ull; }},
+    {"100,000 files in one drop", "files", 100000, ManyFiles,
+     [](std::uint64_t files) { return 1 + std::min<std::uint64_t>(files, 100); }},
+    {"1,000,000 distinct keys", "keys", 1000000, DistinctKeys,
+     [](std::uint64_t keys) { return keys; }},
+    {"1,000,000 duplicate keys in one section", "keys", 1000000, DuplicateKeys,
+     [](std::uint64_t) { return 1ull; }},
+    {"one 50 MB line", "bytes", 50ull << 20, SingleLine, [](std::uint64_t) { return 1ull; }},
 };
 
-std::uint64_t FolderBytes(const fs::path& folder) {
-  std::uint64_t bytes = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) bytes += entry.file_size();
-  return bytes;
-}
-
 struct Measured {
-  double Seconds = 0;
-  double CpuSeconds = 0;  // user and system time: what waits on the disk is not in it
-  double PeakMegabytes = 0;
+  tarnwick::bench::ChildRun Run;
   std::uint64_t InputBytes = 0;
-  std::uint64_t OutputBytes = 0;
+  std::uint64_t LargestInputBytes = 0;
 };
 
 // Runs one drop in a child process and measures it from outside.
-Measured RunChild(const char* self, const fs::path& inputs, const fs::path& output) {
+Measured MeasureDrop(const std::string& self, const fs::path& inputs, const fs::path& output) {
   Measured measured;
-  measured.InputBytes = FolderBytes(inputs);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execl(self, self, "run", inputs.c_str(), output.c_str(), static_cast<char*>(nullptr));
-    std::_Exit(127);
+  for (const auto& entry : fs::directory_iterator(inputs)) {
+    measured.InputBytes += entry.file_size();
+    measured.LargestInputBytes =
+        std::max<std::uint64_t>(measured.LargestInputBytes, entry.file_size());
   }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(Cat({"the drop of ", inputs.string(), " failed"}));
-  }
-  measured.Seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const auto seconds = [](const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-  };
-  measured.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  measured.PeakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  measured.OutputBytes = fs::file_size(output);
+  measured.Run = tarnwick::bench::RunChild({self, "run", inputs.string(), output.string()},
+                                           fs::current_path());
   return measured;
 }
 
@@ -207,8 +186,9 @@ int RunAll(int argc, char** argv) {
     }
   }
   const std::string self = fs::canonical("/proc/self/exe").string();
-  std::printf("%-42s %18s %10s %10s %10s %12s %10s %10s\n", "case", "size", "input MB", "seconds",
-              "cpu s", "peak MB", "cpu x", "memory x");
+  std::printf("%-42s %18s %10s %10s %10s %10s %10s %8s %8s %8s\n", "case", "size", "input MB",
+              "seconds", "cpu s", "peak MiB", "bound MiB", "within", "cpu x", "memory x");
+  std::printf("(bound: 64 MiB + 2 x the largest input + 150 bytes per distinct section and key)\n");
   for (const Case& c : kCases) {
     if (!only.empty() && std::string_view(c.Name).find(only) == std::string_view::npos) continue;
     Measured previous;
@@ -218,18 +198,18 @@ int RunAll(int argc, char** argv) {
       fs::remove_all(scratch);
       fs::create_directories(inputs);
       c.Generate(inputs, size);
-      const Measured now = RunChild(self.c_str(), inputs, output);
+      const Measured now = MeasureDrop(self, inputs, output);
       const std::string sized = Cat({std::to_string(size), " ", c.Unit});
+      const double bound =
+          tarnwick::bench::MemoryBoundMib(now.LargestInputBytes, c.DistinctPairs(size));
+      std::printf("%-42s %18s %10.1f %10.2f %10.2f %10.1f %10.1f %8s", c.Name, sized.c_str(),
+                  static_cast<double>(now.InputBytes) / 1e6, now.Run.Wall, now.Run.Cpu,
+                  now.Run.PeakMib, bound, now.Run.PeakMib <= bound ? "yes" : "NO");
       if (size == c.Full) {
-        std::printf("%-42s %18s %10.1f %10.2f %10.2f %12.1f %10.2f %10.2f\n", c.Name, sized.c_str(),
-                    static_cast<double>(now.InputBytes) / 1e6, now.Seconds, now.CpuSeconds,
-                    now.PeakMegabytes, now.CpuSeconds / previous.CpuSeconds,
-                    now.PeakMegabytes / previous.PeakMegabytes);
-      } else {
-        std::printf("%-42s %18s %10.1f %10.2f %10.2f %12.1f\n", c.Name, sized.c_str(),
-                    static_cast<double>(now.InputBytes) / 1e6, now.Seconds, now.CpuSeconds,
-                    now.PeakMegabytes);
+        std::printf(" %8.2f %8.2f", now.Run.Cpu / previous.Run.Cpu,
+                    now.Run.PeakMib / previous.Run.PeakMib);
       }
+      std::printf("\n");
       std::fflush(stdout);
       previous = now;
       fs::remove_all(scratch);

@@ -1,0 +1,20 @@
+// Reads the totals that the drop and its peers write, to check that all of
+// them summed the same.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace tarnwick::bench {
+
+// Totals by merge key, "section_key", in UTF-8.
+using Totals = std::map<std::string, long long>;
+
+// Reads a result file in section-value form, in UTF-8 with or without its mark.
+Totals ReadSectionTotals(const std::filesystem::path& path);
+
+// Reads a file of "section_key=total" lines.
+Totals ReadKeyTotals(const std::filesystem::path& path);
+
+}  // namespace tarnwick::bench
