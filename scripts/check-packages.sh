@@ -40,12 +40,14 @@ done
 rm -rf build/package
 cpack --preset native >/dev/null
 cpack --preset windows >/dev/null
-version="$(build/native/app/cli/tarnwick-merge --version)"
-version="${version#tarnwick-merge }"
-deb="build/package/tarnwick_${version}_amd64.deb"
-zip="build/package/Tarnwick-${version}-win32.zip"
-[ -f "$deb" ] || fail "no $deb"
+debs=(build/package/tarnwick_*_amd64.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "not one Debian package: ${debs[*]}"
+deb="${debs[0]}"
+version="$(dpkg-deb -f "$deb" Version)"
+zip="build/package/Tarnwick-$version-win32.zip"
 [ -f "$zip" ] || fail "no $zip"
+[ "$(build/native/app/cli/tarnwick-merge --version)" = "tarnwick-merge $version" ] ||
+  fail "tarnwick-merge --version does not name the project's version $version"
 
 echo "--- a plain install"
 prefix="$scratch/prefix"
@@ -103,7 +105,6 @@ echo "icons: ${icon_sizes[*]} pixels, the same picture as the Windows icon"
 
 echo "--- the Debian package"
 [ "$(dpkg-deb -f "$deb" Package)" = tarnwick ] || fail "the package is not named tarnwick"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not version $version"
 depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libc6 libicu72 libqt6widgets6 libstdc++6; do
   [[ "$depends" == *"$library "* ]] || fail "the package does not depend on $library: $depends"
@@ -132,7 +133,7 @@ echo "zip: $(echo "$entries" | wc -l) files, README.txt in CR LF, Tarnwick.exe c
 
 echo "--- install, run and purge"
 # Two checks on one machine must not install and purge the one package at once.
-exec 9>/run/lock/tarnwick-package-check.lock
+exec 9>/tmp/tarnwick-package-check.lock
 flock -w 600 9 || fail "another package check holds the lock"
 if dpkg-query -W -f='${Status}' tarnwick 2>/dev/null | grep -q "install ok installed"; then
   fail "tarnwick is installed already; remove it first (dpkg --purge tarnwick)"
