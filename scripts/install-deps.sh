@@ -12,6 +12,7 @@ PACKAGES="
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine xvfb xauth x11-utils imagemagick fonts-wqy-microhei
   icoutils
+  dpkg-dev lintian desktop-file-utils appstream groff-base man-db unzip file
   clang clang-format clang-tidy libclang-rt-14-dev
   python3 locales time
 "

@@ -1,11 +1,11 @@
 #!/bin/bash
 # Installs what is missing, builds every build and runs every test suite.
-# With arguments, runs only the named stages: native asan windows fuzz format.
+# With arguments, runs only the named stages: native asan windows package fuzz format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(native asan windows fuzz format)
+[ ${#stages[@]} -eq 0 ] && stages=(native asan windows package fuzz format)
 
 scripts/install-deps.sh
 
@@ -45,6 +45,9 @@ for stage in "${stages[@]}"; do
       fi
       xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
       wineserver -k 2>/dev/null || true
+      ;;
+    package)
+      scripts/check-packages.sh
       ;;
     fuzz)
       if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh --ci; fi

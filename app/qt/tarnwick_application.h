@@ -9,6 +9,7 @@ namespace tarnwick::desktop {
 class TarnwickApplication : public QApplication {
  public:
   // Takes Qt's own options out of the command line; the rest is never read.
+  // Sets the application icon and the desktop file name.
   TarnwickApplication(int& argc, char** argv);
 
   // Delivers the event; a failure raised while handling it is shown and the

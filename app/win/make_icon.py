@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws Tarnwick's icon and writes it as a Windows .ico file.
+"""Draws Tarnwick's icon and writes it as a Windows .ico file or as one PNG.
 
 The picture is a text sheet with three value lines and a green badge with a
 plus sign: numbers from files, added up. Shapes are signed distance fields,
@@ -8,8 +8,11 @@ so every size is drawn from the same shapes with smooth edges.
 Images: 16, 24, 32, 48 and 64 pixels with 8-bit colour (a fixed palette and
 a transparency mask) and 16, 24, 32, 48, 64, 128 and 256 pixels with 32-bit
 colour (alpha); the 256-pixel one is stored as PNG, as Windows expects.
+The PNG form (32-bit colour with alpha, any size) gives the Linux desktop
+program and its icon theme the same picture.
 
 Usage: make_icon.py OUTPUT.ico
+       make_icon.py --png SIZE OUTPUT.png
 """
 
 import math
@@ -179,14 +182,25 @@ def icon_file(images):
     return directory + body
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit('usage: make_icon.py OUTPUT.ico')
+def windows_icon():
     images = [(size, 8, paletted_image(size)) for size in PALETTED_SIZES]
     images += [(size, 32, png_image(size) if size == 256 else true_colour_image(size))
                for size in TRUE_COLOUR_SIZES]
-    with open(sys.argv[1], 'wb') as output:
-        output.write(icon_file(images))
+    return icon_file(images)
+
+
+def main():
+    arguments = sys.argv[1:]
+    if len(arguments) == 1:
+        data = windows_icon()
+    elif len(arguments) == 3 and arguments[0] == '--png' and arguments[1].isdigit() \
+            and 0 < int(arguments[1]) <= 1024:
+        data = png_image(int(arguments[1]))
+    else:
+        sys.exit('usage: make_icon.py OUTPUT.ico\n'
+                 '       make_icon.py --png SIZE OUTPUT.png')
+    with open(arguments[-1], 'wb') as output:
+        output.write(data)
 
 
 if __name__ == '__main__':
