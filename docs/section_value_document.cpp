@@ -370,26 +370,20 @@ void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16stri
 }
 
 void TSectionValueDocument::UpdateFile() const {
-  SaveTextToFile(SavedText(), data_->FileName, data_->Encoding);
-}
-
-std::u16string TSectionValueDocument::SavedText() const {
-  std::size_t units = 0;
-  for (const Section& section : data_->Sections) units += std::size_t{section.NameLength} + 6;
-  for (const Entry& entry : data_->Entries) units += std::size_t{entry.Length} + 2;
-  std::u16string text;
-  text.reserve(units);
-  for (const Section& section : data_->Sections) {
-    text.push_back(u'[');
-    text.append(data_->SectionName(section));
-    text.append(u"]\r\n");
-    data_->ForEachEntry(section, [&](std::uint32_t entry) {
-      text.append(data_->Line(data_->Entries[entry]));
-      text.append(u"\r\n");
-    });
-    text.append(u"\r\n");
-  }
-  return text;
+  SaveTextToFile(
+      [this](const TextSink& put) {
+        for (const Section& section : data_->Sections) {
+          put(u"[");
+          put(data_->SectionName(section));
+          put(u"]\r\n");
+          data_->ForEachEntry(section, [&](std::uint32_t entry) {
+            put(data_->Line(data_->Entries[entry]));
+            put(u"\r\n");
+          });
+          put(u"\r\n");
+        }
+      },
+      data_->FileName, data_->Encoding);
 }
 
 TLines TSectionValueDocument::Lines() const {

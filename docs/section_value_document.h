@@ -68,8 +68,6 @@ class TSectionValueDocument {
 
   // The lines UpdateFile saves.
   TLines Lines() const;
-  // The same, each followed by CR LF, in one text.
-  std::u16string SavedText() const;
 
   const std::u16string& FileName() const;
 

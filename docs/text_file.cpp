@@ -136,31 +136,14 @@ void WriteAll(FileSystem& files, FileHandle file, std::string_view bytes) {
   }
 }
 
-// Every line followed by CR LF, in one buffer of exactly that length.
-std::u16string JoinLines(const TLines& lines) {
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < lines.Count(); ++i) length += lines[i].size() + kLineBreak.size();
-  std::u16string text;
-  text.reserve(length);
-  for (std::size_t i = 0; i < lines.Count(); ++i) {
-    text += lines[i];
-    text += kLineBreak;
-  }
-  return text;
-}
-
-std::string EncodeUtf16(std::u16string_view text, bool bigEndian) {
-  const std::string_view mark = bigEndian ? kUtf16BEMark : kUtf16LEMark;
-  std::string bytes(mark.size() + 2 * text.size(), '\0');
-  std::copy(mark.begin(), mark.end(), bytes.begin());
-  const std::size_t high = bigEndian ? 0 : 1;
-  char* out = bytes.data() + mark.size();
-  for (const char16_t unit : text) {
-    out[high] = static_cast<char>(unit >> 8);
-    out[1 - high] = static_cast<char>(unit & 0xFF);
-    out += 2;
-  }
-  return bytes;
+// Every line followed by CR LF.
+TextSource LinesSource(const TLines& lines) {
+  return [&lines](const TextSink& put) {
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+      put(lines[i]);
+      put(kLineBreak);
+    }
+  };
 }
 
 [[noreturn]] void ThrowTooLarge() { throw Failure(u"The document is too large"); }
@@ -179,6 +162,79 @@ std::size_t SkipLineBreak(const char16_t* units, std::size_t end, std::size_t si
   if (end < size && units[end] == u'\r') ++end;
   if (end < size && units[end] == u'\n') ++end;
   return end;
+}
+
+// Encodes a text that comes in pieces, a bounded run at a time, so that a
+// large save never holds its whole text beside its bytes. A run never ends
+// between the two halves of a surrogate pair.
+class RunEncoder {
+ public:
+  RunEncoder(TextEncoding encoding, std::string& bytes) : encoding_(encoding), bytes_(bytes) {}
+
+  void Put(std::u16string_view piece) {
+    while (!piece.empty()) {
+      const std::size_t room = kRunUnits - run_.size();
+      const std::size_t taken = std::min(room, piece.size());
+      run_.append(piece.substr(0, taken));
+      piece.remove_prefix(taken);
+      if (run_.size() == kRunUnits) Flush(false);
+    }
+  }
+
+  // Encodes what is left; false when the default code page lacked a character.
+  bool Finish() {
+    Flush(true);
+    return complete_;
+  }
+
+ private:
+  static constexpr std::size_t kRunUnits = std::size_t{1} << 16;
+
+  void Flush(bool last) {
+    std::size_t cut = run_.size();
+    if (!last && cut > 0 && run_[cut - 1] >= 0xD800 && run_[cut - 1] <= 0xDBFF) --cut;
+    const std::u16string_view run = std::u16string_view(run_).substr(0, cut);
+    switch (encoding_) {
+      case TextEncoding::Utf16LE:
+      case TextEncoding::Utf16BE:
+        AppendUtf16(run, encoding_ == TextEncoding::Utf16BE);
+        break;
+      case TextEncoding::Utf8:
+        bytes_ += EncodeUtf8(run);
+        break;
+      case TextEncoding::DefaultCodePage: {
+        std::string encoded;
+        if (!platform::EncodeDefaultCodePage(run, encoded)) complete_ = false;
+        bytes_ += encoded;
+        break;
+      }
+    }
+    run_.erase(0, cut);
+  }
+
+  void AppendUtf16(std::u16string_view run, bool bigEndian) {
+    const std::size_t start = bytes_.size();
+    bytes_.resize(start + 2 * run.size());
+    char* out = bytes_.data() + start;
+    const std::size_t high = bigEndian ? 0 : 1;
+    for (const char16_t unit : run) {
+      out[high] = static_cast<char>(unit >> 8);
+      out[1 - high] = static_cast<char>(unit & 0xFF);
+      out += 2;
+    }
+  }
+
+  TextEncoding encoding_;
+  std::string& bytes_;
+  std::u16string run_;
+  bool complete_ = true;
+};
+
+// Appends the encoded text of source; false when the default code page lacked a character.
+bool EncodeAll(const TextSource& source, TextEncoding encoding, std::string& bytes) {
+  RunEncoder encoder(encoding, bytes);
+  source([&](std::u16string_view piece) { encoder.Put(piece); });
+  return encoder.Finish();
 }
 
 }  // namespace
@@ -290,50 +346,37 @@ TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> 
 }
 
 std::string EncodeLines(const TLines& lines, TextEncoding encoding, TextEncoding* written) {
-  return EncodeText(JoinLines(lines), encoding, written);
+  return EncodeTextSource(LinesSource(lines), encoding, written);
 }
 
 std::string EncodeText(std::u16string_view text, TextEncoding encoding, TextEncoding* written) {
-  std::string bytes;
-  if (encoding == TextEncoding::DefaultCodePage) {
-    std::string encoded;
-    if (platform::EncodeDefaultCodePage(text, encoded)) {
-      if (written != nullptr) *written = encoding;
-      if (!platform::DefaultCodePageIsUtf8()) return encoded;
-      bytes = kUtf8Mark;
-      bytes += encoded;
-      return bytes;
-    }
-    // The code page lacks a character: UTF-8 keeps every one of them.
-    encoding = TextEncoding::Utf8;
+  return EncodeTextSource([&](const TextSink& put) { put(text); }, encoding, written);
+}
+
+std::string EncodeTextSource(const TextSource& source, TextEncoding encoding,
+                             TextEncoding* written) {
+  std::string bytes(MarkOf(encoding));
+  if (EncodeAll(source, encoding, bytes)) {
+    if (written != nullptr) *written = encoding;
+    return bytes;
   }
-  if (written != nullptr) *written = encoding;
-  switch (encoding) {
-    case TextEncoding::Utf16LE:
-      return EncodeUtf16(text, false);
-    case TextEncoding::Utf16BE:
-      return EncodeUtf16(text, true);
-    case TextEncoding::Utf8:
-    case TextEncoding::DefaultCodePage:
-      break;
-  }
+  // The code page lacks a character: UTF-8 keeps every one of them.
   bytes = kUtf8Mark;
-  bytes += EncodeUtf8(text);
+  EncodeAll(source, TextEncoding::Utf8, bytes);
+  if (written != nullptr) *written = TextEncoding::Utf8;
   return bytes;
 }
 
 void SaveToFile(const TLines& lines, const std::u16string& fileName,
                 std::optional<TextEncoding> encoding) {
-  SaveTextToFile(JoinLines(lines), fileName, encoding);
+  SaveTextToFile(LinesSource(lines), fileName, encoding);
 }
 
-void SaveTextToFile(std::u16string text, const std::u16string& fileName,
+void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
                     std::optional<TextEncoding> encoding) {
   TextEncoding written = TextEncoding::DefaultCodePage;
   const std::string bytes =
-      EncodeText(text, encoding.value_or(TextEncoding::DefaultCodePage), &written);
-  // The text is not needed once encoded; a large save so holds it only once.
-  std::u16string().swap(text);
+      EncodeTextSource(source, encoding.value_or(TextEncoding::DefaultCodePage), &written);
   const std::string_view all(bytes);
   const std::size_t markLength = MarkOf(written).size();
 

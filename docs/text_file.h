@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,8 +112,14 @@ TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> 
 void SaveToFile(const TLines& lines, const std::u16string& fileName,
                 std::optional<TextEncoding> encoding);
 
-// SaveToFile of a text that already holds every line followed by CR LF.
-void SaveTextToFile(std::u16string text, const std::u16string& fileName,
+// A text handed over piece by piece: the source calls the sink with every
+// piece in order, and may be asked for them more than once.
+using TextSink = std::function<void(std::u16string_view piece)>;
+using TextSource = std::function<void(const TextSink& put)>;
+
+// SaveToFile of a text whose pieces already hold every line followed by CR
+// LF; the text is encoded a run at a time and never held whole.
+void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
                     std::optional<TextEncoding> encoding);
 
 // The bytes SaveToFile writes for lines in an encoding, mark included; the
@@ -122,5 +129,7 @@ std::string EncodeLines(const TLines& lines, TextEncoding encoding,
 // The same for a text that already holds every line followed by CR LF.
 std::string EncodeText(std::u16string_view text, TextEncoding encoding,
                        TextEncoding* written = nullptr);
+std::string EncodeTextSource(const TextSource& source, TextEncoding encoding,
+                             TextEncoding* written = nullptr);
 
 }  // namespace tarnwick
