@@ -10,7 +10,8 @@ PACKAGES="
   libicu-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 fonts-wine xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64 fonts-wine xvfb xauth x11-utils imagemagick fonts-wqy-microhei
   icoutils
   dpkg-dev lintian desktop-file-utils appstream groff-base man-db unzip file
   clang clang-format clang-tidy libclang-rt-14-dev

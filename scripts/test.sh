@@ -9,9 +9,8 @@ stages=("$@")
 
 scripts/install-deps.sh
 
-# Wine: a 32-bit prefix of our own, quiet, made once.
+# Wine: prefixes of our own, quiet.
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
-export WINEARCH=win32
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-tarnwick}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: their install prompts would wait for a click.
@@ -21,6 +20,21 @@ export LC_ALL=C.UTF-8
 build() {
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1"
+}
+
+# Runs a Windows build's suites under Wine on a headless X server, in a prefix
+# of the given architecture, made once.
+run_windows_suites() {
+  local preset=$1
+  export WINEARCH=$2 WINEPREFIX=$3
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # A first start leaves a wineserver behind whose desktop has no display;
+    # the tests must not meet it, so wait for it to end.
+    wineboot -i >/dev/null 2>&1 || true
+    timeout 60 wineserver -w || wineserver -k || true
+  fi
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset"
+  wineserver -k 2>/dev/null || true
 }
 
 for stage in "${stages[@]}"; do
@@ -37,14 +51,18 @@ for stage in "${stages[@]}"; do
       ;;
     windows)
       build windows
-      if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        # A first start leaves a wineserver behind whose desktop has no display;
-        # the tests must not meet it, so wait for it to end.
-        wineboot -i >/dev/null 2>&1 || true
-        timeout 60 wineserver -w || wineserver -k || true
+      # The program is 32-bit, and its suites run under 32-bit Wine. Some
+      # virtual machines' kernels run no 32-bit program at all: there the same
+      # suites run on a 64-bit build under 64-bit Wine, and the 32-bit
+      # executable is still checked on the host.
+      if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+        run_windows_suites windows win32 "$WINEPREFIX"
+      else
+        echo "This kernel runs no 32-bit programs: the Windows suites run on the 64-bit build."
+        ctest --preset windows -R win_executable_check
+        build windows64
+        run_windows_suites windows64 win64 "$WINEPREFIX-64"
       fi
-      xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
-      wineserver -k 2>/dev/null || true
       ;;
     package)
       scripts/check-packages.sh

@@ -143,6 +143,21 @@ TEST(CodePage, EmptyTextIsEmptyBytes) {
   EXPECT_EQ(DecodeDefaultCodePage(""), u"");
 }
 
+// Only a single-byte code page that keeps ASCII may be decoded piece by piece.
+TEST(CodePage, SingleByteAsciiOnlyForSingleByteCodePages) {
+  const struct {
+    unsigned CodePage;
+    bool SingleByteAscii;
+  } rows[] = {{1252, true}, {1251, true}, {936, false}, {65001, false}};
+  for (const auto& row : rows) {
+    const CodePageScope scope(row.CodePage);
+    EXPECT_EQ(DefaultCodePageIsSingleByteAscii(), row.SingleByteAscii) << row.CodePage;
+  }
+  // The answer follows a change of code page, not the first one asked.
+  const CodePageScope again(1252);
+  EXPECT_TRUE(DefaultCodePageIsSingleByteAscii());
+}
+
 // --- Letter case -------------------------------------------------------------
 
 struct CaseRow {
