@@ -42,16 +42,26 @@ std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end(
 // Pieces of text that is already UTF-16 are their own text.
 struct SameUnits {
   std::u16string operator()(std::u16string_view piece) const { return std::u16string(piece); }
+  void Append(std::u16string_view piece, std::u16string& text) const { text += piece; }
 };
 
 // Pieces of well-formed UTF-8, each cut at ASCII bytes and so well-formed too.
 struct Utf8Pieces {
   std::u16string operator()(std::string_view piece) const {
-    if (IsAscii(piece)) return Widen(piece);
     std::u16string text;
-    DecodeUtf8Strict(piece, text);
+    Append(piece, text);
     return text;
   }
+  void Append(std::string_view piece, std::u16string& text) const {
+    if (IsAscii(piece)) {
+      text.append(piece.begin(), piece.end());
+      return;
+    }
+    // One scratch text for the whole file, so a name costs no allocation.
+    DecodeUtf8Strict(piece, scratch);
+    text += scratch;
+  }
+  mutable std::u16string scratch;
 };
 
 // Pieces of a single-byte code page, which decodes each byte by itself.
@@ -60,7 +70,25 @@ struct CodePagePieces {
     if (IsAscii(piece)) return Widen(piece);
     return platform::DecodeDefaultCodePage(piece);
   }
+  void Append(std::string_view piece, std::u16string& text) const { text += (*this)(piece); }
 };
+
+// The UTF-16 body as bytes when every code unit is ASCII, so that it is
+// parsed as bytes too; false, with bytes unspecified, otherwise.
+bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes) {
+  const std::size_t units = body.size() / 2;
+  bytes.resize(units);
+  const auto* in = reinterpret_cast<const unsigned char*>(body.data());
+  const std::size_t low = bigEndian ? 1 : 0;
+  unsigned beyond = 0;
+  // No early exit: the loop stays one the compiler turns into SIMD.
+  for (std::size_t i = 0; i < units; ++i) {
+    const unsigned lowByte = in[2 * i + low];
+    beyond |= in[2 * i + 1 - low] | (lowByte & 0x80u);
+    bytes[i] = static_cast<char>(lowByte);
+  }
+  return beyond == 0;
+}
 
 ListedFileKind KindOf(platform::FileKind kind) {
   switch (kind) {
@@ -196,7 +224,13 @@ void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
       }
     }
   }
-  if (asBytes && utf8) {
+  std::string narrowed;
+  const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+  if (utf16 && body.size() >= 2 && body.size() / 2 <= kLargestText &&
+      NarrowAsciiUtf16(body, encoding == TextEncoding::Utf16BE, narrowed)) {
+    bytes.Data.reset();
+    Count(std::string_view(narrowed), Utf8Pieces{});
+  } else if (asBytes && utf8) {
     Count(body, Utf8Pieces{});
   } else if (asBytes) {
     Count(body, CodePagePieces{});
@@ -245,7 +279,7 @@ void InputCounter::Replay(const Unit* text, const Decode& decode) {
           } else {
             // Decoded into one text; the view is taken once it stops growing.
             lookup.WideStart = static_cast<std::uint32_t>(wideIdents_.size());
-            wideIdents_ += decode(ident);
+            decode.Append(ident, wideIdents_);
             lookup.WideLength = static_cast<std::uint32_t>(wideIdents_.size() - lookup.WideStart);
           }
         } else {
