@@ -23,18 +23,25 @@ build() {
 }
 
 # Runs a Windows build's suites under Wine on a headless X server, in a prefix
-# of the given architecture, made once.
+# of the given architecture, made once; further arguments go to ctest.
 run_windows_suites() {
   local preset=$1
   export WINEARCH=$2 WINEPREFIX=$3
+  local loader=wine
+  # Debian's wine command starts the 32-bit loader whenever it is installed.
+  if [ "$WINEARCH" = win64 ]; then
+    export WINELOADER=/usr/lib/wine/wine64
+    loader=$WINELOADER
+  fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     # A first start leaves a wineserver behind whose desktop has no display;
     # the tests must not meet it, so wait for it to end.
-    wineboot -i >/dev/null 2>&1 || true
+    "$loader" wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w || wineserver -k || true
   fi
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset"
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" "${@:4}"
   wineserver -k 2>/dev/null || true
+  unset WINELOADER
 }
 
 for stage in "${stages[@]}"; do
@@ -61,7 +68,8 @@ for stage in "${stages[@]}"; do
         echo "This kernel runs no 32-bit programs: the Windows suites run on the 64-bit build."
         ctest --preset windows -R win_executable_check
         build windows64
-        run_windows_suites windows64 win64 "$WINEPREFIX-64"
+        # Its own check is of a 64-bit file; the 32-bit program's ran above.
+        run_windows_suites windows64 win64 "$WINEPREFIX-64" -E win_executable_check
       fi
       ;;
     package)
