@@ -190,6 +190,28 @@ def merge_seeds():
     m("empty_everything", b"", b"", b"")
     m("many_keys", b"[S]\n" + b"".join(b"k%d=%d\n" % (i, i) for i in range(40)),
       b"[T]\n" + b"".join(b"k%d=%d\n" % (i, -i) for i in range(40)))
+    # The rows where reading bytes as they stand could part from decoding them first.
+    m("header_with_comment", b"[A] ;x\nk=1\n[A]\nk=2\n[A] ;x\nk=3\n", b"[B] ;main\nq=1\n[B]\nq=2\n")
+    m("hash_key", b"[A]\n#x=1\n", b"[A]\n#X=2\n# x = 4\n")
+    m("blanks_around_equals", bom8("[A]\nx\t=\t1\nx\u3000=2\n\u3000x=3\n"),
+      le("[A]\r\nx\u3000 = 4\r\n\tx = 8\r\n"))
+    m("lines_before_header", b"top=1\nbare\n[A]\ntop=2\n", b"x=9\n")
+    m("several_equals_and_bare", b"[K]\nx=1=2\ny==\nz\nz=3\n=\n", b"[k]\nZ=4\n")
+    m("values_hex_range_grouped", b"[K]\nh=0x1A\nd=$ff\nbig=9223372036854775808\ng=1,000\n",
+      b"[K]\nh=x10\nX=0X7fffffff\nn=$100000000\n")
+    m("mark_only_files", b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff", ok_listed=True)
+    m("odd_utf16_byte", le("[K]\r\nx=1\r\n") + b"X", be("[K]\nx=2\n") + b"\x01")
+    m("one_utf16_byte", b"[K]\nx=1\n", b"\xff\xfeA", b"[K]\nx=5\n")
+    m("ill_formed_last_line", b"[K]\nx=1\n", b"\xef\xbb\xbf[K]\nx=2\ny=\xc0\xaf", b"[K]\nx=5\n")
+    m("cp1252_bytes", b"[Caf\xe9]\r\nx=\x80\r\n\xe9=1\r\n\xa0y\xa0=2\r\n[CAF\xc9]\r\nx=5\r\n",
+      b"[caf\xe9]\r\n\xc9=4\r\n\x81\x8d=1\r\n", b"[Caf\xe9]\r\n\xe9=16\r\n")
+    m("gbk_trail_brackets", b"[A]\nx=1\n[A\x81]\ny=2\n\x81[z=3\n[\x81]]\nw=4\nv\x81=5\n",
+      b"[\x81]]\nw=8\n[A]\n\x81]=16\n", code_page=CP936)
+    m("utf8_unmarked_default", "[A]\nx=1\n\u00e9=2\n[\u53c2]\n\u00c9=3\n".encode("utf-8"),
+      b"[A]\nx=2\n\xed\xa0\x80=1\n", code_page=CP65001)
+    m("utf16_delimiter_units", le("[A]\n\u0d3d\u3d0a=1\n\u5b5d=2\n"), be("[A]\n\u0d3d\u3d0a=8\n"))
+    m("existing_utf16_several", b"[Gold]\ncount=1\n", b"[GOLD]\ncount=2\nCOUNT=3\n",
+      le("[gold]\r\nCOUNT=100\r\nkept=x\r\n\r\n"))
 
 
 def main():

@@ -1,9 +1,11 @@
-// A whole merge of two fuzzed files and a fuzzed existing ok.txt. The target
-// sums the same lines itself, with the reference model of the documents, and
-// checks: every total lands on its entry; old entries stay where they were;
-// new sections and keys carry names the inputs gave them; a total beyond 64
-// bits fails with OverflowError; any failure leaves ok.txt byte for byte as
-// it was; no temporary file stays behind.
+// A whole merge of two fuzzed files and a fuzzed existing ok.txt. The merge
+// must end exactly as the document-based reading that its streaming count
+// replaced: the same failure with the same message, or the same ok.txt bytes.
+// The target also sums the same lines itself, with the reference model of
+// the documents, and checks: every total lands on its entry; old entries stay
+// where they were; new sections and keys carry names the inputs gave them; a
+// total beyond 64 bits fails with OverflowError; any failure leaves ok.txt
+// byte for byte as it was; no temporary file stays behind.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -20,8 +22,8 @@
 #include "docs/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_rules.h"
-#include "merge/merge_files.h"
 #include "platform/platform.h"
+#include "tests/document_merge.h"
 
 namespace {
 
@@ -230,15 +232,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::u16string> fileList;
   for (const auto& path : listed) fileList.push_back(fz::Text(path));
+  const auto [throughDocuments, streaming] = tarnwick::test::MergeBothWays(fileList, fz::Text(ok));
+  if (!(streaming == throughDocuments)) {
+    fz::Check(false, "the streaming count ends as the document-based reading does:\n  " +
+                         tarnwick::test::Show(throughDocuments) + "\n  " +
+                         tarnwick::test::Show(streaming));
+  }
   enum class Outcome { Success, Decoding, Overflow } outcome = Outcome::Success;
-  try {
-    tarnwick::MergeFiles(fileList, fz::Text(ok));
-  } catch (const tarnwick::DecodingError&) {
+  if (streaming.FailureKind == "DecodingError") {
     outcome = Outcome::Decoding;
-  } catch (const tarnwick::OverflowError& error) {
+  } else if (streaming.FailureKind == "OverflowError") {
     outcome = Outcome::Overflow;
-    fz::Check(error.Message().find(u" exceeds the 64-bit integer range") != std::u16string::npos,
+    fz::Check(streaming.Message.find(u" exceeds the 64-bit integer range") != std::u16string::npos,
               "the overflow message names the range");
+  } else {
+    fz::Check(streaming.FailureKind.empty(), "a merge fails only to decode or to sum");
   }
 
   if (!expectation.InputsDecode) {

@@ -1,0 +1,249 @@
+#include "docs/line_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docs/unicode.h"
+#include "tests/test_support.h"
+
+namespace tarnwick {
+namespace {
+
+using namespace std::string_literals;
+
+enum class Kind { Header, Value, Bare, BeforeFirstHeader, UnderRepeatedHeader };
+
+// One call of the parser on its sink: the header's name, the value line's
+// name and value, or the whole trimmed line, with its line number.
+struct Event {
+  Kind What;
+  std::u16string Text;
+  std::u16string Value;
+  std::uint32_t Line;
+  bool SeveralEquals;
+
+  bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& event, std::ostream* out) {
+  static const char* const kKinds[] = {"Header", "Value", "Bare", "BeforeFirstHeader",
+                                       "UnderRepeatedHeader"};
+  *out << kKinds[static_cast<int>(event.What)] << " line " << event.Line << " \""
+       << ToUtf8(event.Text) << "\"";
+  if (event.What == Kind::Value) {
+    *out << " = \"" << ToUtf8(event.Value) << "\"" << (event.SeveralEquals ? " (several)" : "");
+  }
+}
+
+Event Header(std::u16string name, std::uint32_t line) {
+  return {Kind::Header, name, u"", line, false};
+}
+Event Value(std::u16string name, std::u16string value, std::uint32_t line, bool several = false) {
+  return {Kind::Value, name, value, line, several};
+}
+Event Bare(std::u16string text, std::uint32_t line) { return {Kind::Bare, text, u"", line, false}; }
+Event Before(std::u16string text, std::uint32_t line) {
+  return {Kind::BeforeFirstHeader, text, u"", line, false};
+}
+Event Under(std::u16string text, std::uint32_t line) {
+  return {Kind::UnderRepeatedHeader, text, u"", line, false};
+}
+
+// Records every call; a header repeats an earlier section when its name is
+// one of Repeats, whatever the parser would think of it.
+template <typename Unit>
+struct RecordingSink {
+  using View = std::basic_string_view<Unit>;
+
+  std::u16string (*Widen)(View);
+  std::vector<std::u16string> Repeats;
+  View Parsed;  // every view must point into it
+  std::vector<Event> Events;
+  int ViewsOutside = 0;
+
+  std::u16string Keep(View piece) {
+    const bool inside = piece.data() >= Parsed.data() &&
+                        piece.data() + piece.size() <= Parsed.data() + Parsed.size();
+    if (!inside) ++ViewsOutside;
+    return Widen(piece);
+  }
+
+  bool Header(View name, std::uint32_t line) {
+    Events.push_back({Kind::Header, Keep(name), u"", line, false});
+    return std::find(Repeats.begin(), Repeats.end(), Events.back().Text) != Repeats.end();
+  }
+  void Value(View name, View value, bool severalEquals, std::uint32_t line) {
+    Events.push_back({Kind::Value, Keep(name), Keep(value), line, severalEquals});
+  }
+  void Bare(View text, std::uint32_t line) {
+    Events.push_back({Kind::Bare, Keep(text), u"", line, false});
+  }
+  void Ignored(View text, std::uint32_t line, IgnoredLine why) {
+    Events.push_back({why == IgnoredLine::BeforeFirstHeader ? Kind::BeforeFirstHeader
+                                                            : Kind::UnderRepeatedHeader,
+                      Keep(text), u"", line, false});
+  }
+};
+
+std::u16string FromBytes(std::string_view bytes) { return FromUtf8(bytes); }
+std::u16string SameUnits(std::u16string_view units) { return std::u16string(units); }
+std::u16string Latin1(std::string_view bytes) {
+  std::u16string units;
+  for (const char byte : bytes) units.push_back(static_cast<unsigned char>(byte));
+  return units;
+}
+
+template <typename Unit>
+std::vector<Event> EventsOf(std::basic_string_view<Unit> text,
+                            std::u16string (*widen)(std::basic_string_view<Unit>),
+                            const std::vector<std::u16string>& repeats = {}) {
+  RecordingSink<Unit> sink{widen, repeats, text, {}, 0};
+  ParseSectionValueText(text, sink);
+  EXPECT_EQ(sink.ViewsOutside, 0) << "views that point outside the parsed text";
+  return sink.Events;
+}
+
+struct ParseCase {
+  std::string Name;
+  std::string Text;  // UTF-8; parsed as these bytes and as its UTF-16 form
+  std::vector<std::u16string> Repeats;
+  std::vector<Event> Expected;
+};
+
+void PrintTo(const ParseCase& row, std::ostream* out) { *out << row.Name; }
+
+class LineParserCases : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(LineParserCases, ReportsTheseEventsOverBytesAndOverUtf16) {
+  const ParseCase& row = GetParam();
+  EXPECT_EQ(EventsOf(std::string_view(row.Text), FromBytes, row.Repeats), row.Expected) << "bytes";
+  const std::u16string wide = FromUtf8(row.Text);
+  EXPECT_EQ(EventsOf(std::u16string_view(wide), SameUnits, row.Repeats), row.Expected) << "UTF-16";
+}
+
+std::vector<ParseCase> ParseCases() {
+  return {
+      {"EmptyText", "", {}, {}},
+      {"CrLfLoneCrAndLoneLfEachEndALine",
+       "[A]\r\na=1\rb=2\nc=3\n\rd=4\r\r\ne=5",
+       {},
+       {Header(u"A", 1), Value(u"a", u"1", 2), Value(u"b", u"2", 3), Value(u"c", u"3", 4),
+        Value(u"d", u"4", 6), Value(u"e", u"5", 8)}},
+      {"EmptyLinesCount", "\r\n\n\r[A]\n\n\nx=1\n", {}, {Header(u"A", 4), Value(u"x", u"1", 7)}},
+      {"CommentsAndBlankLinesAreSilent",
+       "; c\n\n  \t\n[A]\n ;x=1\n\t; y\n#x=1\n",
+       {},
+       {Header(u"A", 4), Value(u"#x", u"1", 7)}},
+      {"HeaderWithACommentIsABareLine",
+       "[A]\n[A] ;x\n[B]\n",
+       {},
+       {Header(u"A", 1), Bare(u"[A] ;x", 2), Header(u"B", 3)}},
+      {"HeaderWithACommentBeforeTheFirstHeader",
+       "[A] ;x\n[B]\n",
+       {},
+       {Before(u"[A] ;x", 1), Header(u"B", 2)}},
+      {"BlanksInsideTheBracketsAreTrimmed",
+       "[ A ]\n\t[\tB c\t]\t\n",
+       {},
+       {Header(u"A", 1), Header(u"B c", 2)}},
+      {"EmptyHeaders", "[]\n=5\n[ ]\n", {}, {Header(u"", 1), Value(u"", u"5", 2), Header(u"", 3)}},
+      {"LoneBracketsAreNoHeaders",
+       "[A]\n[\n]\n[x\n][\n",
+       {},
+       {Header(u"A", 1), Bare(u"[", 2), Bare(u"]", 3), Bare(u"[x", 4), Bare(u"][", 5)}},
+      {"BracketsInsideAHeaderName", "[[A]]\n[a]b]\n", {}, {Header(u"[A]", 1), Header(u"a]b", 2)}},
+      {"RepeatedHeaderIgnoresItsLinesUpToTheNextHeader",
+       "[A]\nx=1\n[a]\nx=2\ny\n;c\n\n[B]\nz=3\n",
+       {u"a"},
+       {Header(u"A", 1), Value(u"x", u"1", 2), Header(u"a", 3), Under(u"x=2", 4), Under(u"y", 5),
+        Header(u"B", 8), Value(u"z", u"3", 9)}},
+      {"HeaderThatTheSinkDoesNotCallARepeatKeepsItsLines",
+       "[A]\nx=1\n[a]\nx=2\n",
+       {},
+       {Header(u"A", 1), Value(u"x", u"1", 2), Header(u"a", 3), Value(u"x", u"2", 4)}},
+      {"RepeatedHeaderAfterARepeatedHeader",
+       "[A]\n[a]\nx=1\n[A]\ny=2\n[B]\nz=3\n",
+       {u"a", u"A"},
+       {Header(u"A", 1), Header(u"a", 2), Under(u"x=1", 3), Header(u"A", 4), Under(u"y=2", 5),
+        Header(u"B", 6), Value(u"z", u"3", 7)}},
+      {"LinesBeforeTheFirstHeader",
+       "top=1\nbare\n [A] \nx=1\n",
+       {},
+       {Before(u"top=1", 1), Before(u"bare", 2), Header(u"A", 3), Value(u"x", u"1", 4)}},
+      {"BlanksAroundTheEqualsVanish",
+       "[A]\n x \t=\t 1 \nx y = 1 2\n",
+       {},
+       {Header(u"A", 1), Value(u"x", u"1", 2), Value(u"x y", u"1 2", 3)}},
+      {"IdeographicAndNoBreakSpacesStay",
+       "[A]\nx\u3000=\u30001\n\u3000y=2\u3000\n\u00A0z\u00A0=\u00A03\n",
+       {},
+       {Header(u"A", 1), Value(u"x\u3000", u"\u30001", 2), Value(u"\u3000y", u"2\u3000", 3),
+        Value(u"\u00A0z\u00A0", u"\u00A03", 4)}},
+      {"SeveralEquals",
+       "[A]\nx=1=2\ny = = \nz==\n=a=\n",
+       {},
+       {Header(u"A", 1), Value(u"x", u"1=2", 2, true), Value(u"y", u"=", 3, true),
+        Value(u"z", u"=", 4, true), Value(u"", u"a=", 5, true)}},
+      {"EmptyKeyAndEmptyValue",
+       "[A]\n=5\n = \n=\nx=\nx= \n",
+       {},
+       {Header(u"A", 1), Value(u"", u"5", 2), Value(u"", u"", 3), Value(u"", u"", 4),
+        Value(u"x", u"", 5), Value(u"x", u"", 6)}},
+      {"ControlUnitsAreTrimmedButNotDelete",
+       "\x01[A]\x1F\n\0x=1\0\n\x7Fy=1\x7F\n"s,
+       {},
+       {Header(u"A", 1), Value(u"x", u"1", 2), Value(u"\x7Fy", u"1\x7F", 3)}},
+      {"NulInsideALineStays",
+       "[A]\nx=1\0 2\n\0\n"s,
+       {},
+       {Header(u"A", 1), Value(u"x", u"1\0 2"s, 2)}},
+      {"BareLines",
+       "[A]\nnote\n  spaced  note \n",
+       {},
+       {Header(u"A", 1), Bare(u"note", 2), Bare(u"spaced  note", 3)}},
+      {"LastLineWithoutALineEnd", "[A]\nx=1", {}, {Header(u"A", 1), Value(u"x", u"1", 2)}},
+      {"HeaderTextAsAValue", "[A]\nx=[B]\n", {}, {Header(u"A", 1), Value(u"x", u"[B]", 2)}},
+      {"LongLinesAcrossBlocks",
+       "[A]\n" + std::string(20, 'k') + "=" + std::string(20, 'v') + "=\n" + std::string(40, 'k') +
+           "\t=\t" + std::string(40, 'v') + "\n",
+       {},
+       {Header(u"A", 1), Value(std::u16string(20, u'k'), std::u16string(20, u'v') + u"=", 2, true),
+        Value(std::u16string(40, u'k'), std::u16string(40, u'v'), 3)}},
+      {"CjkNames",
+       "[参数]\n值 = 1\n[數據]\n價\n",
+       {},
+       {Header(u"参数", 1), Value(u"值", u"1", 2), Header(u"數據", 3), Bare(u"價", 4)}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LineParserCases, testing::ValuesIn(ParseCases()), test::RowName());
+
+// Bytes past 0x7F are no blanks, brackets or "=" in a code page that maps
+// ASCII to itself, so the parser leaves them in the names and values.
+TEST(LineParser, BytesPastAsciiAreOrdinary) {
+  const std::string text =
+      "[\xA0"
+      "A\x85]\n\xA0x\xA0=\xA0"
+      "1\x85\n[\x8D\x8A]\n";
+  EXPECT_EQ(
+      EventsOf(std::string_view(text), Latin1),
+      (std::vector<Event>{Header(u"\u00A0A\u0085", 1), Value(u"\u00A0x\u00A0", u"\u00A01\u0085", 2),
+                          Header(u"\u008D\u008A", 3)}));
+}
+
+// Code units whose low or high byte is CR, LF, "=", "[" or "]" are none of them.
+TEST(LineParser, WideUnitsHoldingDelimiterBytesAreOrdinary) {
+  const std::u16string text = u"[\u5B41]\n\u0D3D\u3D0A=\u5D0D\n\u0A5B]\n\u5B00\u5D00\n";
+  EXPECT_EQ(EventsOf(std::u16string_view(text), SameUnits),
+            (std::vector<Event>{Header(u"\u5B41", 1), Value(u"\u0D3D\u3D0A", u"\u5D0D", 2),
+                                Bare(u"\u0A5B]", 3), Bare(u"\u5B00\u5D00", 4)}));
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,493 @@
+// The streaming count against the document-based reading it replaced: over a
+// table of tricky inputs in every encoding and over seeded random inputs, both
+// must end with the same failure, or with the same ok.txt bytes.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docs/text_file.h"
+#include "docs/unicode.h"
+#include "platform/platform.h"
+#include "tests/document_merge.h"
+#include "tests/test_support.h"
+
+namespace tarnwick::test {
+
+void PrintTo(const MergeOutcome& outcome, std::ostream* out) { *out << Show(outcome); }
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr unsigned kCodePages[] = {1252, 936, 65001};
+constexpr TextEncoding kEncodings[] = {TextEncoding::DefaultCodePage, TextEncoding::Utf8,
+                                       TextEncoding::Utf16LE, TextEncoding::Utf16BE};
+
+const char* NameOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::DefaultCodePage:
+      return "default code page";
+    case TextEncoding::Utf8:
+      return "UTF-8 with mark";
+    case TextEncoding::Utf16LE:
+      return "UTF-16LE";
+    case TextEncoding::Utf16BE:
+      return "UTF-16BE";
+  }
+  return "?";
+}
+
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const auto low = static_cast<char>(unit & 0xFF);
+    const auto high = static_cast<char>(unit >> 8);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+std::string Le(std::u16string_view text) { return "\xFF\xFE" + Utf16Bytes(text, false); }
+std::string Be(std::u16string_view text) { return "\xFE\xFF" + Utf16Bytes(text, true); }
+
+// The bytes of a file holding text in an encoding; the default code page
+// substitutes what it cannot represent, as any editor saving in it would.
+std::string Encoded(std::u16string_view text, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::DefaultCodePage: {
+      std::string bytes;
+      platform::EncodeDefaultCodePage(text, bytes);
+      return bytes;
+    }
+    case TextEncoding::Utf8:
+      return "\xEF\xBB\xBF" + EncodeUtf8(text);
+    case TextEncoding::Utf16LE:
+      return Le(text);
+    case TextEncoding::Utf16BE:
+      return Be(text);
+  }
+  return {};
+}
+
+// The system's files without the flush to disk that ends a save: it changes
+// no byte, and would take most of the time of these many small merges.
+class UnflushedFiles : public ForwardingFiles {
+ public:
+  platform::ErrorCode Flush(platform::FileHandle /*file*/) override { return 0; }
+};
+
+// Installs UnflushedFiles for one test.
+class QuickSaves {
+ public:
+  QuickSaves() = default;
+  QuickSaves(const QuickSaves&) = delete;
+  QuickSaves& operator=(const QuickSaves&) = delete;
+
+ private:
+  UnflushedFiles files_;
+  FilesScope scope_{files_};
+};
+
+// One drop: the listed inputs in1.txt, in2.txt, ..., the result file ok.txt
+// as it was before (none when absent), whether ok.txt is listed after the
+// first input, and whether a missing file and a folder are listed after it too.
+struct Drop {
+  std::vector<std::string> Inputs = {};
+  std::optional<std::string> Existing = std::nullopt;
+  bool ResultListed = false;
+  bool OddPaths = false;
+};
+
+std::string Show(const Drop& drop) {
+  std::string shown;
+  for (std::size_t i = 0; i < drop.Inputs.size(); ++i) {
+    shown += "in" + std::to_string(i + 1) + ".txt: \"" + Escaped(drop.Inputs[i]) + "\"\n";
+  }
+  shown += drop.Existing ? "ok.txt: \"" + Escaped(*drop.Existing) + "\"" : "no ok.txt";
+  if (drop.ResultListed) shown += ", listed";
+  return shown;
+}
+
+// Runs both merges over a drop in a fresh folder; the streaming outcome is
+// returned after the comparison.
+MergeOutcome ExpectSameOutcome(const Drop& drop) {
+  ScratchDir dir;
+  std::vector<std::u16string> list;
+  for (std::size_t i = 0; i < drop.Inputs.size(); ++i) {
+    const std::u16string path = dir.File(u"in" + FromUtf8(std::to_string(i + 1)) + u".txt");
+    WriteBytes(path, drop.Inputs[i]);
+    list.push_back(path);
+  }
+  const auto second = [&] { return list.begin() + (list.empty() ? 0 : 1); };
+  if (drop.OddPaths) {
+    std::filesystem::create_directory(dir.Path() / "folder.txt");
+    list.insert(second(), {dir.File(u"missing.txt"), dir.File(u"folder.txt")});
+  }
+  const std::u16string result = dir.File(u"ok.txt");
+  if (drop.Existing) WriteBytes(result, *drop.Existing);
+  if (drop.ResultListed) list.insert(second(), result);
+  const auto [throughDocuments, streaming] = MergeBothWays(list, result);
+  EXPECT_EQ(streaming, throughDocuments) << Show(drop);
+  return streaming;
+}
+
+// The outcome a table row promises whatever the encoding: a failure with
+// this message that leaves ok.txt as it was, or a written ok.txt.
+void ExpectRowOutcome(const MergeOutcome& outcome, const Drop& drop, const char16_t* failure) {
+  if (failure != nullptr) {
+    EXPECT_EQ(ToUtf8(outcome.Message), ToUtf8(failure));
+    EXPECT_EQ(outcome.Result, drop.Existing);
+  } else {
+    EXPECT_EQ(outcome.FailureKind, "") << ToUtf8(outcome.Message);
+    EXPECT_TRUE(outcome.Result.has_value());
+  }
+}
+
+// --- A table of tricky texts, each in every encoding under every code page ---
+
+struct TextCase {
+  std::string Name;
+  std::vector<std::u16string> Inputs;
+  std::optional<std::u16string> Existing = std::nullopt;
+  // The existing result's own encoding; none for the inputs' one.
+  std::optional<TextEncoding> ExistingEncoding = std::nullopt;
+  bool ResultListed = false;
+  const char16_t* Failure = nullptr;
+};
+
+void PrintTo(const TextCase& row, std::ostream* out) { *out << row.Name; }
+
+// Keys k<first> to k<last - 1> with the value of their number, in this order.
+std::u16string NumberedKeys(int first, int last, int step = 1) {
+  std::u16string text;
+  for (int i = first; step > 0 ? i < last : i > last; i += step) {
+    const std::u16string number = FromUtf8(std::to_string(i));
+    text += u"k" + number + u"=" + number + u"\n";
+  }
+  return text;
+}
+
+std::vector<TextCase> TextCases() {
+  return {
+      {"RepeatedHeadersInOtherLetterCase",
+       {u"[A]\nx=1\n[a]\nx=100\n[B]\ny=2\n[b]\ny=5\n[A]\nx=7\n", u"[a]\nX=2\n[B]\nY=3\n"}},
+      {"HeaderWithATrailingComment",
+       {u"[A] ;x\nk=1\n[A]\nk=2\n[A] ;x\nk=3\n[B] ;main\nk=4\n", u"[B]\n[B] ;x=1\nk=8\n"}},
+      {"HashStartsNoComment", {u"[A]\n#x=1\n#x=2\n", u"[A]\n#X=3\n# x = 4\n"}},
+      {"TabsAndIdeographicSpaceAroundEquals",
+       {u"[A]\nx\t=\t1\nx\u3000=2\n\u3000x=3\nx=\u30004\n\tx = 5 \t\n\u00A0x\u00A0=6\n",
+        u"[A]\nx\u3000 = 16\n[\u3000A]\nx=32\n"}},
+      {"SeveralEqualsSkipTheLine", {u"[K]\nx=1=2\ny==\nz=3\n=\n==\nw= = \n"}},
+      {"BareLines", {u"[K]\nx\nx=5\nnote\n  spaced  note \n", u"[K]\nx=1\nx\n"}},
+      {"EmptyKey", {u"[S]\n=5\n = 6\n=\n", u"[S]\n=1\n[]\n=2\n[ ]\n=4\n"}},
+      {"LinesBeforeTheFirstHeader", {u"top=1\nbare\n; c\n[A]\ntop=2\n", u"x=9\n\n  y = 1"}},
+      {"CjkNames",
+       {u"[参数]\n值=1\n價=2\n[數據]\n值=3\n", u"[参数]\n值=4\n[數據]\n價=5\n"},
+       u"[參數]\n值=0\n"},
+      {"LetterCaseOutsideAscii", {u"[é]\nÉ=1\n[É]\né=2\n", u"[É]\nÉ=4\né=8\n"}},
+      {"SurrogatePairsAndLoneSurrogates", {u"[😀]\n😀=1\n\xD800=2\n", u"[😀]\n😀=4\n[\xDC00]\nx=8\n"}},
+      {"ValuesInHexOutOfRangeAndGrouped",
+       {u"[K]\nh=0x1A\nd=$ff\nm=-$FFFFFFFF\nbig=9223372036854775807\nover=9223372036854775808\n"
+        u"g=1,000\nf=1.5\nw=abc\nn=12 ;note\nq=\"5\"\nt=+7\nz=007\nnine=$100000000\n"
+        u"nul=1\0 2\n"s,
+        u"[K]\nh=x10\nbig=-1\nX=0X7fffffff\n"}},
+      {"ValuesAtTheEdgeOfPlainDecimals",
+       {u"[K]\na=999999999999999999\nb=1000000000000000000\nc=-999999999999999999\n"
+        u"d=+000000000000000000001\ne=-\nf=+\ng=-0\n"}},
+      {"TotalThatLeavesTheRange",
+       {u"[K]\nx=9223372036854775807\n", u"[K]\nx=1\n"},
+       u"[Old]\nv=1\n",
+       std::nullopt,
+       false,
+       u"The total of key \"x\" in section \"K\" exceeds the 64-bit integer range"},
+      {"LetterCaseVariantsWhoseJoinLeavesTheRange",
+       {u"[K]\nx=9223372036854775807\n", u"[k]\nX=1\n"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       u"The total of key \"x\" in section \"K\" exceeds the 64-bit integer range"},
+      {"UnderscoreInNames", {u"[a_b]\nc=1\n[a]\nb_c=2\n", u"[a]\nb_c=4\n[a_]\n_b=8\n"}},
+      {"SeveralFilesWithAnExistingResultInUtf16Le",
+       {u"[Gold]\ncount=1\n", u"[GOLD]\ncount=2\nCOUNT=3\n[New]\nk=1\n", u"[gold]\nCount=4\n"},
+       u"[gold]\nCOUNT=100\nkept=x\n\n[Other]\nz=3\n",
+       TextEncoding::Utf16LE},
+      {"ResultListedAmongTheInputs",
+       {u"[A]\nx=1\n"},
+       u"[A]\nx=2\ny=abc\nbig=9999999999\n",
+       std::nullopt,
+       true},
+      {"EmptyAndCommentOnlyFiles", {u"", u"; only\n\n \t\n", u"[A]\n"}},
+      {"LineEnds", {u"[A]\r\nx=1\ry=2\nz=3\n\rw=4\r\r\nv=5", u"\r\n\r\n[A]\r\r\nx=1\n\n"}},
+      {"SameKeysInTheSameOrderAndInOthers",
+       {u"[S]\na=1\nb=2\nc=3\n", u"[S]\na=1\nb=2\nc=3\n", u"[S]\nc=1\nb=2\na=3\nd=4\n",
+        u"[S]\nA=1\nb=2\n", u"[T]\na=1\n[S]\nb=1\n"}},
+      {"ManyKeysInTheTablesOrder",
+       {u"[S]\n" + NumberedKeys(0, 300), u"[S]\n" + NumberedKeys(299, -1, -1) + u"[s]\nk1=1\n",
+        u"[s]\n" + NumberedKeys(0, 300, 7)}},
+      {"SectionsPastOneReplayChunk",
+       {u"[S]\n" + NumberedKeys(0, 9000), u"[S]\n" + NumberedKeys(0, 9000),
+        u"[S]\n" + NumberedKeys(1, 9000) + u"[T]\n" + NumberedKeys(0, 5000, 3)}},
+  };
+}
+
+class DifferentialText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(DifferentialText, GivesTheDocumentBasedOutcomeInEveryEncoding) {
+  const TextCase& row = GetParam();
+  QuickSaves quick;
+  for (const unsigned codePage : kCodePages) {
+    CodePageScope scope(codePage);
+    for (const TextEncoding encoding : kEncodings) {
+      SCOPED_TRACE(std::string(NameOf(encoding)) + " under code page " + std::to_string(codePage));
+      Drop drop;
+      for (const std::u16string& input : row.Inputs)
+        drop.Inputs.push_back(Encoded(input, encoding));
+      if (row.Existing)
+        drop.Existing = Encoded(*row.Existing, row.ExistingEncoding.value_or(encoding));
+      drop.ResultListed = row.ResultListed;
+      ExpectRowOutcome(ExpectSameOutcome(drop), drop, row.Failure);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TrickyTexts, DifferentialText, testing::ValuesIn(TextCases()), RowName());
+
+// --- A table of tricky bytes, each under every code page ----------------------
+
+struct BytesCase {
+  std::string Name;
+  Drop Files;
+  const char16_t* Failure = nullptr;
+};
+
+void PrintTo(const BytesCase& row, std::ostream* out) { *out << row.Name; }
+
+constexpr const char16_t* kNoMapping =
+    u"No mapping for the Unicode character exists in the target multi-byte code page";
+
+std::vector<BytesCase> BytesCases() {
+  return {
+      {"IllFormedUtf8InTheLastLine",
+       {{"[K]\nx=1\n", "\xEF\xBB\xBF[K]\nx=2\ny=\xC0\xAF", "[K]\nx=4\n"}, "[K]\nx=5\n"},
+       kNoMapping},
+      {"IllFormedUtf8InTheLastLineOfTheResult",
+       {{"[K]\nx=1\n"}, "\xEF\xBB\xBF[K]\nx=5\n\xED\xA0\x80"},
+       kNoMapping},
+      {"IllFormedUtf8WithoutAMark",
+       {{"[K]\nx=1\n\xE2\x82", "[\xC0\xAF]\n\xFF=1\n[\xED\xA0\x80]\nx=2\n", "[K]\n\xE2\x82=3\n"}}},
+      {"WellFormedUtf8WithoutAMark",
+       {{"[A]\nx=1\n", "[A]\nx=2\n\xC3\xA9=1\n[\xE5\x8F\x82]\n\xC3\x89=2\n"}, "[A]\n\xC3\xA9=7\n"}},
+      {"OddByteAtTheEndOfUtf16",
+       {{Le(u"[K]\r\nx=1\r\n") + "X", Be(u"[K]\nx=2\n") + "\x01", Le(u"[K]\nx=4") + "="}}},
+      {"OneByteAfterTheUtf16Mark",
+       {{"[K]\nx=1\n",
+         "\xFF\xFE"
+         "A"},
+        "[K]\nx=5\n"},
+       kNoMapping},
+      {"MarkOnlyFiles",
+       {{"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB", "[K]\nx=1\n"}, "\xEF\xBB\xBF"}},
+      {"MarkOnlyResultInUtf16", {{"[K]\nx=1\n"}, "\xFF\xFE"}},
+      {"NonAsciiBytesOfACodePage",
+       {{"[Caf\xE9]\r\nx=\x80\r\n\xE9=1\r\n\xA0y\xA0=2\r\n[CAF\xC9]\r\nx=5\r\n",
+         "[caf\xE9]\r\n\xC9=4\r\n\x81\x8D=1\r\n\x8D=\x9D\r\n"},
+        "[Caf\xE9]\r\n\xE9=16\r\n"}},
+      // In GBK 0x81 0x5D is one character, and 0x81 0x5B another: their
+      // trail bytes are no brackets there, unlike in a single-byte code page.
+      {"GbkTrailBytesThatLookLikeBrackets",
+       {{"[A]\nx=1\n[A\x81]\ny=2\n\x81[z=3\n[\x81]]\nw=4\nv\x81=5\n[\x81[x]\nu=6\n",
+         "[\x81]]\nw=8\n[A]\n\x81]=16\n"}}},
+      {"GbkDoubleByteNames",
+       {{"[\xB2\xCE\xCA\xFD]\n\xD6\xB5=1\n", "[A]\nx=1\n", "[\xB2\xCE\xCA\xFD]\n\xD6\xB5=2\n"}}},
+      {"Utf16UnitsHoldingDelimiterBytes",
+       {{Le(u"[A]\n\u0D3D\u3D0A=1\n\u5B5D=2\n[\u5D5B]\n\u3B00=4\n"),
+         Be(u"[A]\n\u0D3D\u3D0A=8\n\u0A0D\u0D0A=16\n")}}},
+      {"SectionPastTheRecentList",
+       {{ToUtf8(u"[S]\n" + NumberedKeys(0, 66000)), ToUtf8(u"[S]\n" + NumberedKeys(0, 66000)),
+         ToUtf8(u"[S]\n" + NumberedKeys(1, 66001) + u"k0=1\n")}}},
+      {"MissingFileAndFolderListed", {{"[K]\nx=1\n", "[K]\nx=2\n"}, "[K]\nx=4\n", true, true}},
+  };
+}
+
+class DifferentialBytes : public testing::TestWithParam<BytesCase> {};
+
+TEST_P(DifferentialBytes, GivesTheDocumentBasedOutcomeUnderEveryCodePage) {
+  const BytesCase& row = GetParam();
+  QuickSaves quick;
+  for (const unsigned codePage : kCodePages) {
+    SCOPED_TRACE("code page " + std::to_string(codePage));
+    CodePageScope scope(codePage);
+    ExpectRowOutcome(ExpectSameOutcome(row.Files), row.Files, row.Failure);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TrickyBytes, DifferentialBytes, testing::ValuesIn(BytesCases()),
+                         RowName());
+
+// --- Seeded random inputs ------------------------------------------------------
+
+// Plain modulo over mt19937, so that a seed gives the same input everywhere.
+class Pick {
+ public:
+  explicit Pick(unsigned seed) : engine_(seed) {}
+  std::size_t Below(std::size_t count) { return engine_() % count; }
+  bool OneIn(std::size_t count) { return Below(count) == 0; }
+  template <typename T>
+  const T& One(const std::vector<T>& items) {
+    return items[Below(items.size())];
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+template <typename Text>
+Text Widened(std::string_view ascii) {
+  return Text(ascii.begin(), ascii.end());
+}
+
+// A document of headers, value lines, bare lines, comments and runs of loose
+// pieces. Names come from few pieces, the first four of them ASCII,
+// and most sections from a short list, so that sections recur across files
+// and names repeat, also in other letter case.
+template <typename Text>
+Text RandomDocument(Pick& pick, const std::vector<Text>& namePieces) {
+  static const std::vector<std::string> kBlanks = {"", "", "", " ", "\t", "  ", "\x01"};
+  static const std::vector<std::string> kEnds = {"\n", "\r\n", "\r", "\n\r"};
+  static const std::vector<std::string> kSections = {"A", "a", "S", ""};
+  static const std::vector<std::string> kValues = {"1",
+                                                   "-2",
+                                                   "0x10",
+                                                   "$ff",
+                                                   "",
+                                                   "abc",
+                                                   "007",
+                                                   "+3",
+                                                   "1,000",
+                                                   "12 ;c",
+                                                   "2147483648",
+                                                   "x=1",
+                                                   "-9223372036854775808",
+                                                   "99999999999"};
+  static const std::vector<std::string> kLoose = {"=", "[",  "]",  ";",  "#",
+                                                  " ", "\t", "\r", "\n", "1"};
+  const auto blank = [&] { return Widened<Text>(pick.One(kBlanks)); };
+  const auto name = [&] {
+    const std::size_t spread = pick.OneIn(2) ? 4 : namePieces.size();
+    Text text;
+    for (std::size_t count = pick.Below(4); count > 0; --count)
+      text += namePieces[pick.Below(spread)];
+    return text;
+  };
+  Text document;
+  for (std::size_t lines = pick.Below(20); lines > 0; --lines) {
+    Text line;
+    switch (pick.Below(12)) {
+      case 0:
+      case 1:
+        line = blank() + Widened<Text>("[") + blank() +
+               (pick.OneIn(4) ? name() : Widened<Text>(pick.One(kSections))) + blank() +
+               Widened<Text>("]");
+        if (pick.OneIn(8)) line += Widened<Text>(" ;c");
+        break;
+      case 8:
+        line = blank() + name() + blank();
+        break;
+      case 9:
+        line = Widened<Text>(";") + name() + Widened<Text>("=1");
+        break;
+      case 10:
+        line = blank();
+        break;
+      case 11:
+        for (std::size_t count = 1 + pick.Below(6); count > 0; --count) {
+          line += pick.OneIn(2) ? Widened<Text>(pick.One(kLoose)) : pick.One(namePieces);
+        }
+        break;
+      default: {
+        const std::string value = pick.OneIn(40) ? "9223372036854775807" : pick.One(kValues);
+        line = blank() + name() + blank() + Widened<Text>("=") + blank() + Widened<Text>(value) +
+               blank();
+        break;
+      }
+    }
+    document += line;
+    if (lines > 1 || !pick.OneIn(3)) document += Widened<Text>(pick.One(kEnds));
+  }
+  return document;
+}
+
+const std::vector<std::u16string>& TextPieces() {
+  static const std::vector<std::u16string> pieces = {
+      u"a",  u"A",      u"b",      u"B", u"_", u"1",      u"é",   u"É",     u"参",
+      u"數", u"\u3000", u"\u00A0", u" ", u"😀", u"\xD800", u"\0"s, u"\u0D3D"};
+  return pieces;
+}
+
+const std::vector<std::string>& BytePieces() {
+  static const std::vector<std::string> pieces = {"a",        "A",        "b",
+                                                  "_",        "1",        "\xE9",
+                                                  "\xC9",     "\x80",     "\x81",
+                                                  "\xA0",     "\x81\x5D", "\x81[",
+                                                  "\xC3\xA9", "\xC3\x89", "\xE5\x8F\x82",
+                                                  "\xB2\xCE", "\xC0\xAF", "\xED\xA0\x80",
+                                                  "\xE2\x82", "\xFF",     " "};
+  return pieces;
+}
+
+TEST(DifferentialRandom, TextsInEveryEncodingUnderEveryCodePage) {
+  QuickSaves quick;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    for (const unsigned codePage : kCodePages) {
+      CodePageScope scope(codePage);
+      for (const TextEncoding encoding : kEncodings) {
+        Pick pick(seed);
+        Drop drop;
+        for (std::size_t count = 1 + pick.Below(3); count > 0; --count) {
+          drop.Inputs.push_back(Encoded(RandomDocument(pick, TextPieces()), encoding));
+        }
+        if (pick.OneIn(2)) {
+          const std::u16string existing = RandomDocument(pick, TextPieces());
+          drop.Existing = Encoded(existing, pick.OneIn(2) ? encoding : kEncodings[pick.Below(4)]);
+          drop.ResultListed = pick.OneIn(4);
+          drop.OddPaths = pick.OneIn(8);
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + NameOf(encoding) +
+                     " under code page " + std::to_string(codePage));
+        ExpectSameOutcome(drop);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(DifferentialRandom, BytesUnderEveryCodePage) {
+  QuickSaves quick;
+  for (unsigned seed = 1; seed <= 120; ++seed) {
+    const unsigned codePage = kCodePages[seed % 3];
+    CodePageScope scope(codePage);
+    Pick pick(seed);
+    Drop drop;
+    for (std::size_t count = 1 + pick.Below(3); count > 0; --count) {
+      drop.Inputs.push_back((pick.OneIn(5) ? "\xEF\xBB\xBF" : "") +
+                            RandomDocument(pick, BytePieces()));
+    }
+    if (pick.OneIn(2)) {
+      drop.Existing = RandomDocument(pick, BytePieces());
+      drop.ResultListed = pick.OneIn(4);
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed) + " under code page " + std::to_string(codePage));
+    ExpectSameOutcome(drop);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::test
