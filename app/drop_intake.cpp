@@ -33,8 +33,9 @@ class ResultLock {
       throw BusyError(u"The result file \"" + platform::FullPath(outputPath) +
                       u"\" is being updated by another run");
     }
-    // A folder that cannot be opened (missing, or not readable) holds no
-    // lock: the save then reports a missing folder itself, as before.
+    // A lock that cannot be had at all (its folder is missing or cannot be
+    // read) leaves the drop unlocked as before: the save reports a missing
+    // folder itself.
     held_ = error == 0;
   }
   ~ResultLock() {

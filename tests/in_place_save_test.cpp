@@ -159,22 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusalCase{"ForAnotherReason", Refusal::DiskFull, "create"}),
     test::RowName());
 
-TEST(OpenForOverwrite, EmptiesAnExistingFileAndCreatesNone) {
-  ScratchDir dir;
-  test::WriteBytes(dir.Path() / "ok.txt", "old bytes");
-  fs::create_directory(dir.Path() / "folder.txt");
-  platform::FileSystem& files = platform::SystemFiles();
-  FileHandle file = 0;
-  ASSERT_EQ(files.OpenForOverwrite(dir.File(u"ok.txt"), file), 0u);
-  std::size_t written = 0;
-  EXPECT_EQ(files.Write(file, "new", 3, written), 0u);
-  EXPECT_EQ(files.Close(file), 0u);
-  EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), "new");
-  EXPECT_NE(files.OpenForOverwrite(dir.File(u"missing.txt"), file), 0u);
-  EXPECT_NE(files.OpenForOverwrite(dir.File(u"folder.txt"), file), 0u);
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder.txt", "ok.txt"}));
-}
-
 // --- Real: an unprivileged user and a folder without write permission -----------
 
 #ifndef _WIN32

@@ -170,6 +170,21 @@ TEST_F(LockedDrop, DropsOnResultsInOtherFoldersDoNotWait) {
   EXPECT_EQ(test::ReadBytes(Output()), "[Total]\r\nx=101\r\n\r\n");
 }
 
+// Nothing can lock a folder that is not there: the drop runs unlocked, and its
+// save reports the missing folder as before.
+TEST(UnlockedDrop, AResultInAMissingFolderFailsWithTheCreateError) {
+  ScratchDir dir;
+  const std::u16string output = dir.File(u"missing/ok.txt");
+  const std::u16string prefix = u"Cannot create file \"" + platform::FullPath(output) + u"\". ";
+  try {
+    RunDrop({}, output, NativePathRules(), [](const std::u16string&) {});
+    FAIL() << "saved";
+  } catch (const CreateError& failure) {
+    EXPECT_EQ(failure.Message().substr(0, prefix.size()), prefix);
+  }
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{});
+}
+
 // --- The platform's lock ------------------------------------------------------
 
 TEST(ResultLock, TimesOutWhileHeldAndIsFreeOnceReleased) {
@@ -220,29 +235,6 @@ TEST(ResultLock, AMissingFolderIsAnErrorNotAWait) {
 #endif
 }
 
-// Sets an environment variable for one scope.
-class VariableScope {
- public:
-  VariableScope(const char* name, const char* value) : name_(name) { Set(value); }
-  ~VariableScope() { Set(nullptr); }
-  VariableScope(const VariableScope&) = delete;
-  VariableScope& operator=(const VariableScope&) = delete;
-
- private:
-  void Set(const char* value) {
-#ifdef _WIN32
-    _putenv_s(name_, value != nullptr ? value : "");
-#else
-    if (value != nullptr) {
-      setenv(name_, value, 1);
-    } else {
-      unsetenv(name_);
-    }
-#endif
-  }
-  const char* name_;
-};
-
 TEST(ResultLock, TheTestSeamTakesOnlyAWholeNumber) {
   EXPECT_EQ(platform::LockWaitForTesting(30000), 30000u);
   const struct {
@@ -251,7 +243,7 @@ TEST(ResultLock, TheTestSeamTakesOnlyAWholeNumber) {
   } cases[] = {{"250", 250}, {"0", 0}, {"", 30000}, {"25x", 30000}, {"-1", 30000}, {"x", 30000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Value);
-    const VariableScope variable("TARNWICK_TEST_LOCK_WAIT_MS", c.Value);
+    const test::EnvironmentScope variable("TARNWICK_TEST_LOCK_WAIT_MS", c.Value);
     EXPECT_EQ(platform::LockWaitForTesting(30000), c.Wait);
   }
 }

@@ -124,6 +124,19 @@ class ForwardingFiles : public platform::FileSystem {
   static platform::FileSystem& System() { return platform::SystemFiles(); }
 };
 
+// Sets an environment variable for one scope, then removes it; a null value
+// removes it at once. Programs started meanwhile inherit it.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(const char* name, const char* value);
+  ~EnvironmentScope();
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  const char* name_;
+};
+
 // Holds the lock of a result file on a thread of its own (a Windows mutex
 // belongs to its thread) from construction until Release or destruction, as
 // another run would.
