@@ -1,5 +1,8 @@
 #include "app/drop_intake.h"
 
+#include <cstdint>
+
+#include "docs/failure.h"
 #include "merge/merge_files.h"
 #include "platform/platform.h"
 
@@ -12,9 +15,40 @@ constexpr std::u16string_view kSuccessLine = u"合并成功：";
 constexpr std::u16string_view kAcceptedExtension = u".txt";
 constexpr std::u16string_view kResultName = u"ok.txt";
 
+// The longest a drop waits for another run that is updating the same result.
+constexpr std::uint32_t kLockWaitMilliseconds = 30000;
+
 char16_t AsciiUpper(char16_t unit) {
   return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
 }
+
+// The lock of a result file, held for one drop so that an overlapping drop
+// on the same result cannot read the old totals and save over this one.
+class ResultLock {
+ public:
+  explicit ResultLock(const std::u16string& outputPath) : files_(platform::Files()) {
+    const platform::ErrorCode error =
+        files_.LockResult(outputPath, platform::LockWaitForTesting(kLockWaitMilliseconds), lock_);
+    if (error == platform::TimedOutCode()) {
+      throw BusyError(u"The result file \"" + platform::FullPath(outputPath) +
+                      u"\" is being updated by another run");
+    }
+    // A lock that cannot be had at all (its folder is missing or cannot be
+    // read) leaves the drop unlocked as before: the save reports a missing
+    // folder itself.
+    held_ = error == 0;
+  }
+  ~ResultLock() {
+    if (held_) files_.Unlock(lock_);
+  }
+  ResultLock(const ResultLock&) = delete;
+  ResultLock& operator=(const ResultLock&) = delete;
+
+ private:
+  platform::FileSystem& files_;
+  platform::FileHandle lock_ = 0;
+  bool held_ = false;
+};
 
 }  // namespace
 
@@ -61,7 +95,10 @@ void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16stri
     fileList.push_back(path);
     appendLine(path);
   }
-  MergeFiles(fileList, outputPath, options);
+  {
+    const ResultLock lock(outputPath);
+    MergeFiles(fileList, outputPath, options);
+  }
   appendLine(std::u16string(kSuccessLine) + outputPath);
 }
 

@@ -38,6 +38,10 @@ std::u16string OutputPathFor(std::u16string_view currentDirectory, const PathRul
 // Runs one drop: logs the start line, keeps and logs each ".txt" path, merges
 // them into outputPath (also with none) and logs the success line. A failure
 // passes on after the lines already logged; no success line is logged then.
+// The merge holds the result file's lock (platform::FileSystem::LockResult),
+// so an overlapping drop on the same result waits until this one has saved;
+// after 30 seconds of waiting it fails with BusyError instead, leaving the
+// result as it was.
 void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16string& outputPath,
              const PathRules& rules, const LineSink& appendLine);
 // The same with the merge's options (an observer, a dry run).

@@ -51,6 +51,13 @@ class WriteError : public Failure {
   using Failure::Failure;
 };
 
+// "The result file "%s" is being updated by another run": another run held
+// the result file's lock for longer than a drop waits.
+class BusyError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // A list error such as "Duplicates not allowed".
 class ListError : public Failure {
  public:

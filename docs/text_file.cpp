@@ -82,46 +82,47 @@ FileBytes ReadAll(FileSystem& files, FileHandle file) {
   }
 }
 
-// Closes a file opened for reading on every way out.
-class ReadingFile {
+// Closes an open file on every way out, unless Close already did.
+class OpenFile {
  public:
-  ReadingFile(FileSystem& files, FileHandle file) : files_(files), file_(file) {}
-  ~ReadingFile() { files_.Close(file_); }
-  ReadingFile(const ReadingFile&) = delete;
-  ReadingFile& operator=(const ReadingFile&) = delete;
+  OpenFile(FileSystem& files, FileHandle file) : files_(files), file_(file) {}
+  ~OpenFile() { Close(); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  FileHandle File() const { return file_; }
+
+  ErrorCode Close() {
+    if (!open_) return 0;
+    open_ = false;
+    return files_.Close(file_);
+  }
 
  private:
   FileSystem& files_;
   FileHandle file_;
+  bool open_ = true;
 };
 
 // A temporary result file: closed and removed on every way out unless it
 // replaced the target.
-class TemporaryFile {
+class TemporaryFile : public OpenFile {
  public:
   TemporaryFile(FileSystem& files, std::u16string path, FileHandle file)
-      : files_(files), path_(std::move(path)), file_(file) {}
+      : OpenFile(files, file), files_(files), path_(std::move(path)) {}
   ~TemporaryFile() {
-    if (open_) files_.Close(file_);
+    Close();
     if (!kept_) files_.Remove(path_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  FileHandle File() const { return file_; }
   const std::u16string& Path() const { return path_; }
-
-  ErrorCode Close() {
-    open_ = false;
-    return files_.Close(file_);
-  }
   void Keep() { kept_ = true; }
 
  private:
   FileSystem& files_;
   std::u16string path_;
-  FileHandle file_;
-  bool open_ = true;
   bool kept_ = false;
 };
 
@@ -144,6 +145,30 @@ TextSource LinesSource(const TLines& lines) {
       put(kLineBreak);
     }
   };
+}
+
+// Writes the mark and then the text, flushes them to the disk and closes the
+// file; any failure there is the write error.
+void WriteWhole(FileSystem& files, OpenFile& file, std::string_view all, std::size_t markLength) {
+  WriteAll(files, file.File(), all.substr(0, markLength));
+  WriteAll(files, file.File(), all.substr(markLength));
+  if (files.Flush(file.File()) != 0 || file.Close() != 0) {
+    throw WriteError(std::u16string(kWriteError));
+  }
+}
+
+// The plain overwrite, for a result in a folder that refuses new files: the
+// file keeps its owner, permissions and links, and since every byte is built
+// before it is emptied, only the writes can fail after that.
+void OverwriteInPlace(FileSystem& files, const std::u16string& target,
+                      const std::u16string& fullPath, std::string_view all,
+                      std::size_t markLength) {
+  FileHandle file = 0;
+  if (const ErrorCode error = files.OpenForOverwrite(target, file); error != 0) {
+    throw CannotCreate(fullPath, error);
+  }
+  OpenFile overwritten(files, file);
+  WriteWhole(files, overwritten, all, markLength);
 }
 
 [[noreturn]] void ThrowTooLarge() { throw Failure(u"The document is too large"); }
@@ -298,7 +323,7 @@ FileBytes ReadFileBytes(const std::u16string& fileName) {
   if (const ErrorCode error = files.OpenForReading(fullPath, file); error != 0) {
     throw CannotOpen(fullPath, error);
   }
-  const ReadingFile closing(files, file);
+  const OpenFile closing(files, file);
   return ReadAll(files, file);
 }
 
@@ -389,13 +414,14 @@ void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
   std::u16string temporaryPath;
   FileHandle file = 0;
   if (const ErrorCode error = files.CreateTemporary(target, temporaryPath, file); error != 0) {
-    throw CannotCreate(fullPath, error);
+    if (!platform::DeniesPermission(error) || files.Kind(target) != platform::FileKind::File) {
+      throw CannotCreate(fullPath, error);
+    }
+    OverwriteInPlace(files, target, fullPath, all, markLength);
+    return;
   }
   TemporaryFile temporary(files, std::move(temporaryPath), file);
-  WriteAll(files, temporary.File(), all.substr(0, markLength));
-  WriteAll(files, temporary.File(), all.substr(markLength));
-  if (files.Flush(temporary.File()) != 0) throw WriteError(std::u16string(kWriteError));
-  if (temporary.Close() != 0) throw WriteError(std::u16string(kWriteError));
+  WriteWhole(files, temporary, all, markLength);
   if (const ErrorCode error = files.CopyPermissions(target, temporary.Path()); error != 0) {
     throw CannotCreate(fullPath, error);
   }

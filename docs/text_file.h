@@ -106,9 +106,14 @@ TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> 
 // temporary file in the target's folder that then replaces the target in one
 // step; on failure the target is left byte for byte as it was. A save in the
 // default code page of text that the code page cannot represent is written as
-// UTF-8 with its mark instead, so no character is lost.
+// UTF-8 with its mark instead, so no character is lost. When the folder
+// refuses the temporary file for lack of permission and the target is an
+// existing file, the target is overwritten in place instead, with every byte
+// built first; it keeps its owner, permissions and links, and a failed write
+// there leaves it holding what was written.
 // Throws CreateError when the target is read-only or the temporary file
-// cannot be created or cannot replace the target, WriteError when a write fails.
+// cannot be created (nor the target opened in its place) or cannot replace
+// the target, WriteError when a write fails.
 void SaveToFile(const TLines& lines, const std::u16string& fileName,
                 std::optional<TextEncoding> encoding);
 

@@ -81,6 +81,20 @@ std::u16string ErrorText(ErrorCode code);
 // The error code that stands for "access denied" (EACCES, ERROR_ACCESS_DENIED).
 ErrorCode AccessDeniedCode();
 
+// True for the codes that refuse permission (EACCES and EPERM, ERROR_ACCESS_DENIED).
+bool DeniesPermission(ErrorCode code);
+
+// The error code of a wait that ran out (ETIMEDOUT, ERROR_TIMEOUT).
+ErrorCode TimedOutCode();
+
+// --- Locks -----------------------------------------------------------------
+
+// Test seam, not a setting: the process tests shorten the wait for a result
+// lock through the environment variable TARNWICK_TEST_LOCK_WAIT_MS, so that
+// they need not wait the full limit. Returns its value in milliseconds when it
+// holds a number, else wait.
+std::uint32_t LockWaitForTesting(std::uint32_t wait);
+
 // --- Files ---------------------------------------------------------------
 
 enum class FileKind { Missing, File, Directory, Other };
@@ -113,9 +127,16 @@ class FileSystem {
   virtual ErrorCode CheckReplaceable(const std::u16string& target) = 0;
 
   // Creates a new, empty temporary file in the target's folder, opened for
-  // writing with no sharing, and reports its path.
+  // writing with no sharing, and reports its path. First removes the
+  // temporary files in that folder that runs killed during a save left, those
+  // whose process is gone.
   virtual ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
                                     FileHandle& file) = 0;
+
+  // Opens an existing file for writing with no sharing and empties it, so that
+  // it keeps its owner, permissions and links; never creates one, and refuses
+  // what is not a file.
+  virtual ErrorCode OpenForOverwrite(const std::u16string& target, FileHandle& file) = 0;
 
   // Writes up to size bytes; written may be less than size.
   virtual ErrorCode Write(FileHandle file, const char* data, std::size_t size,
@@ -137,6 +158,19 @@ class FileSystem {
 
   // Removes a file.
   virtual ErrorCode Remove(const std::u16string& path) = 0;
+
+  // Takes the exclusive lock of a result file, held against every process of
+  // the user, waiting up to waitMilliseconds while another holder has it, and
+  // returns TimedOutCode() when that wait runs out. The lock is that of the
+  // file a save to path replaces (links resolved). POSIX locks the file's
+  // folder, so results in one folder share a lock; Windows names a mutex
+  // after the file's full path, whose holder is the calling thread. A lock
+  // dies with its process.
+  virtual ErrorCode LockResult(const std::u16string& path, std::uint32_t waitMilliseconds,
+                               FileHandle& lock) = 0;
+
+  // Releases a lock that LockResult took.
+  virtual ErrorCode Unlock(FileHandle lock) = 0;
 };
 
 // The file system in use: the system's own unless a test installed another.

@@ -1,8 +1,11 @@
 // The POSIX backend: ICU for the code page and letter case, the C library for
 // files, paths and error texts.
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
@@ -11,12 +14,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/error_text.h"
@@ -163,16 +168,56 @@ void SubstituteAndRecord(const void* context, UConverterFromUnicodeArgs* args,
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
+constexpr char kSuffixAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
 // Six random letters or digits for a temporary file's name.
 std::string RandomSuffix() {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 random(std::random_device{}() ^
                                    static_cast<std::mt19937::result_type>(getpid()));
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-  std::string suffix(6, ' ');
-  for (char& letter : suffix) letter = kAlphabet[pick(random)];
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kSuffixAlphabet - 2);
+  std::string suffix(kSuffixLength, ' ');
+  for (char& letter : suffix) letter = kSuffixAlphabet[pick(random)];
   return suffix;
+}
+
+// A temporary file is named "." + the target's name + ".tarnwick-" + the
+// process id + "-" + the random suffix, so that a later save can tell whose it is.
+constexpr std::string_view kTemporaryTag = ".tarnwick-";
+
+// The process id in the name of one of our temporary files, or 0 for any other name.
+pid_t TemporaryOwner(std::string_view name) {
+  const std::size_t tag = name.rfind(kTemporaryTag);
+  if (name.empty() || name.front() != '.' || tag == std::string_view::npos || tag == 0) return 0;
+  std::string_view rest = name.substr(tag + kTemporaryTag.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9) return 0;
+  const std::string_view suffix = rest.substr(dash + 1);
+  if (suffix.size() != kSuffixLength ||
+      suffix.find_first_not_of(kSuffixAlphabet) != std::string_view::npos) {
+    return 0;
+  }
+  pid_t owner = 0;
+  for (const char digit : rest.substr(0, dash)) {
+    if (digit < '0' || digit > '9') return 0;
+    owner = owner * 10 + (digit - '0');
+  }
+  return owner;
+}
+
+// Removes the temporary files in a folder whose process is gone: runs killed
+// while they saved. A process of another user still counts as running.
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* entries = opendir(folder.empty() ? "." : folder.c_str());
+  if (entries == nullptr) return;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(entries)) {
+    const pid_t owner = TemporaryOwner(entry->d_name);
+    if (owner <= 0 || owner == self) continue;
+    if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+    unlinkat(dirfd(entries), entry->d_name, 0);
+  }
+  closedir(entries);
 }
 
 // The target of a symbolic link, read whole whatever its length.
@@ -279,8 +324,11 @@ class PosixFiles final : public FileSystem {
     if (!NativePath(target, native)) return EINVAL;
     const std::string folder = FolderOf(native);
     const std::string base = native.substr(folder.size(), kMaxBaseLength);
+    RemoveStaleTemporaries(folder);
+    const std::string stem =
+        folder + "." + base + std::string(kTemporaryTag) + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      const std::string name = folder + "." + base + "." + RandomSuffix();
+      const std::string name = stem + RandomSuffix();
       // Mode 0666 lets the umask decide for a result file that is new.
       const int descriptor =
           open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
@@ -292,6 +340,33 @@ class PosixFiles final : public FileSystem {
       if (errno != EEXIST && errno != EINTR) return LastError();
     }
     return EEXIST;
+  }
+
+  ErrorCode OpenForOverwrite(const std::u16string& target, FileHandle& file) override {
+    std::string native;
+    if (!NativePath(target, native)) return EINVAL;
+    // Non-blocking, so that a named pipe is refused instead of waited for;
+    // emptied only once it is known to be a file.
+    int descriptor = -1;
+    do {
+      descriptor = open(native.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return LastError();
+    struct stat info {};
+    ErrorCode error = 0;
+    if (fstat(descriptor, &info) != 0) {
+      error = LastError();
+    } else if (!S_ISREG(info.st_mode)) {
+      error = EINVAL;
+    } else if (ftruncate(descriptor, 0) != 0) {
+      error = LastError();
+    }
+    if (error != 0) {
+      close(descriptor);
+      return error;
+    }
+    file = descriptor;
+    return 0;
   }
 
   ErrorCode Write(FileHandle file, const char* data, std::size_t size,
@@ -344,6 +419,40 @@ class PosixFiles final : public FileSystem {
     std::string native;
     if (!NativePath(path, native)) return EINVAL;
     return unlink(native.c_str()) == 0 ? 0 : LastError();
+  }
+
+  ErrorCode LockResult(const std::u16string& path, std::uint32_t waitMilliseconds,
+                       FileHandle& lock) override {
+    // The folder, since the save replaces the file itself: a lock on the old
+    // file would not hold the new one. A folder can be locked while open for reading only.
+    std::string native;
+    if (!NativePath(ResolveLinks(path), native)) return EINVAL;
+    const std::string folder = FolderOf(native);
+    const int descriptor =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return LastError();
+    // flock takes no time limit, so the wait asks again, at first often.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    std::chrono::milliseconds pause(1);
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      const ErrorCode error = errno == EWOULDBLOCK ? 0 : LastError();
+      const Clock::time_point now = Clock::now();
+      if (error != 0 || now >= deadline) {
+        close(descriptor);
+        return error != 0 ? error : ETIMEDOUT;
+      }
+      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    lock = descriptor;
+    return 0;
+  }
+
+  ErrorCode Unlock(FileHandle lock) override {
+    // Closing the folder's only descriptor releases its lock.
+    return close(Descriptor(lock)) == 0 || errno == EINTR ? 0 : LastError();
   }
 };
 
@@ -548,6 +657,10 @@ std::u16string ErrorText(ErrorCode code) {
 }
 
 ErrorCode AccessDeniedCode() { return EACCES; }
+
+bool DeniesPermission(ErrorCode code) { return code == EACCES || code == EPERM; }
+
+ErrorCode TimedOutCode() { return ETIMEDOUT; }
 
 // --- Files --------------------------------------------------------------------
 

@@ -171,6 +171,100 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDD
                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
 
+// Temporary files are named "~tarnwick-" + process id + "-" + ticks + "-" +
+// serial + ".tmp", so that a later save can tell whose they are.
+constexpr std::u16string_view kTemporaryPrefix = u"~tarnwick-";
+constexpr std::u16string_view kTemporaryExtension = u".tmp";
+
+// The digits at the start of a text as a number, and how many there were.
+std::size_t LeadingNumber(std::u16string_view text, unsigned long long& number) {
+  constexpr std::size_t kMaxDigits = 10;
+  std::size_t count = 0;
+  number = 0;
+  while (count < text.size() && count < kMaxDigits && text[count] >= u'0' && text[count] <= u'9') {
+    number = number * 10 + static_cast<unsigned>(text[count] - u'0');
+    ++count;
+  }
+  return count;
+}
+
+// The process id in the name of one of our temporary files, or 0 for any other name.
+DWORD TemporaryOwner(std::u16string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporaryExtension)) return 0;
+  std::u16string_view rest = name.substr(kTemporaryPrefix.size());
+  rest.remove_suffix(kTemporaryExtension.size());
+  unsigned long long owner = 0;
+  unsigned long long ignored = 0;
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t digits = LeadingNumber(rest, part == 0 ? owner : ignored);
+    if (digits == 0) return 0;
+    rest.remove_prefix(digits);
+    if (part < 2) {
+      if (!rest.starts_with(u'-')) return 0;
+      rest.remove_prefix(1);
+    }
+  }
+  if (!rest.empty() || owner > MAXDWORD) return 0;
+  return static_cast<DWORD>(owner);
+}
+
+// True when no process of that id runs; one the user may not see still runs.
+bool ProcessIsGone(DWORD id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// Removes the temporary files in a folder whose process is gone: runs killed
+// while they saved. One still open elsewhere cannot be deleted and stays.
+void RemoveStaleTemporaries(const std::u16string& folder) {
+  const std::u16string pattern =
+      folder + std::u16string(kTemporaryPrefix) + u"*" + std::u16string(kTemporaryExtension);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(Wide(SystemName(pattern).c_str()), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::u16string_view name(reinterpret_cast<const char16_t*>(found.cFileName));
+    const DWORD owner = TemporaryOwner(name);
+    if (owner == 0 || owner == GetCurrentProcessId() || !ProcessIsGone(owner)) continue;
+    DeleteFileW(Wide(SystemName(folder + std::u16string(name)).c_str()));
+  } while (FindNextFileW(search, &found) != FALSE);
+  FindClose(search);
+}
+
+// The name of a result file's mutex: the final path of the file, or of its
+// folder while the file is missing, in upper case as Windows compares names,
+// hashed so that a path of any length gives a valid name. "Local\" reaches
+// every process of the user's session.
+std::u16string LockName(const std::u16string& path) {
+  const std::u16string full = FullPath(path);
+  std::u16string final;
+  if (HANDLE file = OpenForQuery(full); file != INVALID_HANDLE_VALUE) {
+    final = FinalPath(file);
+    CloseHandle(file);
+  } else if (const std::u16string folder = FolderOf(full); !folder.empty()) {
+    if (HANDLE opened = OpenForQuery(folder); opened != INVALID_HANDLE_VALUE) {
+      final = FinalPath(opened);
+      CloseHandle(opened);
+      if (!final.empty() && final.back() != u'\\') final += u'\\';
+      if (!final.empty()) final += full.substr(folder.size());
+    }
+  }
+  if (final.empty()) final = full;
+  CharUpperBuffW(Wide(final.data()), static_cast<DWORD>(final.size()));
+  // FNV-1a over the code units.
+  unsigned long long hash = 14695981039346656037ull;
+  for (const char16_t unit : final) {
+    hash = (hash ^ unit) * 1099511628211ull;
+  }
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string name = u"Local\\Tarnwick.ResultLock.";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xF];
+  return name;
+}
+
 // 0 when no other handle keeps a file from being deleted or replaced.
 ErrorCode CheckNotHeld(const std::u16string& path) {
   HANDLE handle = CreateFileW(Wide(SystemName(path).c_str()), DELETE,
@@ -249,13 +343,15 @@ class Win32FileSystem final : public FileSystem {
                             FileHandle& file) override {
     if (HoldsNul(target)) return ERROR_INVALID_NAME;
     static std::atomic<unsigned> serial{0};
+    const std::u16string folder = FolderOf(target);
+    RemoveStaleTemporaries(folder);
     // A short name of its own, so that even a target of the longest name has one.
     const std::u16string stem =
-        FolderOf(target) + u"~tarnwick-" + Decimal(GetCurrentProcessId()) + u"-";
+        folder + std::u16string(kTemporaryPrefix) + Decimal(GetCurrentProcessId()) + u"-";
     // A name left behind by another process is skipped, not overwritten.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::u16string name =
-          stem + Decimal(GetTickCount64() % 1000000u) + u"-" + Decimal(serial++) + u".tmp";
+      const std::u16string name = stem + Decimal(GetTickCount64() % 1000000u) + u"-" +
+                                  Decimal(serial++) + std::u16string(kTemporaryExtension);
       HANDLE handle = CreateFileW(Wide(SystemName(name).c_str()), GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
@@ -267,6 +363,26 @@ class Win32FileSystem final : public FileSystem {
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
     }
     return ERROR_FILE_EXISTS;
+  }
+
+  ErrorCode OpenForOverwrite(const std::u16string& target, FileHandle& file) override {
+    if (HoldsNul(target)) return ERROR_INVALID_NAME;
+    // OPEN_EXISTING keeps the attributes, security and streams the file has.
+    HANDLE handle = CreateFileW(Wide(SystemName(target).c_str()), GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD error = 0;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      error = ERROR_INVALID_PARAMETER;
+    } else if (SetEndOfFile(handle) == FALSE) {
+      error = GetLastError();
+    }
+    if (error != 0) {
+      CloseHandle(handle);
+      return error;
+    }
+    file = EngineHandle(handle);
+    return 0;
   }
 
   ErrorCode Write(FileHandle file, const char* data, std::size_t size,
@@ -324,6 +440,35 @@ class Win32FileSystem final : public FileSystem {
   ErrorCode Remove(const std::u16string& path) override {
     if (HoldsNul(path)) return ERROR_INVALID_NAME;
     return DeleteFileW(Wide(SystemName(path).c_str())) != FALSE ? 0 : GetLastError();
+  }
+
+  ErrorCode LockResult(const std::u16string& path, std::uint32_t waitMilliseconds,
+                       FileHandle& lock) override {
+    if (HoldsNul(path)) return ERROR_INVALID_NAME;
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, Wide(LockName(path).c_str()));
+    if (mutex == nullptr) return GetLastError();
+    switch (WaitForSingleObject(mutex, waitMilliseconds)) {
+      case WAIT_OBJECT_0:
+      // Its holder died; the save it ran replaces the file in one step, so the file is whole.
+      case WAIT_ABANDONED:
+        lock = EngineHandle(mutex);
+        return 0;
+      case WAIT_TIMEOUT:
+        CloseHandle(mutex);
+        return ERROR_TIMEOUT;
+      default: {
+        const DWORD error = GetLastError();
+        CloseHandle(mutex);
+        return error;
+      }
+    }
+  }
+
+  ErrorCode Unlock(FileHandle lock) override {
+    const BOOL released = ReleaseMutex(NativeHandle(lock));
+    const DWORD error = released != FALSE ? 0 : GetLastError();
+    CloseHandle(NativeHandle(lock));
+    return error;
   }
 };
 
@@ -426,6 +571,10 @@ std::u16string ErrorText(ErrorCode code) {
 }
 
 ErrorCode AccessDeniedCode() { return ERROR_ACCESS_DENIED; }
+
+bool DeniesPermission(ErrorCode code) { return code == ERROR_ACCESS_DENIED; }
+
+ErrorCode TimedOutCode() { return ERROR_TIMEOUT; }
 
 FileSystem& SystemFiles() {
   static Win32FileSystem files;

@@ -40,7 +40,8 @@ enum class Fault {
   WriteTakesNone,
   WriteTakesOneByteEachTime,  // no failure: every write is continued
   ReplaceFails,
-  TemporaryCannotBeCreated,
+  TemporaryCannotBeCreated,  // for lack of permission, so ok.txt is overwritten in place
+  TemporaryAndOverwriteRefused,
   InputRemovedAfterKind,  // a.txt vanishes between the look and the open
 };
 
@@ -74,8 +75,17 @@ class FaultyFiles : public test::ForwardingFiles {
   }
   ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
                             FileHandle& file) override {
-    if (fault_ == Fault::TemporaryCannotBeCreated) return platform::AccessDeniedCode();
+    if (fault_ == Fault::TemporaryCannotBeCreated ||
+        fault_ == Fault::TemporaryAndOverwriteRefused) {
+      return platform::AccessDeniedCode();
+    }
     const ErrorCode error = System().CreateTemporary(target, temporary, file);
+    if (error == 0) OpenHandles.insert(file);
+    return error;
+  }
+  ErrorCode OpenForOverwrite(const std::u16string& target, FileHandle& file) override {
+    if (fault_ == Fault::TemporaryAndOverwriteRefused) return platform::AccessDeniedCode();
+    const ErrorCode error = System().OpenForOverwrite(target, file);
     if (error == 0) OpenHandles.insert(file);
     return error;
   }
@@ -213,8 +223,9 @@ const FaultCase kFaultCases[] = {
     {"WriteTakesNoneWithoutResult", Fault::WriteTakesNone, false, u"Stream write error"},
     {"ReplaceFails", Fault::ReplaceFails, true, u"create"},
     {"ReplaceFailsWithoutResult", Fault::ReplaceFails, false, u"create"},
-    {"TemporaryCannotBeCreated", Fault::TemporaryCannotBeCreated, true, u"create"},
+    {"TemporaryCannotBeCreated", Fault::TemporaryCannotBeCreated, true, u""},
     {"TemporaryCannotBeCreatedWithoutResult", Fault::TemporaryCannotBeCreated, false, u"create"},
+    {"TemporaryAndOverwriteRefused", Fault::TemporaryAndOverwriteRefused, true, u"create"},
     {"WriteTakesOneByteEachTime", Fault::WriteTakesOneByteEachTime, true, u""},
     {"WriteTakesOneByteEachTimeWithoutResult", Fault::WriteTakesOneByteEachTime, false, u""},
 };
@@ -362,11 +373,13 @@ class UnwritableFolder {
 };
 #endif
 
+// Without a result file to overwrite in place, a folder that takes no new file
+// fails the save; with one, see in_place_save_test.
 TEST(RealFault, FolderThatIsNotWritableFailsWithTheCreateError) {
 #ifdef _WIN32
   GTEST_SKIP() << kNoFolderLock;
 #else
-  Drop drop(true);
+  Drop drop(false);
   const auto before = Entries(drop.Folder());
   std::u16string message;
   {
@@ -383,7 +396,28 @@ TEST(RealFault, FolderThatIsNotWritableFailsWithTheCreateError) {
   EXPECT_GT(message.size(), prefix.size()) << "the system's text follows";
   EXPECT_EQ(drop.Log, drop.FailedLog());
   EXPECT_EQ(Entries(drop.Folder()), before);
-  EXPECT_EQ(test::ReadBytes(drop.Output()), kOldResult);
+#endif
+}
+
+TEST(RealFault, FolderThatIsNotWritableGetsItsResultOverwrittenInPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFolderLock;
+#else
+  Drop drop(true);
+  const auto before = Entries(drop.Folder());
+  std::u16string message;
+  {
+    UnwritableFolder lock(drop.Folder());
+    if (!lock.Holds) {
+      GTEST_SKIP() << "running as root on a file system without the immutable flag: "
+                      "nothing stops root from creating files in the folder";
+    }
+    message = drop.Run();
+  }
+  EXPECT_EQ(message, u"");
+  EXPECT_EQ(drop.Log, drop.SucceededLog());
+  EXPECT_EQ(Entries(drop.Folder()), before);
+  EXPECT_EQ(test::ReadBytes(drop.Output()), kNewResult);
 #endif
 }
 

@@ -13,6 +13,12 @@
 #include "platform/error_text.h"
 #include "tests/test_support.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace tarnwick::platform {
 namespace {
 
@@ -356,6 +362,70 @@ TEST(Files, TemporaryFilesAreNewFilesBesideTheTarget) {
     EXPECT_TRUE(fs::is_empty(scratch.Path()));
   }
 }
+
+TEST(Files, OpenForOverwriteEmptiesAnExistingFileAndCreatesNone) {
+  ScratchDir dir;
+  test::WriteBytes(dir.Path() / "ok.txt", "old bytes");
+  fs::create_directory(dir.Path() / "folder.txt");
+  FileSystem& files = SystemFiles();
+  FileHandle file = 0;
+  ASSERT_EQ(files.OpenForOverwrite(dir.File(u"ok.txt"), file), 0u);
+  std::size_t written = 0;
+  EXPECT_EQ(files.Write(file, "new", 3, written), 0u);
+  EXPECT_EQ(files.Close(file), 0u);
+  EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), "new");
+  EXPECT_NE(files.OpenForOverwrite(dir.File(u"missing.txt"), file), 0u);
+  EXPECT_NE(files.OpenForOverwrite(dir.File(u"folder.txt"), file), 0u);
+  EXPECT_FALSE(fs::exists(dir.Path() / "missing.txt"));
+}
+
+#ifndef _WIN32
+// The names a save in a folder finds there, and whether it removes them.
+struct LeftName {
+  const char* Name;
+  std::string File;
+  bool Removed;
+};
+
+TEST(Files, TemporaryFilesOfProcessesThatAreGoneGoWithTheNextSave) {
+  ScratchDir scratch;
+  // A process that has ended, and one that still runs.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const pid_t running = fork();
+  if (running == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(running, 0);
+  const std::string goneId = std::to_string(gone);
+  const std::string runningId = std::to_string(running);
+  const std::string selfId = std::to_string(getpid());
+  const LeftName names[] = {
+      {"LeftByAGoneRun", ".ok.txt.tarnwick-" + goneId + "-Ab3xYz", true},
+      {"LeftForAnotherResult", ".other.txt.tarnwick-" + goneId + "-Ab3xYz", true},
+      {"OfARunningProcess", ".ok.txt.tarnwick-" + runningId + "-Ab3xYz", false},
+      {"OfThisProcess", ".ok.txt.tarnwick-" + selfId + "-Ab3xYz", false},
+      {"ShortSuffix", ".ok.txt.tarnwick-" + goneId + "-Ab3xY", false},
+      {"NoLeadingDot", "ok.txt.tarnwick-" + goneId + "-Ab3xYz", false},
+      {"MoreAfterTheSuffix", ".ok.txt.tarnwick-" + goneId + "-Ab3xYz.bak", false},
+      {"NoProcessId", ".ok.txt.tarnwick--Ab3xYz", false},
+  };
+  for (const LeftName& left : names) test::WriteBytes(scratch.Path() / left.File, "x");
+  std::u16string temporary;
+  FileHandle file = 0;
+  ASSERT_EQ(SystemFiles().CreateTemporary(scratch.File(u"ok.txt"), temporary, file), 0u);
+  EXPECT_EQ(SystemFiles().Close(file), 0u);
+  EXPECT_EQ(SystemFiles().Remove(temporary), 0u);
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+  for (const LeftName& left : names) {
+    EXPECT_EQ(fs::exists(scratch.Path() / left.File), !left.Removed) << left.Name;
+  }
+}
+#endif
 
 TEST(Files, ResolveLinksOfAPlainFileIsTheFile) {
   ScratchDir scratch;

@@ -2,12 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "docs/unicode.h"
 #include "platform/platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tarnwick::test {
 
@@ -59,5 +64,48 @@ CodePageScope::CodePageScope(unsigned codePage) {
 CodePageScope::~CodePageScope() { platform::SetDefaultCodePageForTesting(0); }
 
 std::u16string U(std::string_view utf8) { return DecodeUtf8Lenient(utf8); }
+
+namespace {
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  // Both the C library's copy, which getenv reads, and the one programs inherit.
+  _putenv_s(name, value != nullptr ? value : "");
+  SetEnvironmentVariableA(name, value);
+#else
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+}  // namespace
+
+EnvironmentScope::EnvironmentScope(const char* name, const char* value) : name_(name) {
+  SetVariable(name_, value);
+}
+
+EnvironmentScope::~EnvironmentScope() { SetVariable(name_, nullptr); }
+
+HeldResultLock::HeldResultLock(const std::u16string& path) {
+  std::promise<void> taken;
+  std::future<void> takenFuture = taken.get_future();
+  holder_ = std::thread([this, path, &taken, released = release_.get_future()] {
+    platform::FileHandle lock = 0;
+    error_ = platform::SystemFiles().LockResult(path, 10000, lock);
+    taken.set_value();
+    released.wait();
+    if (error_ == 0) platform::SystemFiles().Unlock(lock);
+  });
+  takenFuture.wait();
+}
+
+HeldResultLock::~HeldResultLock() { Release(); }
+
+void HeldResultLock::Release() {
+  if (!holder_.joinable()) return;
+  release_.set_value();
+  holder_.join();
+}
 
 }  // namespace tarnwick::test

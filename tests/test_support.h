@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -94,6 +96,10 @@ class ForwardingFiles : public platform::FileSystem {
                                       platform::FileHandle& file) override {
     return System().CreateTemporary(target, temporary, file);
   }
+  platform::ErrorCode OpenForOverwrite(const std::u16string& target,
+                                       platform::FileHandle& file) override {
+    return System().OpenForOverwrite(target, file);
+  }
   platform::ErrorCode Write(platform::FileHandle file, const char* data, std::size_t size,
                             std::size_t& written) override {
     return System().Write(file, data, size, written);
@@ -108,9 +114,48 @@ class ForwardingFiles : public platform::FileSystem {
     return System().Replace(source, target);
   }
   platform::ErrorCode Remove(const std::u16string& path) override { return System().Remove(path); }
+  platform::ErrorCode LockResult(const std::u16string& path, std::uint32_t waitMilliseconds,
+                                 platform::FileHandle& lock) override {
+    return System().LockResult(path, waitMilliseconds, lock);
+  }
+  platform::ErrorCode Unlock(platform::FileHandle lock) override { return System().Unlock(lock); }
 
  protected:
   static platform::FileSystem& System() { return platform::SystemFiles(); }
+};
+
+// Sets an environment variable for one scope, then removes it; a null value
+// removes it at once. Programs started meanwhile inherit it.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(const char* name, const char* value);
+  ~EnvironmentScope();
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// Holds the lock of a result file on a thread of its own (a Windows mutex
+// belongs to its thread) from construction until Release or destruction, as
+// another run would.
+class HeldResultLock {
+ public:
+  explicit HeldResultLock(const std::u16string& path);
+  ~HeldResultLock();
+  HeldResultLock(const HeldResultLock&) = delete;
+  HeldResultLock& operator=(const HeldResultLock&) = delete;
+
+  // What taking the lock gave: 0 when it is held.
+  platform::ErrorCode Error() const { return error_; }
+  // Lets the lock go; may be called from any thread, once.
+  void Release();
+
+ private:
+  platform::ErrorCode error_ = 0;
+  std::promise<void> release_;
+  std::thread holder_;
 };
 
 // Installs a file system for one scope.

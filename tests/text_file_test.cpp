@@ -424,7 +424,10 @@ TEST(SaveFailures, MissingFolderCreatesNothing) {
   EXPECT_TRUE(fs::is_empty(scratch.Path()));
 }
 
-TEST(SaveFailures, UnwritableFolderKeepsTheTarget) {
+// A folder that takes no new file still lets a writable target be overwritten
+// in place; a missing target cannot be made there.
+TEST(SaveFailures, UnwritableFolderOverwritesAWritableTargetInPlace) {
+  const CodePageScope scope(1252);
   ScratchDir scratch;
   const fs::path folder = scratch.Path() / "locked";
   fs::create_directories(folder);
@@ -435,9 +438,11 @@ TEST(SaveFailures, UnwritableFolderKeepsTheTarget) {
   if (!probeError) {
     GTEST_SKIP() << "this user may write into a folder without write permission";
   }
-  EXPECT_THROW(SaveToFile(Make({u"new"}), test::Text(folder / "ok.txt"), std::nullopt),
+  SaveToFile(Make({u"new"}), test::Text(folder / "ok.txt"), std::nullopt);
+  EXPECT_EQ(test::ReadBytes(folder / "ok.txt"), "new\r\n");
+  EXPECT_THROW(SaveToFile(Make({u"new"}), test::Text(folder / "missing.txt"), std::nullopt),
                CreateError);
-  EXPECT_EQ(test::ReadBytes(folder / "ok.txt"), "old");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"ok.txt"});
 }
 
 // --- Links and permissions ---------------------------------------------------
@@ -508,7 +513,8 @@ enum class Fault {
   SizeTooLarge,
   ReadFails,
   ReadInSmallParts,
-  CreateTemporaryFails,
+  CreateTemporaryFails,  // for lack of permission, so the target is overwritten in place
+  CreateTemporaryAndOverwriteFail,
   WriteFailsPartWay,
   WriteTakesNone,
   WriteInSmallParts,
@@ -554,8 +560,18 @@ class FaultyFiles final : public test::ForwardingFiles {
 
   platform::ErrorCode CreateTemporary(const std::u16string& target, std::u16string& temporary,
                                       platform::FileHandle& file) override {
-    if (fault_ == Fault::CreateTemporaryFails) return Denied();
+    if (fault_ == Fault::CreateTemporaryFails || fault_ == Fault::CreateTemporaryAndOverwriteFail) {
+      return Denied();
+    }
     const platform::ErrorCode error = System().CreateTemporary(target, temporary, file);
+    if (error == 0) ++Opened;
+    return error;
+  }
+
+  platform::ErrorCode OpenForOverwrite(const std::u16string& target,
+                                       platform::FileHandle& file) override {
+    if (fault_ == Fault::CreateTemporaryAndOverwriteFail) return Denied();
+    const platform::ErrorCode error = System().OpenForOverwrite(target, file);
     if (error == 0) ++Opened;
     return error;
   }
@@ -644,7 +660,9 @@ TEST_P(SaveFaults, KeepTheOldFileWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SaveFaults,
     testing::Values(
-        SaveFaultCase{"create_temporary_fails", Fault::CreateTemporaryFails, Outcome::CreateFails},
+        SaveFaultCase{"create_temporary_fails", Fault::CreateTemporaryFails, Outcome::Saved},
+        SaveFaultCase{"create_temporary_and_overwrite_fail", Fault::CreateTemporaryAndOverwriteFail,
+                      Outcome::CreateFails},
         SaveFaultCase{"write_fails_part_way", Fault::WriteFailsPartWay, Outcome::WriteFails},
         SaveFaultCase{"write_takes_none", Fault::WriteTakesNone, Outcome::WriteFails},
         SaveFaultCase{"write_in_small_parts", Fault::WriteInSmallParts, Outcome::Saved},

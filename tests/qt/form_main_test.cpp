@@ -264,5 +264,22 @@ TEST_F(FormMainTest, FailingDropShowsTheErrorBoxAndTheNextDropRuns) {
   EXPECT_EQ(Result(), "[Old]\r\nkept=1\r\n\r\n[Gold]\r\ncount=12\r\n\r\n");
 }
 
+TEST_F(FormMainTest, DropWhileAnotherRunHoldsTheResultShowsTheErrorBox) {
+  test::WriteBytes(dir_.Path() / "ok.txt", "[Old]\r\nkept=1\r\n");
+  const test::HeldResultLock otherRun(PathOf("ok.txt"));
+  ASSERT_EQ(otherRun.Error(), 0u);
+  const test::EnvironmentScope shortWait("TARNWICK_TEST_LOCK_WAIT_MS", "100");
+  QMimeData drop;
+  drop.setUrls({Fixture("a.txt", "[Gold]\r\ncount=12\r\n")});
+  test::MessageBoxAnswer answer;
+  DragAndDrop(&form_, drop);
+  ASSERT_TRUE(answer.Shown());
+  EXPECT_EQ(answer.Icon(), QMessageBox::Critical);
+  EXPECT_EQ(answer.Text(),
+            u"The result file \"" + PathOf("ok.txt") + u"\" is being updated by another run.");
+  EXPECT_EQ(Lines(), MemoWith({test::U(kStartLine), PathOf("a.txt")}));
+  EXPECT_EQ(Result(), "[Old]\r\nkept=1\r\n");
+}
+
 }  // namespace
 }  // namespace tarnwick::desktop

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,32 @@ TEST_F(TarnwickExe, ADropOfNoPathsStillWritesTheResultFile) {
   EXPECT_EQ(program.MemoLines(), expected);
   EXPECT_TRUE(std::filesystem::exists(PathOf(File(u"ok.txt"))));
   EXPECT_EQ(program.Close(), 0u);
+}
+
+TEST_F(TarnwickExe, DropWhileAnotherRunHoldsTheResultShowsTheErrorBox) {
+  WriteBytes(File(u"ok.txt"), "[Old]\r\nkept=1\r\n");
+  const HeldResultLock otherRun(File(u"ok.txt"));
+  ASSERT_EQ(otherRun.Error(), 0u);
+  std::optional<RunningProgram> program;
+  {
+    const EnvironmentScope shortWait("TARNWICK_TEST_LOCK_WAIT_MS", "200");
+    program.emplace(BuiltProgram(), Folder());
+  }
+  ASSERT_TRUE(program->Started());
+
+  ErrorBoxWatcher watcher(program->ProcessId());
+  PostMessageW(program->Window(), WM_DROPFILES, 0, 0);
+  const std::optional<ErrorBox> box = watcher.Wait();
+
+  ASSERT_TRUE(box.has_value()) << "no error box appeared";
+  EXPECT_EQ(box->Text,
+            u"The result file \"" + Folder() + u"\\ok.txt\" is being updated by another run.");
+  std::vector<std::u16string> expected = Instructions;
+  expected.push_back(StartLine);
+  EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(program->Window()) != FALSE; }));
+  EXPECT_EQ(program->MemoLines(), expected) << "no success line";
+  EXPECT_EQ(ReadBytes(File(u"ok.txt")), "[Old]\r\nkept=1\r\n");
+  EXPECT_EQ(program->Close(), 0u);
 }
 
 struct CopyCase {

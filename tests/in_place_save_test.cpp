@@ -1,0 +1,243 @@
+// A writable ok.txt in a folder that refuses new files: the save falls back
+// to overwriting ok.txt in place, which keeps its owner, permissions and links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/drop_intake.h"
+#include "docs/failure.h"
+#include "docs/unicode.h"
+#include "platform/platform.h"
+#include "tests/merge_program.h"
+#include "tests/test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ErrorCode;
+using platform::FileHandle;
+using test::ScratchDir;
+
+constexpr std::string_view kOld = "[Total]\r\nx=5\r\n\r\n";
+constexpr std::string_view kInput = "[Total]\r\nx=1\r\n";
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::u16string CreateMessage(const std::u16string& path, ErrorCode code) {
+  return u"Cannot create file \"" + platform::FullPath(path) + u"\". " + platform::ErrorText(code);
+}
+
+// --- Injected: the folder refuses the temporary file ---------------------------
+
+// An error that refuses no permission: the disk is full.
+#ifdef _WIN32
+constexpr ErrorCode kDiskFull = ERROR_DISK_FULL;
+#else
+constexpr ErrorCode kDiskFull = ENOSPC;
+#endif
+
+enum class Refusal { Permission, PermissionThenWriteFails, DiskFull };
+
+// The system's files, whose folder refuses every temporary file.
+class RefusingFiles : public test::ForwardingFiles {
+ public:
+  explicit RefusingFiles(Refusal refusal) : refusal_(refusal) {}
+
+  int Open = 0;
+
+  ErrorCode CreateTemporary(const std::u16string&, std::u16string&, FileHandle&) override {
+    return refusal_ == Refusal::DiskFull ? kDiskFull : platform::AccessDeniedCode();
+  }
+  ErrorCode OpenForReading(const std::u16string& path, FileHandle& file) override {
+    const ErrorCode error = System().OpenForReading(path, file);
+    Open += error == 0 ? 1 : 0;
+    return error;
+  }
+  ErrorCode OpenForOverwrite(const std::u16string& target, FileHandle& file) override {
+    const ErrorCode error = System().OpenForOverwrite(target, file);
+    Open += error == 0 ? 1 : 0;
+    return error;
+  }
+  ErrorCode Write(FileHandle file, const char* data, std::size_t size,
+                  std::size_t& written) override {
+    if (refusal_ == Refusal::PermissionThenWriteFails && ++writes_ > 1) return kDiskFull;
+    return System().Write(file, data, std::min<std::size_t>(size, 4), written);
+  }
+  ErrorCode Close(FileHandle file) override {
+    --Open;
+    return System().Close(file);
+  }
+
+ private:
+  Refusal refusal_;
+  int writes_ = 0;
+};
+
+struct RefusalCase {
+  const char* Name;
+  Refusal Injected;
+  const char* Message;  // empty when the save succeeds; "create" for the create error
+};
+
+class RefusedTemporary : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
+  const RefusalCase& c = GetParam();
+  const test::CodePageScope codePage(1252);
+  ScratchDir dir;
+  const std::u16string output = dir.File(u"ok.txt");
+  test::WriteBytes(output, kOld);
+  test::WriteBytes(dir.File(u"in.txt"), kInput);
+  fs::create_hard_link(test::PathOf(output), dir.Path() / "link.txt");
+#ifdef _WIN32
+  ASSERT_NE(SetFileAttributesW(fs::path(dir.Path() / "ok.txt").c_str(), FILE_ATTRIBUTE_HIDDEN),
+            FALSE);
+#else
+  fs::permissions(test::PathOf(output), fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::others_read | fs::perms::others_write);
+#endif
+  const auto permissions = fs::status(test::PathOf(output)).permissions();
+  const auto before = Names(dir.Path());
+  RefusingFiles files(c.Injected);
+  std::u16string message;
+  {
+    const test::FilesScope scope(files);
+    try {
+      RunDrop({output, dir.File(u"in.txt")}, output, NativePathRules(),
+              [](const std::u16string&) {});
+    } catch (const Failure& failure) {
+      message = failure.Message();
+    }
+  }
+  EXPECT_EQ(files.Open, 0) << "every file opened is closed again";
+  EXPECT_EQ(Names(dir.Path()), before) << "nothing is created";
+  const std::string expected = std::string(c.Message);
+  if (expected.empty()) {
+    EXPECT_EQ(message, u"");
+    EXPECT_EQ(test::ReadBytes(output), "[Total]\r\nx=6\r\n\r\n");
+  } else if (expected == "create") {
+    EXPECT_EQ(message, CreateMessage(output, kDiskFull));
+    EXPECT_EQ(test::ReadBytes(output), kOld);
+  } else {
+    EXPECT_EQ(ToUtf8(message), expected);
+  }
+  EXPECT_TRUE(fs::equivalent(test::PathOf(output), dir.Path() / "link.txt")) << "one file";
+  EXPECT_EQ(test::ReadBytes(dir.Path() / "link.txt"), test::ReadBytes(output));
+  EXPECT_EQ(fs::status(test::PathOf(output)).permissions(), permissions);
+#ifdef _WIN32
+  EXPECT_NE(GetFileAttributesW(fs::path(dir.Path() / "ok.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN,
+            0u);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Save, RefusedTemporary,
+    testing::Values(RefusalCase{"ForLackOfPermission", Refusal::Permission, ""},
+                    RefusalCase{"ThenAWriteFails", Refusal::PermissionThenWriteFails,
+                                "Stream write error"},
+                    RefusalCase{"ForAnotherReason", Refusal::DiskFull, "create"}),
+    test::RowName());
+
+// --- Real: an unprivileged user and a folder without write permission -----------
+
+#ifndef _WIN32
+struct UnprivilegedCase {
+  const char* Name;
+  bool ResultExists;
+  fs::perms ResultMode;
+  bool Saves;  // else it fails with the create error
+};
+
+class UnprivilegedUser : public testing::TestWithParam<UnprivilegedCase> {};
+
+TEST_P(UnprivilegedUser, InAFolderWithoutWritePermission) {
+  const UnprivilegedCase& c = GetParam();
+  ScratchDir dir;
+  ScratchDir capture;
+  test::WriteBytes(dir.Path() / "in.txt", kInput);
+  if (c.ResultExists) {
+    test::WriteBytes(dir.Path() / "ok.txt", kOld);
+    fs::create_hard_link(dir.Path() / "ok.txt", dir.Path() / "link.txt");
+    fs::permissions(dir.Path() / "ok.txt", c.ResultMode);
+  }
+  // Root runs the program as nobody; anyone else is unprivileged already.
+  test::ProgramSetup setup{
+      .WorkDir = dir.Path(), .Out = capture.Path() / "out.txt", .Err = capture.Path() / "err.txt"};
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "this system has no user nobody";
+    setup.User = nobody->pw_uid;
+    setup.Group = nobody->pw_gid;
+  }
+  struct stat before {};
+  if (c.ResultExists) {
+    ASSERT_EQ(stat((dir.Path() / "ok.txt").c_str(), &before), 0);
+  }
+  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const auto names = Names(dir.Path());
+
+  const int status = test::RunMergeProgram({u"ok.txt", u"in.txt"}, setup);
+  const std::string err = test::ReadBytes(setup.Err);
+
+  EXPECT_EQ(Names(dir.Path()), names) << "nothing is created";
+  if (!c.Saves) {
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, ToUtf8(CreateMessage(dir.File(u"ok.txt"), platform::AccessDeniedCode())) + "\n");
+    if (c.ResultExists) {
+      EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), kOld);
+    }
+    return;
+  }
+  EXPECT_EQ(status, 0) << err;
+  const std::string mark = platform::DefaultCodePageIsUtf8() ? "\xEF\xBB\xBF" : "";
+  EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), mark + "[Total]\r\nx=6\r\n\r\n");
+  EXPECT_EQ(test::ReadBytes(dir.Path() / "link.txt"), mark + "[Total]\r\nx=6\r\n\r\n");
+  struct stat after {};
+  ASSERT_EQ(stat((dir.Path() / "ok.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a replacement";
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_nlink, 2u);
+}
+
+constexpr fs::perms kEveryoneReadsAndWrites = fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::group_read | fs::perms::group_write |
+                                              fs::perms::others_read | fs::perms::others_write;
+constexpr fs::perms kEveryoneReads =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+INSTANTIATE_TEST_SUITE_P(
+    Save, UnprivilegedUser,
+    testing::Values(UnprivilegedCase{"WritableResultIsOverwrittenInPlace", true,
+                                     kEveryoneReadsAndWrites, true},
+                    UnprivilegedCase{"ReadOnlyResultFails", true, kEveryoneReads, false},
+                    UnprivilegedCase{"MissingResultFails", false, fs::perms::none, false}),
+    test::RowName());
+#endif
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,181 @@
+#include "tests/merge_program.h"
+
+#include <cerrno>
+#include <string_view>
+
+#include "docs/unicode.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" char** environ;
+#endif
+
+namespace tarnwick::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLockWaitVariable = "TARNWICK_TEST_LOCK_WAIT_MS";
+
+#ifdef _WIN32
+// Quotes one argument for the command line of a Windows program.
+std::wstring Quoted(const std::u16string& arg) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const char16_t unit : arg) {
+    if (unit == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(unit == u'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += static_cast<wchar_t>(unit);
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+HANDLE InheritableFile(const fs::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE Handle(std::intptr_t process) { return reinterpret_cast<HANDLE>(process); }
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const ProgramSetup& setup) {
+  const fs::path program = fs::absolute(TARNWICK_MERGE_EXE);
+  std::wstring commandLine = Quoted(program.u16string());
+  for (const std::u16string& arg : args) commandLine += L" " + Quoted(arg);
+  HANDLE outFile = InheritableFile(setup.Out);
+  HANDLE errFile = InheritableFile(setup.Err);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = outFile;
+  startup.hStdError = errFile;
+  PROCESS_INFORMATION process{};
+  // The child inherits the variable; the suites start their programs from one thread.
+  if (setup.LockWaitMilliseconds) {
+    SetEnvironmentVariableA(kLockWaitVariable, std::to_string(*setup.LockWaitMilliseconds).c_str());
+  }
+  started_ =
+      CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                     nullptr, setup.WorkDir.wstring().c_str(), &startup, &process) != FALSE;
+  if (setup.LockWaitMilliseconds) SetEnvironmentVariableA(kLockWaitVariable, nullptr);
+  CloseHandle(outFile);
+  CloseHandle(errFile);
+  if (!started_) return;
+  CloseHandle(process.hThread);
+  process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
+}
+
+MergeProgram::~MergeProgram() {
+  if (!started_) return;
+  if (!ended_) {
+    Kill();
+    Wait();
+  }
+  CloseHandle(Handle(process_));
+}
+
+int MergeProgram::Wait() {
+  if (!started_ || ended_) return status_;
+  WaitForSingleObject(Handle(process_), INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(Handle(process_), &status);
+  ended_ = true;
+  status_ = killed_ ? -1 : static_cast<int>(status);
+  return status_;
+}
+
+void MergeProgram::Kill() {
+  if (!started_ || ended_) return;
+  killed_ = TerminateProcess(Handle(process_), 1) != FALSE;
+}
+#else
+MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const ProgramSetup& setup) {
+  // Everything the child needs is made before the fork, which leaves it only system calls.
+  const std::string program = fs::absolute(TARNWICK_MERGE_EXE).string();
+  std::vector<std::string> argv{program};
+  for (const std::u16string& arg : args) argv.push_back(ToUtf8(arg));
+  std::vector<char*> argPointers;
+  for (std::string& arg : argv) argPointers.push_back(arg.data());
+  argPointers.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!std::string_view(*variable).starts_with(std::string(kLockWaitVariable) + "=")) {
+      environment.emplace_back(*variable);
+    }
+  }
+  if (setup.LockWaitMilliseconds) {
+    environment.push_back(std::string(kLockWaitVariable) + "=" +
+                          std::to_string(*setup.LockWaitMilliseconds));
+  }
+  std::vector<char*> environmentPointers;
+  for (std::string& variable : environment) environmentPointers.push_back(variable.data());
+  environmentPointers.push_back(nullptr);
+  const std::string out = setup.Out.string();
+  const std::string err = setup.Err.string();
+  const std::string workDir = setup.WorkDir.string();
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0 ||
+        chdir(workDir.c_str()) != 0) {
+      _exit(127);
+    }
+    if (setup.Group && (setgroups(0, nullptr) != 0 || setgid(*setup.Group) != 0)) _exit(127);
+    if (setup.User && setuid(*setup.User) != 0) _exit(127);
+    execve(program.c_str(), argPointers.data(), environmentPointers.data());
+    _exit(127);
+  }
+  started_ = child > 0;
+  process_ = child;
+}
+
+MergeProgram::~MergeProgram() {
+  if (started_ && !ended_) {
+    Kill();
+    Wait();
+  }
+}
+
+int MergeProgram::Wait() {
+  if (!started_ || ended_) return status_;
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = waitpid(static_cast<pid_t>(process_), &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  ended_ = true;
+  status_ = waited == process_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status_;
+}
+
+void MergeProgram::Kill() {
+  if (started_ && !ended_) killed_ = kill(static_cast<pid_t>(process_), SIGKILL) == 0;
+}
+#endif
+
+int RunMergeProgram(const std::vector<std::u16string>& args, const ProgramSetup& setup) {
+  MergeProgram program(args, setup);
+  return program.Wait();
+}
+
+}  // namespace tarnwick::test
