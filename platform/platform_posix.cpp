@@ -353,14 +353,9 @@ class PosixFiles final : public FileSystem {
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return LastError();
     struct stat info {};
-    ErrorCode error = 0;
-    if (fstat(descriptor, &info) != 0) {
-      error = LastError();
-    } else if (!S_ISREG(info.st_mode)) {
-      error = EINVAL;
-    } else if (ftruncate(descriptor, 0) != 0) {
-      error = LastError();
-    }
+    ErrorCode error = fstat(descriptor, &info) != 0 ? LastError() : 0;
+    if (error == 0 && !S_ISREG(info.st_mode)) error = EINVAL;
+    if (error == 0 && ftruncate(descriptor, 0) != 0) error = LastError();
     if (error != 0) {
       close(descriptor);
       return error;

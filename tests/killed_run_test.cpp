@@ -24,7 +24,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kKills = 100;
+// About 250 KB, so that many kills fall while the result is written; the
+// sanitizers make every run several times slower, so the file is smaller there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kBallastSections = 1000;
+#else
 constexpr int kBallastSections = 5000;
+#endif
 
 // The running total the drops count up, first in ok.txt, then the ballast
 // that makes the file large, in the form a save writes it.
@@ -69,16 +75,24 @@ class KilledRuns : public testing::Test {
 TEST_F(KilledRuns, LeaveTheOldResultOrTheNewOneWhole) {
   long long count = 0;
   test::WriteBytes(dir_.Path() / "ok.txt", ResultWithCount(count));
-  // Runs left alone tell how long one takes, so the kills fall across all of it.
-  Clock::duration longest{};
+  // Runs left alone tell how long one takes, and a run that only prints its
+  // version how long the start alone takes, so the kills fall on the work.
+  std::vector<Clock::duration> runs;
   for (int run = 0; run < 3; ++run) {
     const Clock::time_point start = Clock::now();
     ASSERT_EQ(Start()->Wait(), 0) << Err();
-    longest = std::max(longest, Clock::now() - start);
+    runs.push_back(Clock::now() - start);
     ASSERT_EQ(Result(), ResultWithCount(++count)) << "the save writes the expected form";
   }
+  std::sort(runs.begin(), runs.end());
+  const Clock::time_point versionStart = Clock::now();
+  ASSERT_EQ(test::RunMergeProgram({u"--version"}, {.WorkDir = dir_.Path(),
+                                                   .Out = capture_.Path() / "out.txt",
+                                                   .Err = capture_.Path() / "err.txt"}),
+            0);
+  const Clock::duration startUp = std::min(Clock::now() - versionStart, runs[1] / 2);
   std::mt19937 random(20250613);
-  std::uniform_int_distribution<long long> moment(0, (longest + longest / 4).count());
+  std::uniform_int_distribution<long long> moment(startUp.count(), (runs[1] * 11 / 10).count());
   int killed = 0;
   int keptOld = 0;
   int leftTemporaries = 0;
