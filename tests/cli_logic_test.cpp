@@ -212,7 +212,7 @@ TEST(ProgressLine, ShowsAfterHalfASecondRedrawsInPlaceAndClearsOnce) {
   screen.Line.FileDone(3, 0);
   EXPECT_EQ(screen.Take(), u"\r4 of 4 files, 20.0 MB, 0.0 MB/s ");
   screen.Line.Clear();
-  EXPECT_EQ(screen.Take(), u"\r" + std::u16string(32, u' ') + u"\r");
+  EXPECT_EQ(screen.Take(), u"\r                                \r");
   screen.Line.Clear();
   EXPECT_EQ(screen.Take(), u"");
 }

@@ -9,19 +9,33 @@ namespace tarnwick {
 
 namespace {
 
-std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
+// Built by appending: GCC 12 warns falsely of overlapping copies in a literal
+// plus a temporary string.
+std::u16string Quoted(std::u16string_view text) {
+  std::u16string quoted(u"\"");
+  quoted += text;
+  quoted += u'"';
+  return quoted;
+}
 
 std::u16string EntryText(std::u16string_view section, std::u16string_view ident) {
-  return u"[" + std::u16string(section) + u"] " + std::u16string(ident);
+  std::u16string entry(u"[");
+  entry += section;
+  entry += u"] ";
+  entry += ident;
+  return entry;
 }
 
 std::u16string Number(std::uint64_t value) { return Int64ToText(static_cast<std::int64_t>(value)); }
 
 std::u16string LineText(const NotedLine& line) {
-  const std::u16string at = u"  line " + Number(line.Line) + u": ";
+  std::u16string at(u"  line ");
+  at += Number(line.Line);
+  at += u": ";
   const std::u16string value =
       at + EntryText(line.Section, line.Ident) + u": value " + Quoted(line.Text);
-  const std::u16string firstHeader = u" of line " + Number(line.FirstHeaderLine);
+  std::u16string firstHeader(u" of line ");
+  firstHeader += Number(line.FirstHeaderLine);
   switch (ReasonOf(line)) {
     case ReportReason::ValueNotInteger:
       return value + u" is not an integer: counted 0";
@@ -64,7 +78,9 @@ bool ChangesEntry(const WrittenTotal& written) {
 }
 
 std::u16string DryRunText(const MergeRecord& record, std::u16string_view outputPath) {
-  std::u16string text = u"Dry run: nothing written to " + std::u16string(outputPath) + u"\n";
+  std::u16string text(u"Dry run: nothing written to ");
+  text += outputPath;
+  text += u"\n";
   std::size_t unchanged = 0;
   for (const WrittenTotal& written : record.Totals) {
     if (!ChangesEntry(written)) {

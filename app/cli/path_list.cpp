@@ -38,17 +38,16 @@ std::optional<std::u16string> Utf16(std::string_view bytes, bool bigEndian) {
 
 }  // namespace
 
-[[noreturn]] void ThrowUnreadableList(std::u16string_view listName, platform::ErrorCode error) {
-  throw Failure(u"Cannot read the file list \"" + std::u16string(listName) + u"\". " +
-                platform::ErrorText(error));
+[[noreturn]] void ThrowUnreadableList(const std::u16string& listName, platform::ErrorCode error) {
+  throw Failure(u"Cannot read the file list \"" + listName + u"\". " + platform::ErrorText(error));
 }
 
-std::vector<std::u16string> PathsFromList(std::string_view bytes, std::u16string_view listName) {
+std::vector<std::u16string> PathsFromList(std::string_view bytes, const std::u16string& listName) {
   const auto same = [](std::u16string_view line) { return std::u16string(line); };
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
     const auto text = Utf16(bytes.substr(2), bytes[0] == '\xFE');
     if (!text) {
-      throw Failure(u"The file list \"" + std::u16string(listName) +
+      throw Failure(u"The file list \"" + listName +
                     u"\" is UTF-16 by its mark but has an odd number of bytes");
     }
     return Lines(std::u16string_view(*text), same);

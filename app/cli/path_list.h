@@ -15,10 +15,10 @@ namespace tarnwick {
 // CR LF and LF end a line; empty lines are skipped; nothing else is trimmed.
 // Throws Failure "The file list "%s" is UTF-16 by its mark but has an odd
 // number of bytes", naming the list by listName.
-std::vector<std::u16string> PathsFromList(std::string_view bytes, std::u16string_view listName);
+std::vector<std::u16string> PathsFromList(std::string_view bytes, const std::u16string& listName);
 
 // Throws Failure "Cannot read the file list "%s". %s" with the system's text.
-[[noreturn]] void ThrowUnreadableList(std::u16string_view listName, platform::ErrorCode error);
+[[noreturn]] void ThrowUnreadableList(const std::u16string& listName, platform::ErrorCode error);
 
 // The bytes of a file, read through the platform's files; throws as
 // ThrowUnreadableList when it cannot.

@@ -45,7 +45,9 @@ void ProgressLine::FileDone(std::size_t /*index*/, std::uint64_t bytes) {
 
 void ProgressLine::Clear() {
   if (shownLength_ == 0) return;
-  write_(u"\r" + std::u16string(shownLength_, u' ') + u"\r");
+  std::u16string blanks(shownLength_ + 2, u' ');
+  blanks.front() = blanks.back() = u'\r';
+  write_(blanks);
   shownLength_ = 0;
 }
 
