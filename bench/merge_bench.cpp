@@ -2,7 +2,8 @@
 // (`wc -l` over the same files) and a plain Python configparser script doing
 // the same sums, each in a child process of its own: wall and CPU time, files/s,
 // MB/s and peak memory (the child's ru_maxrss). The drop also runs on a quarter
-// of the files, for the linear-growth check.
+// of the files, for the linear-growth check, and with --report, whose cost
+// against the plain drop has a target of its own.
 //   merge_bench [--files N] [--repeat N] [--keep] [SCRATCH]
 // The inputs are generated under SCRATCH (default /tmp/tarnwick-merge-bench), in
 // turn in the default code page, UTF-8 with its mark and UTF-16LE with its mark,
@@ -97,7 +98,9 @@ double Seconds(const timeval& time) {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-// Runs a program in folder with its output discarded; fails when it fails.
+// Runs a program in folder with its output discarded and its standard error
+// in a file, so that no run has a terminal (no progress line); fails when it
+// fails, with what it said.
 Run RunChild(const std::vector<std::string>& argv, const fs::path& folder) {
   std::vector<char*> pointers;
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
@@ -106,7 +109,11 @@ Run RunChild(const std::vector<std::string>& argv, const fs::path& folder) {
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, 1) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    const int err = open((folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null < 0 || err < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
     execvp(pointers[0], pointers.data());
     _exit(127);
   }
@@ -115,7 +122,10 @@ Run RunChild(const std::vector<std::string>& argv, const fs::path& folder) {
   if (child < 0 || wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4");
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status));
+    std::ifstream err(folder / "stderr.txt");
+    const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    throw std::runtime_error(argv[0] + " failed with status " + std::to_string(status) + ": " +
+                             said);
   }
   return {wall.count(), Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
           static_cast<double>(usage.ru_maxrss) / 1024.0};
@@ -220,6 +230,7 @@ int main(int argc, char** argv) {
     const Run floor = BestOf(repeat, wc, work);
     const Run small = BestOf(repeat, command({TARNWICK_MERGE_EXE}, quarter), work, ok);
     const Run drop = BestOf(repeat, command({TARNWICK_MERGE_EXE}, files), work, ok);
+    const Run report = BestOf(repeat, command({TARNWICK_MERGE_EXE, "--report"}, files), work, ok);
     fs::remove(scriptOk);
     const Run script = RunChild(
         command({"python3", TARNWICK_BENCH_DIR "/configparser_merge.py", "-o", scriptOk.string()},
@@ -239,10 +250,12 @@ int main(int argc, char** argv) {
     row("wc -l (floor)", floor, files, megabytes);
     row("tarnwick-merge, a quarter", small, quarter, quarterMegabytes);
     row("tarnwick-merge, all files", drop, files, megabytes);
+    row("tarnwick-merge --report", report, files, megabytes);
     row("configparser script", script, files, megabytes);
 
     const double versusFloor = drop.Wall / floor.Wall;
     const double versusScript = script.Wall / drop.Wall;
+    const double reportCost = report.Wall / drop.Wall;
     const double peakLimit = 64 + 4 * largestMb;
     const double growth = (drop.Wall / small.Wall) / (megabytes / quarterMegabytes);
     const double cpuGrowth = (drop.Cpu / small.Cpu) / (megabytes / quarterMegabytes);
@@ -250,6 +263,8 @@ int main(int argc, char** argv) {
                 Verdict(versusFloor <= 4));
     std::printf("script / drop         %7.1f x   target >= 50 x     %s\n", versusScript,
                 Verdict(versusScript >= 50));
+    std::printf("--report / drop       %7.2f x   target <= 1.5 x    %s (%.2f in CPU)\n",
+                reportCost, Verdict(reportCost <= 1.5), report.Cpu / drop.Cpu);
     std::printf("peak memory           %7.1f MB  target < %.1f MB  %s\n", drop.PeakMb, peakLimit,
                 Verdict(drop.PeakMb < peakLimit));
     std::printf(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "docs/unicode.h"
@@ -136,8 +137,9 @@ class Parser {
       if (at_ >= text_.size() || text_[at_] != u'"') return false;
       std::u16string key;
       if (!String(key) || !Take(u':')) return false;
-      value.Members.emplace_back(std::move(key), JsonValue{});
-      if (!Value(value.Members.back().second)) return false;
+      value.Keys.push_back(std::move(key));
+      value.Items.emplace_back();
+      if (!Value(value.Items.back())) return false;
     } while (Take(u','));
     return Take(u'}');
   }
@@ -154,8 +156,8 @@ const JsonValue& Missing() {
 }  // namespace
 
 const JsonValue& JsonValue::operator[](std::u16string_view key) const {
-  for (const auto& [name, value] : Members) {
-    if (name == key) return value;
+  for (std::size_t i = 0; i < Keys.size(); ++i) {
+    if (Keys[i] == key) return Items[i];
   }
   ADD_FAILURE() << "no member \"" << ToUtf8(key) << "\"";
   return Missing();
@@ -168,10 +170,7 @@ const JsonValue& JsonValue::operator[](std::size_t index) const {
 }
 
 bool JsonValue::Has(std::u16string_view key) const {
-  for (const auto& member : Members) {
-    if (member.first == key) return true;
-  }
-  return false;
+  return std::find(Keys.begin(), Keys.end(), key) != Keys.end();
 }
 
 std::optional<JsonValue> ParseJson(std::string_view utf8) {

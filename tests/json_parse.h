@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +15,9 @@ struct JsonValue {
   Type Kind = Type::Null;
   bool Bool = false;
   std::int64_t Integer = 0;
-  std::u16string String;  // escapes resolved; an escaped lone surrogate stays one
-  std::vector<JsonValue> Items;
-  std::vector<std::pair<std::u16string, JsonValue>> Members;  // in document order
+  std::u16string String;             // escapes resolved; an escaped lone surrogate stays one
+  std::vector<JsonValue> Items;      // an array's items, or an object's member values
+  std::vector<std::u16string> Keys;  // an object's member names, one for each item
 
   // The member of an object; fails the test (returning a null value) when missing.
   const JsonValue& operator[](std::u16string_view key) const;
