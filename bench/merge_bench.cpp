@@ -263,8 +263,8 @@ int main(int argc, char** argv) {
                 Verdict(versusFloor <= 4));
     std::printf("script / drop         %7.1f x   target >= 50 x     %s\n", versusScript,
                 Verdict(versusScript >= 50));
-    std::printf("--report / drop       %7.2f x   target <= 1.5 x    %s (%.2f in CPU)\n",
-                reportCost, Verdict(reportCost <= 1.5), report.Cpu / drop.Cpu);
+    std::printf("--report / drop       %7.2f x   target <= 1.5 x    %s (%.2f in CPU)\n", reportCost,
+                Verdict(reportCost <= 1.5), report.Cpu / drop.Cpu);
     std::printf("peak memory           %7.1f MB  target < %.1f MB  %s\n", drop.PeakMb, peakLimit,
                 Verdict(drop.PeakMb < peakLimit));
     std::printf(

@@ -307,6 +307,15 @@ TEST(ReportText, SaysSoInOneLineWhenThereIsNothing) {
   EXPECT_EQ(ToUtf8(text), "Report: nothing to report, every line counted as its text suggests\n");
 }
 
+TEST(MergeRecorder, KeepsTotalsOnlyWhenAsked) {
+  const std::u16string old = u"1";
+  for (const bool keep : {true, false}) {
+    MergeRecorder recorder(keep);
+    recorder.TotalWritten(u"K", u"v", &old, 2);
+    EXPECT_EQ(recorder.Record().Totals.size(), keep ? 1u : 0u);
+  }
+}
+
 TEST(MergeRecorder, PutsALateNoteInItsLinesPlace) {
   MergeRecorder recorder;
   recorder.FileStarted(0, u"a.txt", ListedFileKind::File);

@@ -77,9 +77,11 @@ bool HasReport(const ListedFile& file);
 bool NothingToReport(const MergeRecord& record);
 
 // Keeps what a merge tells it in a MergeRecord. Copies only the noted lines,
-// never the lines that count.
+// never the lines that count, and the totals only when asked to.
 class MergeRecorder : public MergeObserver {
  public:
+  explicit MergeRecorder(bool keepTotals = true) : keepTotals_(keepTotals) {}
+
   const MergeRecord& Record() const { return record_; }
 
   void FileStarted(std::size_t index, const std::u16string& path, ListedFileKind kind) override;
@@ -89,6 +91,7 @@ class MergeRecorder : public MergeObserver {
                     const std::u16string* oldValue, std::int64_t total) override;
 
  private:
+  bool keepTotals_;
   MergeRecord record_;
 };
 

@@ -215,7 +215,8 @@ int Merge(const Options& options) {
                      [](std::u16string_view text) { WriteText(Stream::Err, text); });
     observers.Add(*progress);
   }
-  MergeRecorder recorder;
+  // The text report prints no totals, so it keeps none.
+  MergeRecorder recorder(options.DryRun || options.Json);
   if (options.DryRun || options.Report || options.Json) observers.Add(recorder);
   const auto clearProgress = [&] {
     if (progress) progress->Clear();
