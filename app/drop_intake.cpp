@@ -74,6 +74,10 @@ bool SameTextAsciiCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+bool IsAcceptedPath(std::u16string_view path, const PathRules& rules) {
+  return SameTextAsciiCase(ExtensionOf(path, rules), kAcceptedExtension);
+}
+
 std::u16string OutputPathFor(std::u16string_view currentDirectory, const PathRules& rules) {
   std::u16string path(currentDirectory);
   path += rules.Separator;
@@ -91,7 +95,7 @@ void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16stri
   appendLine(std::u16string(kStartLine));
   std::vector<std::u16string> fileList;
   for (const std::u16string& path : droppedPaths) {
-    if (!SameTextAsciiCase(ExtensionOf(path, rules), kAcceptedExtension)) continue;
+    if (!IsAcceptedPath(path, rules)) continue;
     fileList.push_back(path);
     appendLine(path);
   }

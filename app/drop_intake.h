@@ -32,6 +32,10 @@ std::u16string_view ExtensionOf(std::u16string_view path, const PathRules& rules
 // Equal length and equal code units once a to z are turned into A to Z.
 bool SameTextAsciiCase(std::u16string_view a, std::u16string_view b);
 
+// True when a dropped path is kept for the merge: its extension is ".txt" in
+// any ASCII letter case.
+bool IsAcceptedPath(std::u16string_view path, const PathRules& rules);
+
 // The current directory joined with "ok.txt" by plain concatenation.
 std::u16string OutputPathFor(std::u16string_view currentDirectory, const PathRules& rules);
 

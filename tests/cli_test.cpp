@@ -9,68 +9,18 @@
 
 #include "docs/unicode.h"
 #include "platform/platform.h"
-#include "tests/merge_program.h"
+#include "tests/cli_support.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScratchDir;
-
-struct Outcome {
-  int Status = -1;
-  std::string Out;  // line ends turned into "\n"
-  std::string Err;
-};
-
-std::string WithoutCr(std::string text) {
-  std::string plain;
-  for (const char c : text) {
-    if (c != '\r') plain += c;
-  }
-  return plain;
-}
-
-// A folder to run tarnwick-merge in, with its output captured elsewhere.
-class CliFolder : public testing::Test {
- protected:
-  Outcome Run(const std::vector<std::u16string>& args) {
-    const fs::path out = capture_.Path() / "out.txt";
-    const fs::path err = capture_.Path() / "err.txt";
-    Outcome outcome;
-    outcome.Status = test::RunMergeProgram(args, {.WorkDir = dir_.Path(), .Out = out, .Err = err});
-    outcome.Out = WithoutCr(test::ReadBytes(out));
-    outcome.Err = WithoutCr(test::ReadBytes(err));
-    return outcome;
-  }
-
-  void Write(std::string_view name, std::string_view bytes) const {
-    test::WriteBytes(dir_.Path() / name, bytes);
-  }
-  std::string Read(std::string_view name) const { return test::ReadBytes(dir_.Path() / name); }
-  // The full path of a name in the folder, as the program prints it (UTF-8).
-  std::string Full(std::string_view name) const { return ToUtf8(dir_.File(FromUtf8(name))); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  ScratchDir dir_;
-  ScratchDir capture_;
-};
-
-// The mark a new result file gets when the default code page is UTF-8.
-std::string NewFileMark() { return platform::DefaultCodePageIsUtf8() ? "\xEF\xBB\xBF" : ""; }
-
-const std::string kStart =
-    "\xE5\xBC\x80\xE5\xA7\x8B\xE5\x90\x88\xE5\xB9\xB6\xE6\x96\x87\xE6\x9C\xAC"
-    "\xE6\x95\xB0\xE6\x8D\xAE...\n";
-const std::string kSuccess = "\xE5\x90\x88\xE5\xB9\xB6\xE6\x88\x90\xE5\x8A\x9F\xEF\xBC\x9A";
+using test::CliFolder;
+using test::kStart;
+using test::kSuccess;
+using test::NewFileMark;
+using test::Outcome;
 
 TEST_F(CliFolder, OverviewWorkedExampleInAnEmptyFolder) {
   Write("a.txt", "[Gold]\r\ncount=12\r\n");

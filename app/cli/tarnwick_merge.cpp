@@ -1,6 +1,6 @@
 // tarnwick-merge: one drop from the command line, for scripts and for testing
 // the whole road without a window.
-#include <cstdio>
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
@@ -8,69 +8,71 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cli/console.h"
+#include "app/cli/merge_json.h"
+#include "app/cli/merge_record.h"
+#include "app/cli/merge_text.h"
+#include "app/cli/observer_fan_out.h"
+#include "app/cli/path_list.h"
+#include "app/cli/progress_line.h"
 #include "app/drop_intake.h"
 #include "docs/failure.h"
 #include "docs/unicode.h"
 #include "platform/platform.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace tarnwick {
 namespace {
 
-constexpr std::u16string_view kUsage = u"usage: tarnwick-merge [-o OUTPUT] FILE...";
+constexpr std::u16string_view kUsage =
+    u"usage: tarnwick-merge [-o OUTPUT] FILE...\n"
+    u"       tarnwick-merge [OPTION]... [FILE]... [--files-from LIST]...";
 constexpr std::u16string_view kHelp =
     u"Sums the integer values of every section and key over the given \".txt\" files\n"
     u"and writes the totals into ok.txt in the current directory, keeping what it held.\n"
+    u"Other files are left out, as a drop on the window leaves them out.\n"
     u"\n"
-    u"  -o OUTPUT   write the totals into OUTPUT instead\n"
-    u"  --help      show this help and exit\n"
-    u"  --version   show the version and exit\n"
-    u"  --          end the options: every later argument is a file\n"
+    u"  -o OUTPUT          write the totals into OUTPUT instead\n"
+    u"  --files-from LIST  merge the paths listed in LIST too, one a line, after the\n"
+    u"                     FILEs; \"-\" reads the list from standard input. The list\n"
+    u"                     is UTF-8, or UTF-16 with its byte-order mark; relative\n"
+    u"                     paths are taken from the current directory\n"
+    u"  --dry-run          merge, but write nothing: show each entry the run would\n"
+    u"                     change (old value or \"new\", new value), then the count of\n"
+    u"                     entries it leaves unchanged\n"
+    u"  --report           after the run, list every input line that did not count\n"
+    u"                     the way its text suggests, with its file, line number and\n"
+    u"                     reason, listed files that add nothing, and case variants\n"
+    u"                     summed into one entry\n"
+    u"  --format json      print one JSON document instead of text: the result path,\n"
+    u"                     the totals, and the dry run and the report when asked for\n"
+    u"  --format text      print text (the default)\n"
+    u"  --quiet            print no log lines and no progress\n"
+    u"  --help             show this help and exit\n"
+    u"  --version          show the version and exit\n"
+    u"  --                 end the options: every later argument is a file\n"
     u"\n"
-    u"Exit status: 0 on success, 1 when the merge fails, 2 on a usage error.";
+    u"On a terminal, a drop that runs longer than half a second shows its progress\n"
+    u"on standard error. Failures go to standard error.\n"
+    u"\n"
+    u"Exit status: 0 on success, 1 when the merge fails or a list cannot be read,\n"
+    u"2 on a usage error.";
 constexpr std::u16string_view kVersion = u"tarnwick-merge 1.0.0";
+constexpr std::u16string_view kStandardInput = u"-";
 
 constexpr int kSuccess = 0;
 constexpr int kMergeFailed = 1;
 constexpr int kUsageError = 2;
 
-enum class Stream { Out, Err };
-
-#ifdef _WIN32
-// Writes one line: through the console as UTF-16 when the stream is one, else as UTF-8.
-void WriteLine(Stream stream, std::u16string_view text) {
-  std::FILE* file = stream == Stream::Out ? stdout : stderr;
-  const HANDLE handle = GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  if (handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode)) {
-    std::wstring wide(text.begin(), text.end());
-    wide += L"\r\n";
-    DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
-  const std::string bytes = ToUtf8(text) + "\n";
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
-}
-#else
-// Writes one line as UTF-8.
-void WriteLine(Stream stream, std::u16string_view text) {
-  std::FILE* file = stream == Stream::Out ? stdout : stderr;
-  const std::string bytes = ToUtf8(text) + "\n";
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fflush(file);
-}
-#endif
-
 struct Options {
   bool Help = false;
   bool Version = false;
+  bool DryRun = false;
+  bool Report = false;
+  bool Json = false;
+  bool Quiet = false;
   std::optional<std::u16string> Output;
   std::vector<std::u16string> Files;
+  std::vector<std::u16string> Lists;  // --files-from, in order
 };
 
 // Reports a usage error and gives its exit status.
@@ -78,6 +80,23 @@ int UsageError(std::u16string_view problem) {
   WriteLine(Stream::Err, u"tarnwick-merge: " + std::u16string(problem));
   WriteLine(Stream::Err, kUsage);
   return kUsageError;
+}
+
+// The value of an option given as "--name=value", "--name value" (or, for a
+// short one, "-nvalue" and "-n value"); empty when there is none.
+std::u16string ValueOf(const std::vector<std::u16string>& args, std::size_t& index,
+                       std::u16string_view name) {
+  const std::u16string& arg = args[index];
+  if (arg.size() > name.size()) {
+    return arg.substr(name.size() + (arg[name.size()] == u'=' && name.size() > 2 ? 1 : 0));
+  }
+  return index + 1 < args.size() ? args[++index] : u"";
+}
+
+// True when arg is the option name, alone or with a value joined to it.
+bool IsOption(std::u16string_view arg, std::u16string_view name) {
+  if (!arg.starts_with(name)) return false;
+  return arg.size() == name.size() || name.size() == 2 || arg[name.size()] == u'=';
 }
 
 // Parses the arguments after the program name; a usage error gives its message.
@@ -94,41 +113,128 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
       options.Help = true;
     } else if (arg == u"--version") {
       options.Version = true;
-    } else if (arg.starts_with(u"-o")) {
-      options.Output = arg.size() > 2            ? arg.substr(2)
-                       : index + 1 < args.size() ? args[++index]
-                                                 : u"";
+    } else if (arg == u"--dry-run") {
+      options.DryRun = true;
+    } else if (arg == u"--report") {
+      options.Report = true;
+    } else if (arg == u"--quiet") {
+      options.Quiet = true;
+    } else if (IsOption(arg, u"--format")) {
+      const std::u16string format = ValueOf(args, index, u"--format");
+      if (format != u"json" && format != u"text") {
+        return u"option --format needs \"json\" or \"text\"";
+      }
+      options.Json = format == u"json";
+    } else if (IsOption(arg, u"--files-from")) {
+      options.Lists.push_back(ValueOf(args, index, u"--files-from"));
+      if (options.Lists.back().empty()) return u"option --files-from needs a file name";
+    } else if (IsOption(arg, u"-o")) {
+      options.Output = ValueOf(args, index, u"-o");
       if (options.Output->empty()) return u"option -o needs a file name";
     } else {
       return u"unknown option \"" + arg + u"\"";
     }
   }
-  if (!options.Help && !options.Version && options.Files.empty()) return u"no file given";
+  if (!options.Help && !options.Version && options.Files.empty() && options.Lists.empty()) {
+    return u"no file given";
+  }
   return std::nullopt;
 }
 
-// Runs one drop of the given files and prints its log lines.
-int Merge(const Options& options) {
+// The paths of one --files-from list; throws Failure when it cannot be read.
+std::vector<std::u16string> ListedPaths(const std::u16string& list) {
+  std::string bytes;
+  const std::u16string name =
+      list == kStandardInput ? u"(standard input)" : platform::FullPath(list);
+  if (list == kStandardInput) {
+    if (const auto error = ReadStandardInput(bytes)) ThrowUnreadableList(name, error);
+  } else {
+    bytes = ReadListFile(name);
+  }
+  return PathsFromList(bytes, name);
+}
+
+// The full paths to drop: the command line's, then each list's in turn.
+std::vector<std::u16string> DroppedPaths(const Options& options) {
   std::vector<std::u16string> paths;
   paths.reserve(options.Files.size());
   for (const std::u16string& file : options.Files) paths.push_back(platform::FullPath(file));
-  const LineSink print = [](const std::u16string& line) { WriteLine(Stream::Out, line); };
-  try {
-    if (options.Output) {
-      RunDrop(paths, platform::FullPath(*options.Output), NativePathRules(), print);
-    } else {
-      DropIntake(paths, platform::CurrentDirectory(), print);
+  for (const std::u16string& list : options.Lists) {
+    for (const std::u16string& path : ListedPaths(list)) {
+      paths.push_back(platform::FullPath(path));
     }
+  }
+  return paths;
+}
+
+// Runs a step and gives the message of its failure, if it fails.
+template <typename Step>
+std::optional<std::u16string> FailureOf(const Step& step) {
+  try {
+    step();
   } catch (const Failure& failure) {
-    WriteLine(Stream::Err, failure.Message());
-    return kMergeFailed;
+    return failure.Message();
   } catch (const std::bad_alloc&) {
-    WriteLine(Stream::Err, u"Out of memory");
-    return kMergeFailed;
+    return u"Out of memory";
   } catch (const std::exception& error) {
-    WriteLine(Stream::Err, FromUtf8(error.what()));
+    return FromUtf8(error.what());
+  }
+  return std::nullopt;
+}
+
+// What the run prints after its log lines.
+void PrintOutcome(const Options& options, const MergeRecord& record,
+                  const std::u16string& outputPath) {
+  if (options.Json) {
+    WriteText(Stream::Out, MergeJson(record, outputPath, {options.DryRun, options.Report}));
+    return;
+  }
+  if (options.DryRun) WriteText(Stream::Out, DryRunText(record, outputPath));
+  if (options.Report) WriteText(Stream::Out, ReportText(record));
+}
+
+// Runs one drop of the given files and prints its log lines, then what was asked for.
+int Merge(const Options& options) {
+  std::vector<std::u16string> paths;
+  if (const auto failure = FailureOf([&] { paths = DroppedPaths(options); })) {
+    WriteLine(Stream::Err, *failure);
     return kMergeFailed;
   }
+  const PathRules rules = NativePathRules();
+  const std::u16string outputPath = options.Output
+                                        ? platform::FullPath(*options.Output)
+                                        : OutputPathFor(platform::CurrentDirectory(), rules);
+
+  ObserverFanOut observers;
+  std::optional<ProgressLine> progress;
+  if (!options.Quiet && IsTerminal(Stream::Err)) {
+    const auto accepted =
+        std::count_if(paths.begin(), paths.end(),
+                      [&](const std::u16string& path) { return IsAcceptedPath(path, rules); });
+    progress.emplace(static_cast<std::size_t>(accepted), ProgressLine::SteadySeconds,
+                     [](std::u16string_view text) { WriteText(Stream::Err, text); });
+    observers.Add(*progress);
+  }
+  // The text report prints no totals, so it keeps none.
+  MergeRecorder recorder(options.DryRun || options.Json);
+  if (options.DryRun || options.Report || options.Json) observers.Add(recorder);
+  const auto clearProgress = [&] {
+    if (progress) progress->Clear();
+  };
+
+  const bool logs = !options.Quiet && !options.Json;
+  const LineSink print = [&](const std::u16string& line) {
+    clearProgress();
+    if (logs) WriteLine(Stream::Out, line);
+  };
+  const MergeOptions mergeOptions{observers.Target(), !options.DryRun};
+  const auto failure = FailureOf([&] { RunDrop(paths, outputPath, rules, print, mergeOptions); });
+  clearProgress();
+  if (failure) {
+    WriteLine(Stream::Err, *failure);
+    return kMergeFailed;
+  }
+  PrintOutcome(options, recorder.Record(), outputPath);
   return kSuccess;
 }
 

@@ -1,0 +1,59 @@
+// Runs the built tarnwick-merge as a program of its own, in a scratch folder,
+// with its output captured, for the suites of the command-line front end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tarnwick::test {
+
+struct Outcome {
+  int Status = -1;
+  std::string Out;  // line ends turned into "\n"
+  std::string Err;
+};
+
+// Runs tarnwick-merge in workDir with its standard output and error going to
+// the files out and err, and its standard input from the file in when given
+// (none otherwise); gives its exit status, -1 when it could not run.
+int RunProgram(const std::vector<std::u16string>& args, const std::filesystem::path& workDir,
+               const std::filesystem::path& out, const std::filesystem::path& err,
+               const std::optional<std::filesystem::path>& in = std::nullopt);
+
+// The text without its CRs.
+std::string WithoutCr(std::string text);
+
+// The mark a new result file gets when the default code page is UTF-8.
+std::string NewFileMark();
+
+// The log's start line with its line end, and the success line's start (UTF-8).
+extern const std::string kStart;
+extern const std::string kSuccess;
+
+// A folder to run tarnwick-merge in, with its output captured elsewhere.
+class CliFolder : public testing::Test {
+ protected:
+  // Runs the program; standard input holds stdinBytes when given.
+  Outcome Run(const std::vector<std::u16string>& args,
+              const std::optional<std::string>& stdinBytes = std::nullopt);
+
+  void Write(std::string_view name, std::string_view bytes) const {
+    WriteBytes(dir_.Path() / name, bytes);
+  }
+  std::string Read(std::string_view name) const { return ReadBytes(dir_.Path() / name); }
+  // The full path of a name in the folder, as the program prints it (UTF-8).
+  std::string Full(std::string_view name) const;
+  std::vector<std::string> Names() const;
+
+  ScratchDir dir_;
+  ScratchDir capture_;
+};
+
+}  // namespace tarnwick::test
