@@ -44,7 +44,7 @@ TextEncoding ChosenByMarks(std::string_view bytes) {
   return TextEncoding::DefaultCodePage;
 }
 
-std::string_view MarkOf(TextEncoding encoding) {
+std::string_view ExpectedMark(TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Utf8:
       return "\xEF\xBB\xBF";
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fz::WriteBytes(input, bytes);
 
   const TextEncoding expected = forced ? *forced : ChosenByMarks(bytes);
-  const std::string_view mark = MarkOf(expected);
+  const std::string_view mark = ExpectedMark(expected);
   const std::string_view body = StartsWith(bytes, mark) ? bytes.substr(mark.size()) : bytes;
   const auto reference = ReferenceText(body, expected);
 

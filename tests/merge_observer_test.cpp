@@ -1,0 +1,168 @@
+// What a merge tells its observer about the lines of an input, the same
+// whether the input is read as bytes or decoded first.
+#include "merge/merge_observer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "docs/text_file.h"
+#include "docs/unicode.h"
+#include "merge/merge_files.h"
+#include "platform/platform.h"
+#include "tests/test_support.h"
+
+namespace tarnwick {
+namespace {
+
+// One note, its views copied.
+struct Noted {
+  LineNoteKind Kind;
+  std::uint32_t Line;
+  std::u16string Text;
+  std::u16string Section;
+  std::u16string Ident;
+  std::uint32_t FirstHeaderLine;  // kept for the two repeated-header kinds only, else 0
+
+  bool operator==(const Noted&) const = default;
+};
+
+void PrintTo(const Noted& note, std::ostream* out) {
+  *out << "kind " << static_cast<int>(note.Kind) << ", line " << note.Line << ", text \""
+       << ToUtf8(note.Text) << "\", section \"" << ToUtf8(note.Section) << "\", ident \""
+       << ToUtf8(note.Ident) << "\", first header line " << note.FirstHeaderLine;
+}
+
+class RecordingObserver : public MergeObserver {
+ public:
+  std::vector<Noted> Notes;
+  std::vector<std::string> Files;  // "started <index> <kind>", "done <index> <bytes>"
+
+  void FileStarted(std::size_t index, const std::u16string& /*path*/,
+                   ListedFileKind kind) override {
+    Files.push_back("started " + std::to_string(index) + " " +
+                    std::to_string(static_cast<int>(kind)));
+  }
+  void FileDone(std::size_t index, std::uint64_t bytes) override {
+    Files.push_back("done " + std::to_string(index) + " " + std::to_string(bytes));
+  }
+  void LineNoted(std::size_t /*index*/, const LineNote& note) override {
+    const bool repeated =
+        note.Kind == LineNoteKind::RepeatedHeader || note.Kind == LineNoteKind::UnderRepeatedHeader;
+    Notes.push_back({note.Kind, note.Line, std::u16string(note.Text), std::u16string(note.Section),
+                     std::u16string(note.Ident), repeated ? note.FirstHeaderLine : 0});
+  }
+};
+
+// Every kind of note, after line ends of every kind; the comment at the end
+// makes the text non-ASCII, so that some encodings read it as bytes and
+// others decode it first.
+constexpr char16_t kInput[] =
+    u"top=1\r\n"       // 1
+    u"[Gold]\r"        // 2
+    u" count = 12 \n"  // 3
+    u"note\n\r"        // 4, then the empty line 5
+    u"x = 1=2\r\n"     // 6
+    u"w=abc\n"         // 7
+    u"e=\n"            // 8
+    u"[ GOLD ]\n"      // 9
+    u"count=99\n"      // 10
+    u"[Tin]\n"         // 11
+    u"x=-7\n"          // 12
+    u"; \u00E9\n";     // 13
+
+std::string Encoded(std::u16string_view text, TextEncoding encoding) {
+  std::string bytes;
+  switch (encoding) {
+    case TextEncoding::DefaultCodePage:
+      platform::EncodeDefaultCodePage(text, bytes);
+      return bytes;
+    case TextEncoding::Utf8:
+      return "\xEF\xBB\xBF" + EncodeUtf8(text);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+      const bool big = encoding == TextEncoding::Utf16BE;
+      bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+      for (const char16_t unit : text) {
+        const auto low = static_cast<char>(unit & 0xFF);
+        const auto high = static_cast<char>(unit >> 8);
+        bytes += big ? std::string{high, low} : std::string{low, high};
+      }
+      return bytes;
+    }
+  }
+  return bytes;
+}
+
+struct Variant {
+  const char* Name;
+  unsigned CodePage;
+  TextEncoding Encoding;
+};
+
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.Name; }
+
+class MergeObserverNotes : public testing::TestWithParam<Variant> {
+ protected:
+  // Merges the input, and a missing file, without saving.
+  void Run() {
+    const Variant& variant = GetParam();
+    test::CodePageScope codePage(variant.CodePage);
+    bytes_ = Encoded(kInput, variant.Encoding);
+    const std::u16string input = dir_.File(u"in.txt");
+    test::WriteBytes(input, bytes_);
+    MergeFiles({input, dir_.File(u"missing.txt")}, dir_.File(u"ok.txt"),
+               MergeOptions{&observer_, false});
+  }
+
+  RecordingObserver observer_;
+  test::ScratchDir dir_;
+  std::string bytes_;
+};
+
+TEST_P(MergeObserverNotes, NameEachLineByItsNumberSectionAndKind) {
+  Run();
+  std::vector<Noted> kinds;
+  for (Noted note : observer_.Notes) {
+    note.Text.clear();
+    kinds.push_back(note);
+  }
+  EXPECT_EQ(kinds, (std::vector<Noted>{
+                       {LineNoteKind::BeforeFirstHeader, 1, u"", u"", u"", 0},
+                       {LineNoteKind::BareLine, 4, u"", u"Gold", u"", 0},
+                       {LineNoteKind::SeveralEquals, 6, u"", u"Gold", u"", 0},
+                       {LineNoteKind::ValueNotRead, 7, u"", u"Gold", u"w", 0},
+                       {LineNoteKind::ValueNotRead, 8, u"", u"Gold", u"e", 0},
+                       {LineNoteKind::RepeatedHeader, 9, u"", u"Gold", u"", 2},
+                       {LineNoteKind::UnderRepeatedHeader, 10, u"", u"Gold", u"", 2},
+                   }));
+  EXPECT_EQ(observer_.Files,
+            (std::vector<std::string>{"started 0 0", "done 0 " + std::to_string(bytes_.size()),
+                                      "started 1 1"}));
+}
+
+// The note's Text is the trimmed line (for ValueNotRead the value as stored).
+TEST_P(MergeObserverNotes, GiveTheTrimmedLineAsTheText) {
+  Run();
+  std::vector<std::u16string> texts;
+  for (const Noted& note : observer_.Notes) texts.push_back(note.Text);
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"top=1", u"note", u"x = 1=2", u"abc", u"",
+                                                u"[ GOLD ]", u"count=99"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, MergeObserverNotes,
+    testing::Values(Variant{"BytesOfASingleByteCodePage", 1252, TextEncoding::DefaultCodePage},
+                    Variant{"GbkDecodedFirst", 936, TextEncoding::DefaultCodePage},
+                    Variant{"Utf8WithoutAMark", 65001, TextEncoding::DefaultCodePage},
+                    Variant{"Utf8WithAMark", 1252, TextEncoding::Utf8},
+                    Variant{"Utf16Le", 1252, TextEncoding::Utf16LE},
+                    Variant{"Utf16Be", 1252, TextEncoding::Utf16BE}),
+    [](const testing::TestParamInfo<Variant>& row) { return std::string(row.param.Name); });
+
+}  // namespace
+}  // namespace tarnwick
