@@ -2,9 +2,10 @@
 // DROPFILES handle of 2,000, 8,000 and 20,000 small .txt files is posted to
 // FormMain and the messages are handled until the queue is empty, repaint
 // included. The same merge also runs without a window (RunDrop into a plain
-// list of lines), so the window's own share shows. Then the memo's append
-// alone: the time of a batch of lines appended to a memo that already holds
-// more and more lines, with redrawing on and paused.
+// list of lines), so the window's own share shows. Then the edit control's
+// own cost: a batch of lines appended one at a time to a memo that already
+// holds more and more lines, with redrawing on and paused; the growth with N
+// is why a drop inserts its lines in one piece.
 //   win_drop_bench [--repeat N] [SIZE...]
 // The inputs are written to a scratch folder under the temporary folder and
 // removed afterwards.
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
                   extra[20000].Wall, Verdict(extra[20000].Wall <= 2), extra[20000].Cpu);
     }
 
-    std::printf("\nappending %d lines to a memo that holds N lines\n", kAppendBatch);
+    std::printf("\nappending %d lines one at a time to a memo that holds N lines\n", kAppendBatch);
     std::printf("%8s %21s %21s\n", "", "redraw on", "redraw paused");
     std::printf("%8s %10s %10s %10s %10s\n", "N", "wall s", "CPU s", "wall s", "CPU s");
     for (const int fill : kAppendFills) {
