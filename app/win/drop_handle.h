@@ -19,10 +19,8 @@ class DropHandle {
   DropHandle(const DropHandle&) = delete;
   DropHandle& operator=(const DropHandle&) = delete;
 
-  // The dropped paths in the drop's own order. Each is read into a zeroed
-  // buffer of 256 code units and taken up to its first NUL; a longer path is
-  // read whole into a buffer of its own length. A path that cannot be read
-  // comes back empty.
+  // The dropped paths in the drop's own order, each whole up to its NUL,
+  // whatever its length. A path that cannot be read comes back empty.
   std::vector<std::u16string> Paths() const;
 
  private:

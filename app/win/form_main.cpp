@@ -47,8 +47,12 @@ void TFormMain::FormCreate(TForm* /*Sender*/) {
 
 void TFormMain::WMDropFiles(TMessage& Message) {
   const DropHandle drop(reinterpret_cast<HDROP>(Message.WParam));
+  // The window neither repaints nor takes input until the drop ends, so its
+  // lines reach Memo1 in one piece then, also when the merge fails: before
+  // the failure box shows.
+  LineBatch log(*Memo1);
   DropIntake(drop.Paths(), platform::CurrentDirectory(),
-             [this](const std::u16string& line) { Memo1->AppendLine(line); });
+             [&log](const std::u16string& line) { log.Add(line); });
   Message.Result = 0;
 }
 

@@ -12,7 +12,29 @@ namespace {
 constexpr DWORD MemoStyle =
     WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_LEFT;
 
-constexpr std::u16string_view LineBreak = u"\r\n";
+const std::u16string LineBreak = u"\r\n";
+
+// Whether the text ends in CR LF, told from its last two lines: the last
+// line is empty and the break before it is CR LF (or CR CR LF, the mark of a
+// soft break), not a lone LF that some edit controls also take for a break.
+// A line that wraps leaves no empty line behind it.
+bool EndsInLineBreak(HWND memo, LRESULT textLength) {
+  const LRESULT lines = SendMessageW(memo, EM_GETLINECOUNT, 0, 0);
+  if (lines < 2) return false;
+  if (SendMessageW(memo, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0) != textLength) {
+    return false;
+  }
+  const LRESULT previousStart = SendMessageW(memo, EM_LINEINDEX, static_cast<WPARAM>(lines - 2), 0);
+  const LRESULT previousEnd =
+      previousStart + SendMessageW(memo, EM_LINELENGTH, static_cast<WPARAM>(previousStart), 0);
+  return textLength - previousEnd >= static_cast<LRESULT>(LineBreak.size());
+}
+
+void InsertAtEnd(HWND memo, const std::u16string& text) {
+  const auto end = static_cast<WPARAM>(GetWindowTextLengthW(memo));
+  SendMessageW(memo, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text)));
+}
 
 }  // namespace
 
@@ -25,14 +47,18 @@ TMemo::TMemo(const TForm& owner) {
 }
 
 void TMemo::AppendLine(const std::u16string& line) {
-  const std::u16string text = Text();
-  std::u16string added;
-  if (!text.empty() && !text.ends_with(LineBreak)) added = LineBreak;
-  added += line;
-  added += LineBreak;
-  const auto end = static_cast<WPARAM>(text.size());
-  SendMessageW(handle_, EM_SETSEL, end, static_cast<LPARAM>(end));
-  SendMessageW(handle_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(added)));
+  std::u16string lines = line;
+  lines += LineBreak;
+  AppendLines(lines);
+}
+
+void TMemo::AppendLines(const std::u16string& lines) noexcept {
+  if (lines.empty()) return;
+  // Only the length and the last two lines are asked for, never the whole
+  // text, so that this costs nothing that grows with what the memo holds.
+  const LRESULT length = GetWindowTextLengthW(handle_);
+  if (length > 0 && !EndsInLineBreak(handle_, length)) InsertAtEnd(handle_, LineBreak);
+  InsertAtEnd(handle_, lines);
 }
 
 std::u16string TMemo::Text() const {
@@ -54,6 +80,11 @@ std::vector<std::u16string> TMemo::Lines() const {
     start = end + LineBreak.size();
   }
   return lines;
+}
+
+void LineBatch::Add(const std::u16string& line) {
+  lines_ += line;
+  lines_ += LineBreak;
 }
 
 }  // namespace tarnwick::win

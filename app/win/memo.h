@@ -23,6 +23,10 @@ class TMemo {
 
   // Adds line as the new last line; the text then ends with a line break.
   void AppendLine(const std::u16string& line);
+  // Adds whole lines, each ended by CR LF, after the last line in one
+  // insertion, starting a new line first where the text does not end in a
+  // line break. An empty text adds nothing. Raises nothing.
+  void AppendLines(const std::u16string& lines) noexcept;
 
   // The whole text, line breaks as CR LF.
   std::u16string Text() const;
@@ -31,6 +35,24 @@ class TMemo {
 
  private:
   HWND handle_ = nullptr;
+};
+
+// Gathers lines and appends them to a memo in one insertion when it goes, on
+// every way out. The edit control's work for each insertion grows with the
+// lines it holds, so inserting a drop's lines one at a time would cost the
+// square of their number.
+class LineBatch {
+ public:
+  explicit LineBatch(TMemo& memo) : memo_(memo) {}
+  ~LineBatch() { memo_.AppendLines(lines_); }
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+
+  void Add(const std::u16string& line);
+
+ private:
+  TMemo& memo_;
+  std::u16string lines_;
 };
 
 }  // namespace tarnwick::win

@@ -138,6 +138,48 @@ TEST_F(FormMainTest, MemoKeepsWhatTheUserTypedAndAppendsOnANewLine) {
             (std::vector<std::u16string>{u"typed", StartLine, SuccessLine + OutputPath()}));
 }
 
+TEST_F(FormMainTest, AppendStartsANewLineAfterAnyTextHoweverItsLastLineWraps) {
+  struct Before {
+    std::string Name;
+    std::u16string Text;
+  };
+  std::vector<Before> cases = {{"empty", u""},
+                               {"typed", u"typed"},
+                               {"line break", u"typed\r\n"},
+                               {"empty last line", u"typed\r\n\r\n"},
+                               {"lone LF", u"typed\n"},
+                               {"lone CR", u"typed\r"},
+                               {"LF after CR LF", u"typed\r\n\n"},
+                               {"CR CR LF", u"typed\r\r\n"}};
+  // At 555 pixels these wrap once or more, at every place a wrap can fall.
+  std::u16string words;
+  for (int count = 1; count <= 60; ++count) {
+    words += u"word ";
+    const std::string name = std::to_string(count) + " words";
+    cases.push_back({name + " and a space", words});
+    cases.push_back({name, words.substr(0, words.size() - 1)});
+    cases.push_back({name + " and a line break", words + u"\r\n"});
+  }
+  for (std::size_t count = 1; count <= 250; ++count) {
+    const std::string name = std::to_string(count);
+    if (count <= 200) {
+      cases.push_back({name + " letters without a space", std::u16string(count, u'x')});
+    }
+    const std::u16string spaces = u"word" + std::u16string(count, u' ');
+    cases.push_back({"a word and " + name + " spaces", spaces});
+    cases.push_back({"a word, " + name + " spaces and a line break", spaces + u"\r\n"});
+    cases.push_back({"a word, " + name + " spaces and a lone LF", spaces + u"\n"});
+  }
+  const HWND memo = FormMain->Memo1->Handle();
+  for (const Before& before : cases) {
+    SetWindowTextW(memo, reinterpret_cast<const wchar_t*>(before.Text.c_str()));
+    FormMain->Memo1->AppendLine(u"next");
+    const bool onANewLine = before.Text.empty() || before.Text.ends_with(u"\r\n");
+    EXPECT_EQ(FormMain->Memo1->Text(), before.Text + (onANewLine ? u"" : u"\r\n") + u"next\r\n")
+        << before.Name;
+  }
+}
+
 TEST_F(FormMainTest, UsesSegoeUiAtMinus12PixelsInWindowAndMemo) {
   LOGFONTW font = {};
   const auto memoFont =
@@ -259,6 +301,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {u"data.txt", u"a.txt"},
                  "[Gold]\r\ncount=12\r\n\r\n"}));
 
+TEST_F(FormMainTest, ADropOfThousandsOfPathsLogsEveryAcceptedOneInDropOrder) {
+  constexpr int kPaths = 3000;
+  std::vector<std::u16string> dropped;
+  std::vector<std::u16string> expected = {StartLine};
+  int total = 0;
+  for (int index = 0; index < kPaths; ++index) {
+    // Names out of sorted order; every hundredth file exists (a missing one
+    // adds nothing), and a path to skip, not ".txt", follows every seventh.
+    const std::u16string path = File(u"in" + U(std::to_string((index * 7919) % kPaths)) + u".txt");
+    if (index % 100 == 0) {
+      WriteBytes(path, "[Gold]\r\ncount=" + std::to_string(index) + "\r\n");
+      total += index;
+    }
+    dropped.push_back(path);
+    expected.push_back(path);
+    if (index % 7 == 0) dropped.push_back(File(u"skipped" + U(std::to_string(index)) + u".ini"));
+  }
+  expected.push_back(SuccessLine + OutputPath());
+
+  const HDROP drop = Drop(dropped);
+
+  EXPECT_EQ(LogLines(), expected);
+  EXPECT_EQ(ReadBytes(OutputPath()),
+            ResultBytes("[Gold]\r\ncount=" + std::to_string(total) + "\r\n\r\n"));
+  EXPECT_FALSE(DropIsHeld(drop));
+}
+
 TEST_F(FormMainTest, PathsOf255And300CodeUnitsAreTakenWhole) {
   struct LongCase {
     std::size_t Length;
@@ -331,6 +400,9 @@ TEST_P(FormMainFailingDrop, ShowsTheErrorBoxThenTheNextDropRuns) {
   EXPECT_EQ(box->Caption, win::TitleFromModulePath(ModulePath()));
   EXPECT_EQ(box->Text, expectedText);
   EXPECT_EQ(box->Owner, FormMain->Handle());
+  const std::vector<std::u16string> memoText = {FormMain->Memo1->Text()};
+  EXPECT_EQ(box->OwnerControlTexts, memoText)
+      << "the lines logged stand in the memo behind the box";
   EXPECT_EQ(box->Buttons, std::vector<std::u16string>{u"OK"});
   EXPECT_TRUE(box->HasIcon);
   EXPECT_EQ(box->Icon, LoadIconW(nullptr, IDI_ERROR));

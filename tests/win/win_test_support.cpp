@@ -46,6 +46,11 @@ BOOL CALLBACK ReadBoxChild(HWND child, LPARAM read) {
   return TRUE;
 }
 
+BOOL CALLBACK ReadOwnerControl(HWND control, LPARAM read) {
+  reinterpret_cast<ErrorBox*>(read)->OwnerControlTexts.push_back(WindowText(control));
+  return TRUE;
+}
+
 }  // namespace
 
 HDROP MakeDrop(const std::vector<std::u16string>& paths) {
@@ -127,6 +132,9 @@ ErrorBoxWatcher::ErrorBoxWatcher(DWORD processId, DWORD timeoutMilliseconds)
           ErrorBox box;
           box.Caption = WindowText(dialog);
           box.Owner = GetWindow(dialog, GW_OWNER);
+          if (box.Owner != nullptr) {
+            EnumChildWindows(box.Owner, ReadOwnerControl, reinterpret_cast<LPARAM>(&box));
+          }
           EnumChildWindows(dialog, ReadBoxChild, reinterpret_cast<LPARAM>(&box));
           const HWND ok = GetDlgItem(dialog, IDOK);
           PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),

@@ -41,6 +41,8 @@ struct ErrorBox {
   std::u16string Caption;
   std::u16string Text;
   HWND Owner = nullptr;
+  // The texts of the owner's controls while the box was open.
+  std::vector<std::u16string> OwnerControlTexts;
   std::vector<std::u16string> Buttons;  // their captions
   bool HasIcon = false;
   HICON Icon = nullptr;
