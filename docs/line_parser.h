@@ -23,9 +23,9 @@ enum class IgnoredLine { BeforeFirstHeader, UnderRepeatedHeader };
 
 // A sink has these members; line numbers count from 1, and CR LF, a lone CR
 // and a lone LF each end one line. Views point into the parsed text.
-//   bool Header(View name, std::uint32_t line);
-//       A header; returns true when the name repeats an earlier section, so
-//       that the lines under it are ignored.
+//   bool Header(View name, View line, std::uint32_t number);
+//       A header: its trimmed name and its trimmed line. Returns true when the
+//       name repeats an earlier section, so that the lines under it are ignored.
 //   void Value(View name, View value, bool severalEquals, std::uint32_t line);
 //       A line with "=": the name before the first "=" with its trailing
 //       blanks removed, the value after it with its leading blanks removed;
@@ -64,7 +64,7 @@ void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
       std::size_t nameLast = last - 1;
       while (nameFirst < nameLast && trimmed(units[nameFirst])) ++nameFirst;
       while (nameLast > nameFirst && trimmed(units[nameLast - 1])) --nameLast;
-      repeated = sink.Header(View(units + nameFirst, nameLast - nameFirst), number);
+      repeated = sink.Header(View(units + nameFirst, nameLast - nameFirst), line, number);
       inSection = true;
       continue;
     }

@@ -226,7 +226,7 @@ struct TSectionValueDocument::Data::ParseSink {
     return start;
   }
 
-  bool Header(std::u16string_view name, std::uint32_t /*line*/) {
+  bool Header(std::u16string_view name, std::u16string_view /*line*/, std::uint32_t /*number*/) {
     const std::uint32_t hash = NameHash(name);
     Current = Document.FindSection(name, hash);
     if (Current != kNone) return true;

@@ -120,14 +120,14 @@ struct CountSink {
   std::size_t FileIndex;
   std::uint32_t Current = NameIndex::kNone;
 
-  bool Header(View name, std::uint32_t line) {
+  bool Header(View name, View headerLine, std::uint32_t line) {
     std::u16string text = DecodePiece(name);
     const std::uint32_t hash = NameHash(text);
     const std::uint32_t found = SectionNames.Find(
         hash, [&](std::uint32_t at) { return NamesMatch(Sections[at].Name, text); });
     if (found != NameIndex::kNone) {
       Current = found;
-      if (Observer != nullptr) Note(LineNoteKind::RepeatedHeader, line, u"[" + text + u"]");
+      if (Observer != nullptr) Note(LineNoteKind::RepeatedHeader, line, DecodePiece(headerLine));
       return true;
     }
     Current = static_cast<std::uint32_t>(Sections.size());
@@ -165,8 +165,10 @@ struct CountSink {
          number, DecodePiece(line));
   }
 
+  // The trimmed line: name and value are views into the same line.
   std::u16string LineText(View name, View value) const {
-    return DecodePiece(name) + u"=" + DecodePiece(value);
+    return DecodePiece(
+        View(name.data(), static_cast<std::size_t>(value.data() + value.size() - name.data())));
   }
 
   LineNote MakeNote(LineNoteKind kind, std::uint32_t line, std::u16string_view text) const {

@@ -74,7 +74,9 @@ struct RecordingSink {
     return Widen(piece);
   }
 
-  bool Header(View name, std::uint32_t line) {
+  bool Header(View name, View headerLine, std::uint32_t line) {
+    // The whole line is checked to lie in the text; the events keep the name.
+    Keep(headerLine);
     Events.push_back({Kind::Header, Keep(name), u"", line, false});
     return std::find(Repeats.begin(), Repeats.end(), Events.back().Text) != Repeats.end();
   }
