@@ -49,6 +49,12 @@ HANDLE InheritableFile(const fs::path& path) {
                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+HANDLE InheritableInput(const fs::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 HANDLE Handle(std::intptr_t process) { return reinterpret_cast<HANDLE>(process); }
 #endif
 
@@ -61,10 +67,11 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
   for (const std::u16string& arg : args) commandLine += L" " + Quoted(arg);
   HANDLE outFile = InheritableFile(setup.Out);
   HANDLE errFile = InheritableFile(setup.Err);
+  HANDLE inFile = setup.In.empty() ? INVALID_HANDLE_VALUE : InheritableInput(setup.In);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdInput = inFile;
   startup.hStdOutput = outFile;
   startup.hStdError = errFile;
   PROCESS_INFORMATION process{};
@@ -78,6 +85,7 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
   if (setup.LockWaitMilliseconds) SetEnvironmentVariableA(kLockWaitVariable, nullptr);
   CloseHandle(outFile);
   CloseHandle(errFile);
+  if (inFile != INVALID_HANDLE_VALUE) CloseHandle(inFile);
   if (!started_) return;
   CloseHandle(process.hThread);
   process_ = reinterpret_cast<std::intptr_t>(process.hProcess);
@@ -131,13 +139,15 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
   const std::string out = setup.Out.string();
   const std::string err = setup.Err.string();
   const std::string workDir = setup.WorkDir.string();
+  const std::string in = setup.In.empty() ? std::string("/dev/null") : setup.In.string();
 
   const pid_t child = fork();
   if (child == 0) {
     const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0 ||
-        chdir(workDir.c_str()) != 0) {
+    const int inFile = open(in.c_str(), O_RDONLY);
+    if (outFile < 0 || errFile < 0 || inFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0 ||
+        dup2(inFile, 0) < 0 || chdir(workDir.c_str()) != 0) {
       _exit(127);
     }
     if (setup.Group && (setgroups(0, nullptr) != 0 || setgid(*setup.Group) != 0)) _exit(127);

@@ -15,6 +15,7 @@ struct ProgramSetup {
   std::filesystem::path WorkDir{};
   std::filesystem::path Out{};  // receives standard output
   std::filesystem::path Err{};  // receives standard error
+  std::filesystem::path In{};   // gives standard input; empty for none (an empty input)
   // The result lock's wait, through the programs' test seam; unset for the real one.
   std::optional<std::uint32_t> LockWaitMilliseconds{};
   // POSIX: runs the program as this user and group (the suites run as root).
