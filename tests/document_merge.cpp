@@ -183,7 +183,10 @@ std::string Show(const MergeOutcome& outcome) {
                           : outcome.FailureKind + " \"" + ToUtf8(outcome.Message) + "\"";
   shown += outcome.Result ? ", result \"" + Escaped(*outcome.Result) + "\"" : ", no result";
   shown += ", folder:";
-  for (const std::u16string& name : outcome.Folder) shown += " " + ToUtf8(name);
+  for (const std::u16string& name : outcome.Folder) {
+    shown += ' ';
+    shown += ToUtf8(name);
+  }
   return shown;
 }
 

@@ -212,8 +212,8 @@ std::vector<ParseCase> ParseCases() {
       {"LastLineWithoutALineEnd", "[A]\nx=1", {}, {Header(u"A", 1), Value(u"x", u"1", 2)}},
       {"HeaderTextAsAValue", "[A]\nx=[B]\n", {}, {Header(u"A", 1), Value(u"x", u"[B]", 2)}},
       {"LongLinesAcrossBlocks",
-       "[A]\n" + std::string(20, 'k') + "=" + std::string(20, 'v') + "=\n" + std::string(40, 'k') +
-           "\t=\t" + std::string(40, 'v') + "\n",
+       std::string("[A]\n") + std::string(20, 'k') + "=" + std::string(20, 'v') + "=\n" +
+           std::string(40, 'k') + "\t=\t" + std::string(40, 'v') + "\n",
        {},
        {Header(u"A", 1), Value(std::u16string(20, u'k'), std::u16string(20, u'v') + u"=", 2, true),
         Value(std::u16string(40, u'k'), std::u16string(40, u'v'), 3)}},

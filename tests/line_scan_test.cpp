@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -73,6 +74,14 @@ std::u16string Wide(std::string_view bytes) {
 // Runs of a, so that a case can place a unit just before, at or after a block edge.
 std::string As(std::size_t count) { return std::string(count, 'a'); }
 
+// The pieces one after another (appended, since GCC 12 at -O3 takes a literal
+// put before a string for an overlapping copy).
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
+}
+
 struct ScanCase {
   std::string Name;
   std::string Text;  // also scanned as UTF-16, each byte one code unit
@@ -120,22 +129,22 @@ std::vector<ScanCase> ScanCases() {
       {"LineEndBeforeAnyEquals", "ab\n=c", 0, 2, 2, false},
       {"NulIsOrdinary", "a\0=b\0"s, 0, 5, 2, false},
       {"BytesPastAsciiAreNoDelimiters", "\x8D\x8A\xBD=\x8D", 0, 5, 3, false},
-      {"EqualsAtTheLastUnitOfABlock", As(15) + "=b", 0, 17, 15, false},
-      {"EqualsAtTheFirstUnitOfABlock", As(16) + "=b", 0, 18, 16, false},
-      {"EqualsAtTheLastUnitOfASecondBlock", As(31) + "=", 0, 32, 31, false},
-      {"TwoEqualsInOneBlock", "ab=c=d" + As(20), 0, 26, 2, true},
-      {"TwoEqualsAtTheEdgeOfOneBlock", As(14) + "==" + As(4), 0, 20, 14, true},
-      {"SecondEqualsInTheNextBlock", "a=" + As(14) + "=x", 0, 18, 1, true},
-      {"SecondEqualsTwoBlocksLater", "=" + As(40) + "=", 0, 42, 0, true},
-      {"EqualsAndItsLineEndInLaterBlocks", As(20) + "=" + As(20) + "\n=", 0, 41, 20, false},
-      {"LineEndAtTheFirstUnitOfABlock", "a=" + As(14) + "\n=", 0, 16, 1, false},
-      {"LineEndRightAfterTheEqualsOfABlock", As(15) + "=\r=", 0, 16, 15, false},
+      {"EqualsAtTheLastUnitOfABlock", Joined({As(15), "=b"}), 0, 17, 15, false},
+      {"EqualsAtTheFirstUnitOfABlock", Joined({As(16), "=b"}), 0, 18, 16, false},
+      {"EqualsAtTheLastUnitOfASecondBlock", Joined({As(31), "="}), 0, 32, 31, false},
+      {"TwoEqualsInOneBlock", Joined({"ab=c=d", As(20)}), 0, 26, 2, true},
+      {"TwoEqualsAtTheEdgeOfOneBlock", Joined({As(14), "==", As(4)}), 0, 20, 14, true},
+      {"SecondEqualsInTheNextBlock", Joined({"a=", As(14), "=x"}), 0, 18, 1, true},
+      {"SecondEqualsTwoBlocksLater", Joined({"=", As(40), "="}), 0, 42, 0, true},
+      {"EqualsAndItsLineEndInLaterBlocks", Joined({As(20), "=", As(20), "\n="}), 0, 41, 20, false},
+      {"LineEndAtTheFirstUnitOfABlock", Joined({"a=", As(14), "\n="}), 0, 16, 1, false},
+      {"LineEndRightAfterTheEqualsOfABlock", Joined({As(15), "=\r="}), 0, 16, 15, false},
       {"TextEndsRightAfterABlock", As(16), 0, 16, 16, false},
-      {"TextEndsRightAfterTwoBlocks", As(31) + "=", 1, 32, 31, false},
-      {"TextEndsRightAfterABlockWithTwoEquals", "=" + As(14) + "=", 0, 16, 0, true},
-      {"TailAfterABlockHoldsTheSecondEquals", "=" + As(16) + "=", 0, 18, 0, true},
-      {"TailAfterABlockHoldsTheLineEnd", "=" + As(16) + "\n=", 0, 17, 0, false},
-      {"StartInsideABlock", "x=" + As(20) + "=" + As(10), 2, 33, 22, false},
+      {"TextEndsRightAfterTwoBlocks", Joined({As(31), "="}), 1, 32, 31, false},
+      {"TextEndsRightAfterABlockWithTwoEquals", Joined({"=", As(14), "="}), 0, 16, 0, true},
+      {"TailAfterABlockHoldsTheSecondEquals", Joined({"=", As(16), "="}), 0, 18, 0, true},
+      {"TailAfterABlockHoldsTheLineEnd", Joined({"=", As(16), "\n="}), 0, 17, 0, false},
+      {"StartInsideABlock", Joined({"x=", As(20), "=", As(10)}), 2, 33, 22, false},
   };
 }
 
