@@ -6,7 +6,7 @@
 // own cost: a batch of lines appended one at a time to a memo that already
 // holds more and more lines, with redrawing on and paused; the growth with N
 // is why a drop inserts its lines in one piece.
-//   win_drop_bench [--repeat N] [SIZE...]
+//   win_drop_bench [--repeat N] [SIZE...]   (the best of 3 runs by default)
 // The inputs are written to a scratch folder under the temporary folder and
 // removed afterwards.
 #include <windows.h>
@@ -67,13 +67,14 @@ Timing Measure(const std::function<void()>& run) {
   return {wall.count(), ProcessCpuSeconds() - cpu};
 }
 
-// The least wall time and the least CPU time of several runs.
+// The lesser wall time and the lesser CPU time of two runs.
+Timing Least(const Timing& a, const Timing& b) {
+  return {std::min(a.Wall, b.Wall), std::min(a.Cpu, b.Cpu)};
+}
+
 Timing BestOf(int repeat, const std::function<Timing()>& run) {
   Timing best = run();
-  for (int turn = 1; turn < repeat; ++turn) {
-    const Timing next = run();
-    best = {std::min(best.Wall, next.Wall), std::min(best.Cpu, next.Cpu)};
-  }
+  for (int turn = 1; turn < repeat; ++turn) best = Least(best, run());
   return best;
 }
 
@@ -171,7 +172,7 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 1;
+  int repeat = 3;
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -210,8 +211,13 @@ int main(int argc, char** argv) {
     std::map<int, Timing> extra;
     for (const int size : sizes) {
       const std::vector<std::u16string> paths(inputs.begin(), inputs.begin() + size);
-      const Timing windowless = BestOf(repeat, [&] { return WindowlessDrop(paths, output); });
-      window[size] = BestOf(repeat, [&] { return WindowDrop(paths, output); });
+      // In turns, so that both meet the same load of a busy machine.
+      Timing windowless = WindowlessDrop(paths, output);
+      window[size] = WindowDrop(paths, output);
+      for (int turn = 1; turn < repeat; ++turn) {
+        windowless = Least(windowless, WindowlessDrop(paths, output));
+        window[size] = Least(window[size], WindowDrop(paths, output));
+      }
       extra[size] = window[size] - windowless;
       std::printf("%8d %10.3f %10.3f %10.3f %10.3f %10.3f %10.3f\n", size, windowless.Wall,
                   windowless.Cpu, window[size].Wall, window[size].Cpu, extra[size].Wall,
