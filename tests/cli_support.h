@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docs/unicode.h"
 #include "tests/test_support.h"
 
 namespace tarnwick::test {
@@ -44,10 +45,11 @@ class CliFolder : public testing::Test {
   Outcome Run(const std::vector<std::u16string>& args,
               const std::optional<std::string>& stdinBytes = std::nullopt);
 
+  // Names are UTF-8; a narrow path would be read in the ANSI code page on Windows.
   void Write(std::string_view name, std::string_view bytes) const {
-    WriteBytes(dir_.Path() / name, bytes);
+    WriteBytes(dir_.Path() / FromUtf8(name), bytes);
   }
-  std::string Read(std::string_view name) const { return ReadBytes(dir_.Path() / name); }
+  std::string Read(std::string_view name) const { return ReadBytes(dir_.Path() / FromUtf8(name)); }
   // The full path of a name in the folder, as the program prints it (UTF-8).
   std::string Full(std::string_view name) const;
   std::vector<std::string> Names() const;
