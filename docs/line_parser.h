@@ -50,10 +50,7 @@ void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
     const LineScan scan = ScanLine(units, start, size);
     std::size_t first = start;
     std::size_t last = scan.End;
-    // The next line starts after one CR, then one LF.
-    start = scan.End;
-    if (start < size && units[start] == Unit('\r')) ++start;
-    if (start < size && units[start] == Unit('\n')) ++start;
+    start = NextLineStart(units, scan.End, size);
 
     while (first < last && trimmed(units[first])) ++first;
     while (last > first && trimmed(units[last - 1])) --last;

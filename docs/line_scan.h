@@ -126,6 +126,15 @@ inline bool ProcessorHasSse2() {
 
 #endif  // TARNWICK_HAS_SSE2_SCAN
 
+// Where the next line starts after a line that ends at end: past one CR,
+// then one LF. So CR LF, a lone CR and a lone LF each end one line.
+template <typename Unit>
+inline std::size_t NextLineStart(const Unit* text, std::size_t end, std::size_t size) {
+  if (end < size && text[end] == Unit('\r')) ++end;
+  if (end < size && text[end] == Unit('\n')) ++end;
+  return end;
+}
+
 template <typename Unit>
 inline LineScan ScanLine(const Unit* text, std::size_t start, std::size_t size) {
 #if defined(__SSE2__)

@@ -329,14 +329,19 @@ void TSectionValueDocument::ReadSectionValues(std::u16string_view section,
       found, [&](std::uint32_t entry) { lines.push_back(data_->Line(data_->Entries[entry])); });
 }
 
+std::optional<std::u16string> TSectionValueDocument::ReadValue(std::u16string_view section,
+                                                               std::u16string_view ident) const {
+  const std::uint32_t at = data_->FindEntry(section, ident);
+  if (at == kNone) return std::nullopt;
+  const Entry& entry = data_->Entries[at];
+  if (entry.NameLength == entry.Length) return std::nullopt;  // a bare entry
+  return std::u16string(data_->Line(entry).substr(entry.NameLength + 1));
+}
+
 std::u16string TSectionValueDocument::ReadString(std::u16string_view section,
                                                  std::u16string_view ident,
                                                  std::u16string_view def) const {
-  const std::uint32_t at = data_->FindEntry(section, ident);
-  if (at == kNone) return std::u16string(def);
-  const Entry& entry = data_->Entries[at];
-  if (entry.NameLength == entry.Length) return std::u16string(def);  // a bare entry
-  return std::u16string(data_->Line(entry).substr(entry.NameLength + 1));
+  return ReadValue(section, ident).value_or(std::u16string(def));
 }
 
 std::int32_t TSectionValueDocument::ReadInteger(std::u16string_view section,

@@ -40,6 +40,11 @@ class TSectionValueDocument {
   void ReadSectionValues(std::u16string_view section,
                          std::vector<std::u16string_view>& lines) const;
 
+  // The value of the first matching entry, or nothing when no section or
+  // entry matches or the first matching entry is bare.
+  std::optional<std::u16string> ReadValue(std::u16string_view section,
+                                          std::u16string_view ident) const;
+
   // The value of the first matching entry, or def when no section or entry
   // matches or the first matching entry is bare.
   std::u16string ReadString(std::u16string_view section, std::u16string_view ident,

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "docs/failure.h"
+#include "docs/line_scan.h"
 #include "docs/unicode.h"
 #include "platform/platform.h"
+#include "platform/utf8_sequence.h"
 
 namespace tarnwick {
 
@@ -173,22 +175,6 @@ void OverwriteInPlace(FileSystem& files, const std::u16string& target,
 
 [[noreturn]] void ThrowTooLarge() { throw Failure(u"The document is too large"); }
 
-// The position of the next line end at or after start, or size.
-std::size_t LineEnd(const char16_t* units, std::size_t start, std::size_t size) {
-  std::size_t end = start;
-  while (end < size && (units[end] > u'\r' || (units[end] != u'\r' && units[end] != u'\n'))) {
-    ++end;
-  }
-  return end;
-}
-
-// Steps over one CR, then one LF, if they follow.
-std::size_t SkipLineBreak(const char16_t* units, std::size_t end, std::size_t size) {
-  if (end < size && units[end] == u'\r') ++end;
-  if (end < size && units[end] == u'\n') ++end;
-  return end;
-}
-
 // Encodes a text that comes in pieces, a bounded run at a time, so that a
 // large save never holds its whole text beside its bytes. A run never ends
 // between the two halves of a surrogate pair.
@@ -217,7 +203,7 @@ class RunEncoder {
 
   void Flush(bool last) {
     std::size_t cut = run_.size();
-    if (!last && cut > 0 && run_[cut - 1] >= 0xD800 && run_[cut - 1] <= 0xDBFF) --cut;
+    if (!last && cut > 0 && utf8::IsHighSurrogate(run_[cut - 1])) --cut;
     const std::u16string_view run = std::u16string_view(run_).substr(0, cut);
     switch (encoding_) {
       case TextEncoding::Utf16LE:
@@ -304,14 +290,14 @@ TLines SplitLines(std::u16string text) {
   // Counting first gives the bounds one allocation of exactly their size.
   std::size_t count = 0;
   for (std::size_t start = 0; start < size; ++count) {
-    start = SkipLineBreak(units, LineEnd(units, start, size), size);
+    start = NextLineStart(units, ScanLine(units, start, size).End, size);
   }
   std::vector<TLines::Bound> bounds;
   bounds.reserve(count);
   for (std::size_t start = 0; start < size;) {
-    const std::size_t end = LineEnd(units, start, size);
+    const std::size_t end = ScanLine(units, start, size).End;
     bounds.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
-    start = SkipLineBreak(units, end, size);
+    start = NextLineStart(units, end, size);
   }
   return TLines(std::move(text), std::move(bounds));
 }
@@ -372,10 +358,6 @@ TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> 
 
 std::string EncodeLines(const TLines& lines, TextEncoding encoding, TextEncoding* written) {
   return EncodeTextSource(LinesSource(lines), encoding, written);
-}
-
-std::string EncodeText(std::u16string_view text, TextEncoding encoding, TextEncoding* written) {
-  return EncodeTextSource([&](const TextSink& put) { put(text); }, encoding, written);
 }
 
 std::string EncodeTextSource(const TextSource& source, TextEncoding encoding,

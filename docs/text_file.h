@@ -131,9 +131,7 @@ void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
 // encoding actually written is stored in *written when written is not null.
 std::string EncodeLines(const TLines& lines, TextEncoding encoding,
                         TextEncoding* written = nullptr);
-// The same for a text that already holds every line followed by CR LF.
-std::string EncodeText(std::u16string_view text, TextEncoding encoding,
-                       TextEncoding* written = nullptr);
+// The same for a text whose pieces already hold every line followed by CR LF.
 std::string EncodeTextSource(const TextSource& source, TextEncoding encoding,
                              TextEncoding* written = nullptr);
 

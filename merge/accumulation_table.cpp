@@ -1,6 +1,5 @@
 #include "merge/accumulation_table.h"
 
-#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -12,7 +11,6 @@ namespace tarnwick {
 namespace {
 
 constexpr std::uint32_t kFnvOffsetBasis = 0x811C9DC5u;
-constexpr std::uint32_t kFnvPrime = 0x01000193u;
 constexpr std::int32_t kFreeSlot = -1;
 constexpr std::int32_t kLargestCapacity = std::int32_t{1} << 30;
 
@@ -33,22 +31,6 @@ std::size_t HomeSlot(std::int32_t storedHash, std::size_t capacity) {
 // The slot after index, wrapping from the last slot to slot 0.
 std::size_t NextSlot(std::size_t index, std::size_t capacity) {
   return (index + 1) & (capacity - 1);
-}
-
-// Equal code units, compared as bytes.
-bool SameUnits(std::u16string_view stored, std::u16string_view text) {
-  return stored.size() == text.size() &&
-         (text.empty() ||
-          std::memcmp(stored.data(), text.data(), text.size() * sizeof(char16_t)) == 0);
-}
-
-// Equal code units, where each ASCII byte stands for its own code unit.
-bool SameUnits(std::u16string_view stored, std::string_view ascii) {
-  if (stored.size() != ascii.size()) return false;
-  for (std::size_t i = 0; i < ascii.size(); ++i) {
-    if (stored[i] != static_cast<unsigned char>(ascii[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -83,8 +65,8 @@ TAccumulationTable::Probe TAccumulationTable::ProbeFor(std::int32_t storedHash,
   while (true) {
     const Slot& slot = slots_[index];
     if (slot.HashCode == kFreeSlot) return {false, index};
-    if (slot.HashCode == storedHash && SameUnits(slot.Value->Ident, ident) &&
-        SameUnits(slot.Value->Section, section)) {
+    if (slot.HashCode == storedHash && SameKeyText(slot.Value->Ident, ident) &&
+        SameKeyText(slot.Value->Section, section)) {
       return {true, index};
     }
     index = NextSlot(index, slots_.size());

@@ -13,6 +13,9 @@
 
 namespace tarnwick {
 
+// The 32-bit FNV prime the key hash multiplies by.
+inline constexpr std::uint32_t kFnvPrime = 0x01000193u;
+
 // FNV-1a (32 bits) over the UTF-16LE bytes of section, "_", ident.
 std::uint32_t MergeKeyHash(std::u16string_view section, std::u16string_view ident);
 
@@ -25,10 +28,23 @@ std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::u16string_view 
 inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::string_view asciiIdent) {
   std::uint32_t hash = sectionPrefix;
   for (const char byte : asciiIdent) {
-    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x01000193u;
-    hash *= 0x01000193u;  // the 0x00 high byte: XOR changes nothing
+    hash = (hash ^ static_cast<unsigned char>(byte)) * kFnvPrime;
+    hash *= kFnvPrime;  // the 0x00 high byte: XOR changes nothing
   }
   return hash;
+}
+
+// The table's key comparison: the same code units, in the same order. An
+// ASCII byte stands for its own code unit.
+inline bool SameKeyText(std::u16string_view stored, std::u16string_view text) {
+  return stored == text;
+}
+inline bool SameKeyText(std::u16string_view stored, std::string_view ascii) {
+  if (stored.size() != ascii.size()) return false;
+  for (std::size_t i = 0; i < ascii.size(); ++i) {
+    if (stored[i] != static_cast<unsigned char>(ascii[i])) return false;
+  }
+  return true;
 }
 
 // The hash a slot keeps: low 31 bits of the key hash, plus one, low 31 bits again.

@@ -217,12 +217,14 @@ void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
       asBytes = check.WellFormed;
       utf8 = true;
     } else if (encoding == TextEncoding::DefaultCodePage) {
-      const Utf8Check check = CheckUtf8(body);
-      if (check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8())) {
+      // A single-byte code page decodes its pieces byte by byte (ASCII ones
+      // without the code page), so only other code pages need the look at the bytes.
+      if (platform::DefaultCodePageIsSingleByteAscii()) {
         asBytes = true;
-        utf8 = true;
-      } else if (platform::DefaultCodePageIsSingleByteAscii()) {
-        asBytes = true;
+      } else {
+        const Utf8Check check = CheckUtf8(body);
+        asBytes = check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8());
+        utf8 = asBytes;
       }
     }
   }
@@ -319,13 +321,8 @@ std::vector<TConfig*>& InputCounter::RecentRecords(const std::u16string& section
 namespace {
 
 bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
-  const std::u16string_view ident = record.Ident;
-  if (!line.Ascii) return ident == line.WideIdent;
-  if (ident.size() != line.AsciiIdent.size()) return false;
-  for (std::size_t i = 0; i < ident.size(); ++i) {
-    if (ident[i] != static_cast<unsigned char>(line.AsciiIdent[i])) return false;
-  }
-  return true;
+  return line.Ascii ? SameKeyText(record.Ident, line.AsciiIdent)
+                    : SameKeyText(record.Ident, line.WideIdent);
 }
 
 }  // namespace

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
-#include "docs/failure.h"
-#include "docs/integer_text.h"
 #include "docs/name_match.h"
 #include "docs/section_value_document.h"
 #include "merge/accumulation_table.h"
@@ -84,12 +83,8 @@ void WriteTotals(TSectionValueDocument& result, const ResultEntries& entries,
     if (!entries.Writes[i]) continue;
     const TConfig& record = *entries.Walk[i];
     if (options.Observer != nullptr) {
-      // A value entry returns its value whatever the default; only a missing
-      // or bare entry gives back each of two different defaults.
-      const std::u16string old = result.ReadString(record.Section, record.Ident, u"\x1");
-      const bool held =
-          old != u"\x1" || result.ReadString(record.Section, record.Ident, u"") != u"";
-      options.Observer->TotalWritten(record.Section, record.Ident, held ? &old : nullptr,
+      const std::optional<std::u16string> old = result.ReadValue(record.Section, record.Ident);
+      options.Observer->TotalWritten(record.Section, record.Ident, old ? &*old : nullptr,
                                      entries.Totals[i]);
     }
     result.WriteInt64(record.Section, record.Ident, entries.Totals[i]);

@@ -49,6 +49,10 @@ inline Sequence ReadSequence(const unsigned char* p, const unsigned char* end) {
   return {codePoint, length, true};
 }
 
+// The two halves of a UTF-16 surrogate pair.
+inline bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 // Writes a code point as one or two UTF-16 code units; returns the units written.
 inline std::size_t PutCodePoint(char32_t codePoint, char16_t* out) {
   if (codePoint < 0x10000) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "docs/unicode.h"
+#include "platform/utf8_sequence.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,7 +58,7 @@ void WriteText(Stream stream, std::u16string_view text) {
   constexpr std::size_t kPiece = 8192;
   for (std::size_t at = 0; at < wide.size();) {
     std::size_t end = std::min(wide.size(), at + kPiece);
-    if (end < wide.size() && wide[end] >= 0xDC00 && wide[end] <= 0xDFFF) --end;
+    if (end < wide.size() && utf8::IsLowSurrogate(static_cast<char16_t>(wide[end]))) --end;
     DWORD written = 0;
     WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(end - at), &written, nullptr);
     at = end;

@@ -1,13 +1,14 @@
 #include "app/cli/json_writer.h"
 
 #include "docs/integer_text.h"
+#include "platform/utf8_sequence.h"
 
 namespace tarnwick {
 
 namespace {
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+using utf8::IsHighSurrogate;
+using utf8::IsLowSurrogate;
 
 void AppendEscape(std::u16string& out, char16_t unit) {
   constexpr char16_t kHex[] = u"0123456789abcdef";
