@@ -335,7 +335,8 @@ TEST_F(FormMainTest, PathsOf255And300CodeUnitsAreTakenWhole) {
   };
   for (const auto& [length, value] : {LongCase{255, "12"}, LongCase{300, "5"}}) {
     std::u16string path = Folder() + u"\\";
-    while (path.size() + 1 + 200 < length) path += std::u16string(200, u'd') + u"\\";
+    // Folders of 200 units while a name of at least one unit and ".txt" still fits after one.
+    while (path.size() + 201 + 5 <= length) path += std::u16string(200, u'd') + u"\\";
     std::filesystem::create_directories(PathOf(path));
     path += std::u16string(length - path.size() - 4, u'n') + u".txt";
     ASSERT_EQ(path.size(), length);
