@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "docs/failure.h"
+#include "base/ascii_case.h"
+#include "base/failure.h"
 #include "merge/merge_files.h"
 #include "platform/platform.h"
 
@@ -17,10 +18,6 @@ constexpr std::u16string_view kResultName = u"ok.txt";
 
 // The longest a drop waits for another run that is updating the same result.
 constexpr std::uint32_t kLockWaitMilliseconds = 30000;
-
-char16_t AsciiUpper(char16_t unit) {
-  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
-}
 
 // The lock of a result file, held for one drop so that an overlapping drop
 // on the same result cannot read the old totals and save over this one.

@@ -1,7 +1,7 @@
 #include "app/failure_text.h"
 
-#include "docs/failure.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
 
 namespace tarnwick {
 
@@ -27,7 +27,7 @@ std::u16string MessageOf(const std::exception_ptr& failure) {
   } catch (const Failure& known) {
     return known.Message();
   } catch (const std::exception& other) {
-    return FromUtf8(other.what());
+    return DecodeUtf8Lenient(other.what());
   } catch (...) {
     return {};
   }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "docs/section_value_document.h"
-#include "docs/unicode.h"
+#include "base/unicode.h"
+#include "document/section_value_document.h"
 
 namespace tarnwick {
 namespace {
@@ -78,7 +78,8 @@ void BM_OneSectionEveryLookup(benchmark::State& state) {
   for (std::int64_t k = 0; k < keys; ++k) bytes += KeyName(k) + "=" + std::to_string(k) + "\r\n";
   const TemporaryFile file("section.txt", bytes);
   std::vector<std::u16string> names;
-  for (std::int64_t k = 0; k < keys; ++k) names.push_back(FromUtf8("KEY" + std::to_string(k)));
+  for (std::int64_t k = 0; k < keys; ++k)
+    names.push_back(DecodeUtf8Lenient("KEY" + std::to_string(k)));
   for (auto iteration : state) {
     (void)iteration;
     const TSectionValueDocument document(file.Name());
@@ -100,7 +101,7 @@ BENCHMARK(BM_OneSectionEveryLookup)
 void BM_WriteTotalsAndLines(benchmark::State& state) {
   const std::int64_t keys = state.range(0);
   std::vector<std::u16string> names;
-  for (std::int64_t k = 0; k < keys; ++k) names.push_back(FromUtf8(KeyName(k)));
+  for (std::int64_t k = 0; k < keys; ++k) names.push_back(DecodeUtf8Lenient(KeyName(k)));
   for (auto iteration : state) {
     (void)iteration;
     TSectionValueDocument document(u"");

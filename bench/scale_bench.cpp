@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/drop_intake.h"
+#include "base/failure.h"
 #include "bench/child_process.h"
 #include "bench/memory_bound.h"
-#include "docs/failure.h"
 #include "platform/platform.h"
 
 namespace {

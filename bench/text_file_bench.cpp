@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "docs/text_file.h"
+#include "document/text_file.h"
 #include "platform/platform.h"
 
 namespace tarnwick {

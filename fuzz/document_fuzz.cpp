@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/section_value_document.h"
-#include "docs/text_file.h"
+#include "base/failure.h"
+#include "document/section_value_document.h"
+#include "document/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_rules.h"
 #include "platform/platform.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "docs/integer_text.h"
-#include "docs/section_value_document.h"
+#include "document/integer_text.h"
+#include "document/section_value_document.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_rules.h"
 

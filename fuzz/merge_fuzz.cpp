@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/text_file.h"
+#include "base/failure.h"
+#include "document/text_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_rules.h"
 #include "platform/platform.h"

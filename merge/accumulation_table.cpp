@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "docs/failure.h"
+#include "base/failure.h"
 
 namespace tarnwick {
 

@@ -6,12 +6,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "docs/failure.h"
-#include "docs/integer_text.h"
-#include "docs/line_parser.h"
-#include "docs/name_match.h"
-#include "docs/text_file.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
+#include "document/integer_text.h"
+#include "document/line_parser.h"
+#include "document/name_match.h"
+#include "document/text_file.h"
 #include "platform/platform.h"
 
 namespace tarnwick {

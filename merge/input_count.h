@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "docs/name_index.h"
+#include "document/name_index.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
 #include "merge/merge_observer.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "docs/name_match.h"
-#include "docs/section_value_document.h"
+#include "document/name_match.h"
+#include "document/section_value_document.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
 #include "merge/input_count.h"

@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf8_sequence.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
-#include "platform/utf8_sequence.h"
 
 namespace tarnwick::platform {
 
@@ -61,16 +61,15 @@ std::u16string DecodeEscaped(std::string_view bytes) {
 std::string EncodeEscaped(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t unit = text[i];
-    if (unit < 0xD800 || unit > 0xDFFF) {
-      utf8::AppendUtf8(unit, bytes);
-    } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      utf8::AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u), bytes);
-      ++i;
-    } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
-      bytes += static_cast<char>(unit - kEscapeBase);
+  const char16_t* p = text.data();
+  const char16_t* end = p + text.size();
+  while (p < end) {
+    const utf8::Utf16Point point = utf8::ReadUtf16(p, end);
+    p += point.Length;
+    if (!utf8::IsSurrogate(point.CodePoint)) {
+      utf8::AppendUtf8(point.CodePoint, bytes);
+    } else if (point.CodePoint >= kEscapeBase + 0x80 && point.CodePoint <= kEscapeBase + 0xFF) {
+      bytes += static_cast<char>(point.CodePoint - kEscapeBase);
     } else {
       utf8::AppendUtf8(0xFFFD, bytes);
     }
@@ -453,9 +452,10 @@ class PosixFiles final : public FileSystem {
 
 // One unit mapped by ICU's simple case mapping; kept when the result is not one unit.
 char16_t MapUnit(char16_t unit, UChar32 (*map)(UChar32)) {
-  if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
+  if (utf8::IsSurrogate(unit)) return unit;
   const UChar32 mapped = map(unit);
-  if (mapped < 0 || mapped > 0xFFFF || (mapped >= 0xD800 && mapped <= 0xDFFF)) return unit;
+  if (mapped < 0 || mapped > 0xFFFF || utf8::IsSurrogate(static_cast<char32_t>(mapped)))
+    return unit;
   return static_cast<char16_t>(mapped);
 }
 

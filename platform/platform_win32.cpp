@@ -10,16 +10,11 @@
 
 #include "platform/error_text.h"
 #include "platform/platform.h"
+#include "platform/wide_text.h"
 
 namespace tarnwick::platform {
 
 namespace {
-
-// wchar_t is a UTF-16 code unit on Windows, so engine text passes as it is.
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
-
-const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
 
 HANDLE NativeHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle EngineHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -64,7 +64,7 @@ std::vector<std::string> SlotKeys(const TAccumulationTable& table) {
     std::u16string key(table.SectionOf(slot));
     key += u"_";
     key += table.IdentOf(slot);
-    keys.push_back(ToUtf8(key));
+    keys.push_back(EncodeUtf8(key));
   }
   return keys;
 }
@@ -74,7 +74,7 @@ std::vector<std::string> WalkOrder(const TAccumulationTable& table) {
   std::vector<std::string> keys;
   auto cursor = table.Values();
   while (cursor.MoveNext())
-    keys.push_back(ToUtf8(cursor.Current()->Section + u"_" + cursor.Current()->Ident));
+    keys.push_back(EncodeUtf8(cursor.Current()->Section + u"_" + cursor.Current()->Ident));
   return keys;
 }
 

@@ -16,9 +16,9 @@
 #include "app/cli/path_list.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/value_not_read.h"
-#include "docs/failure.h"
-#include "docs/integer_text.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
+#include "document/integer_text.h"
 #include "platform/platform.h"
 #include "tests/json_parse.h"
 #include "tests/test_support.h"
@@ -257,13 +257,13 @@ MergeRecord ExampleRecord() {
 }
 
 TEST(DryRunText, ListsEachChangeInWriteOrderThenTheUnchangedCount) {
-  EXPECT_EQ(ToUtf8(DryRunText(ExampleRecord(), u"/out/ok.txt")),
+  EXPECT_EQ(EncodeUtf8(DryRunText(ExampleRecord(), u"/out/ok.txt")),
             "Dry run: nothing written to /out/ok.txt\n"
             "  [Gold] count: 12 -> 15\n"
             "  [Tin] x: new -> -7\n"
             "  [Tin] was empty: \"\" -> 0\n"
             "1 entry unchanged\n");
-  EXPECT_EQ(ToUtf8(DryRunText(MergeRecord{}, u"ok.txt")),
+  EXPECT_EQ(EncodeUtf8(DryRunText(MergeRecord{}, u"ok.txt")),
             "Dry run: nothing written to ok.txt\n0 entries unchanged\n");
 }
 
@@ -271,12 +271,12 @@ TEST(DryRunText, AValueWrittenDifferentlyIsAChange) {
   const std::u16string padded = u"007";
   MergeRecorder recorder;
   recorder.TotalWritten(u"K", u"v", &padded, 7);
-  EXPECT_EQ(ToUtf8(DryRunText(recorder.Record(), u"ok.txt")),
+  EXPECT_EQ(EncodeUtf8(DryRunText(recorder.Record(), u"ok.txt")),
             "Dry run: nothing written to ok.txt\n  [K] v: 007 -> 7\n0 entries unchanged\n");
 }
 
 TEST(ReportText, GroupsByFileInListOrderWithLineAndReason) {
-  EXPECT_EQ(ToUtf8(ReportText(ExampleRecord())),
+  EXPECT_EQ(EncodeUtf8(ReportText(ExampleRecord())),
             "Report:\n"
             "/in/a.txt\n"
             "  line 1: \"x=1\" comes before the first header: ignored\n"
@@ -304,7 +304,8 @@ TEST(ReportText, SaysSoInOneLineWhenThereIsNothing) {
   recorder.FileStarted(0, u"/in/a.txt", ListedFileKind::File);
   recorder.FileDone(0, 10);
   const std::u16string text = ReportText(recorder.Record());
-  EXPECT_EQ(ToUtf8(text), "Report: nothing to report, every line counted as its text suggests\n");
+  EXPECT_EQ(EncodeUtf8(text),
+            "Report: nothing to report, every line counted as its text suggests\n");
 }
 
 TEST(MergeRecorder, KeepsTotalsOnlyWhenAsked) {
@@ -329,7 +330,7 @@ TEST(MergeRecorder, PutsALateNoteInItsLinesPlace) {
 
 TEST(MergeJson, CarriesTheTotalsAndWhatWasAskedFor) {
   const MergeRecord record = ExampleRecord();
-  const auto plain = test::ParseJson(ToUtf8(MergeJson(record, u"/out/ok.txt", {})));
+  const auto plain = test::ParseJson(EncodeUtf8(MergeJson(record, u"/out/ok.txt", {})));
   ASSERT_TRUE(plain);
   EXPECT_EQ((*plain)[u"result"].String, u"/out/ok.txt");
   EXPECT_TRUE((*plain)[u"saved"].Bool);
@@ -344,7 +345,7 @@ TEST(MergeJson, CarriesTheTotalsAndWhatWasAskedFor) {
   EXPECT_EQ(totals[2][u"section"].String, u"Tin");
   EXPECT_EQ(totals[2][u"total"].Integer, -7);
 
-  const auto full = test::ParseJson(ToUtf8(MergeJson(record, u"/out/ok.txt", {true, true})));
+  const auto full = test::ParseJson(EncodeUtf8(MergeJson(record, u"/out/ok.txt", {true, true})));
   ASSERT_TRUE(full);
   EXPECT_FALSE((*full)[u"saved"].Bool);
   const test::JsonValue& changes = (*full)[u"changes"];

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/cli_support.h"
 #include "tests/json_parse.h"
@@ -93,7 +93,7 @@ TEST_F(CliExample, JsonCarriesTotalsInWriteOrderAndNoLogLines) {
   EXPECT_EQ(outcome.Err, "");
   const auto json = test::ParseJson(outcome.Out);
   ASSERT_TRUE(json) << outcome.Out;
-  EXPECT_EQ((*json)[u"result"].String, FromUtf8(Full("ok.txt")));
+  EXPECT_EQ((*json)[u"result"].String, DecodeUtf8Lenient(Full("ok.txt")));
   EXPECT_TRUE((*json)[u"saved"].Bool);
   const test::JsonValue& totals = (*json)[u"totals"];
   ASSERT_EQ(totals.Items.size(), 2u);
@@ -153,7 +153,7 @@ TEST_F(CliFolder, JsonCarriesAnyNameThrough) {
   EXPECT_EQ(outcome.Status, 0) << outcome.Err;
   const auto json = test::ParseJson(outcome.Out);
   ASSERT_TRUE(json) << outcome.Out;
-  EXPECT_EQ((*json)[u"result"].String, FromUtf8(Full("r.txt")));
+  EXPECT_EQ((*json)[u"result"].String, DecodeUtf8Lenient(Full("r.txt")));
   EXPECT_EQ((*json)[u"totals"][0][u"section"].String, section);
   EXPECT_EQ((*json)[u"totals"][0][u"key"].String, key);
   EXPECT_EQ((*json)[u"totals"][0][u"total"].Integer, 4);
@@ -185,7 +185,8 @@ TEST_F(CliFolder, FilesFromTakesFiveThousandPathsAfterTheCommandLine) {
     const std::string name = (chinese ? "\xE6\x96\x87\xE6\x9C\xAC" : "f") + std::string(number) +
                              (leftOut ? ".dat" : ".txt");
     Write(name, "[K]\r\nv=1\r\n");
-    const std::u16string path = index % 3 == 0 ? dir_.File(FromUtf8(name)) : FromUtf8(name);
+    const std::u16string path =
+        index % 3 == 0 ? dir_.File(DecodeUtf8Lenient(name)) : DecodeUtf8Lenient(name);
     list += path + (index % 2 == 0 ? u"\r\n" : u"\n");
     if (index % 500 == 0) list += u"\n\r\n";
     if (!leftOut) expectedLog += Full(name) + "\n";
@@ -224,7 +225,7 @@ TEST_F(CliFolder, FilesFromAListThatCannotBeReadFailsBeforeTheDrop) {
     std::u16string List;
     std::string Err;
   };
-  const std::string notFound = ToUtf8(platform::ErrorText(
+  const std::string notFound = EncodeUtf8(platform::ErrorText(
 #ifdef _WIN32
       2  // ERROR_FILE_NOT_FOUND
 #else

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
 

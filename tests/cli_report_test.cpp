@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "tests/cli_support.h"
 #include "tests/json_parse.h"
 #include "tests/test_support.h"
@@ -159,12 +159,12 @@ TEST_F(CliFolder, JsonReportCarriesEveryItem) {
                          u"value-beyond-8-hex-digits", u"several-equals", u"bare-line",
                          u"repeated-header", u"under-repeated-header", u"missing"}));
   EXPECT_EQ(lines, (std::vector<std::int64_t>{1, 3, 4, 5, 6, 7, 9, 10}));
-  EXPECT_EQ(report[1][u"file"].String, FromUtf8(Full("a.txt")));
+  EXPECT_EQ(report[1][u"file"].String, DecodeUtf8Lenient(Full("a.txt")));
   EXPECT_EQ(report[1][u"section"].String, u"Gold");
   EXPECT_EQ(report[1][u"key"].String, u"count");
   EXPECT_EQ(report[1][u"text"].String, u"1,000");
   EXPECT_EQ(report[6][u"first_header_line"].Integer, 2);
-  EXPECT_EQ(report[8][u"file"].String, FromUtf8(Full("none.txt")));
+  EXPECT_EQ(report[8][u"file"].String, DecodeUtf8Lenient(Full("none.txt")));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/merge_program.h"
 
@@ -48,7 +48,7 @@ Outcome CliFolder::Run(const std::vector<std::u16string>& args,
 }
 
 std::string CliFolder::Full(std::string_view name) const {
-  return ToUtf8(dir_.File(FromUtf8(name)));
+  return EncodeUtf8(dir_.File(DecodeUtf8Lenient(name)));
 }
 
 std::vector<std::string> CliFolder::Names() const {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "tests/test_support.h"
 
 namespace tarnwick::test {
@@ -47,9 +47,11 @@ class CliFolder : public testing::Test {
 
   // Names are UTF-8; a narrow path would be read in the ANSI code page on Windows.
   void Write(std::string_view name, std::string_view bytes) const {
-    WriteBytes(dir_.Path() / FromUtf8(name), bytes);
+    WriteBytes(dir_.Path() / DecodeUtf8Lenient(name), bytes);
   }
-  std::string Read(std::string_view name) const { return ReadBytes(dir_.Path() / FromUtf8(name)); }
+  std::string Read(std::string_view name) const {
+    return ReadBytes(dir_.Path() / DecodeUtf8Lenient(name));
+  }
   // The full path of a name in the folder, as the program prints it (UTF-8).
   std::string Full(std::string_view name) const;
   std::vector<std::string> Names() const;

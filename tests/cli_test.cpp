@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
@@ -40,8 +40,9 @@ TEST_F(CliFolder, OptionOWritesTheNamedResultFileInstead) {
   const std::u16string output = u"out" + std::u16string(1, platform::PathSeparator()) + u"r.txt";
   const Outcome outcome = Run({u"-o", output, u"a.txt"});
   EXPECT_EQ(outcome.Status, 0);
-  EXPECT_EQ(outcome.Out, kStart + Full("a.txt") + "\n" + kSuccess + Full(ToUtf8(output)) + "\n");
-  EXPECT_EQ(Read(ToUtf8(output)), NewFileMark() + "[K]\r\nv=1\r\n\r\n");
+  EXPECT_EQ(outcome.Out,
+            kStart + Full("a.txt") + "\n" + kSuccess + Full(EncodeUtf8(output)) + "\n");
+  EXPECT_EQ(Read(EncodeUtf8(output)), NewFileMark() + "[K]\r\nv=1\r\n\r\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "out"}));
 }
 
@@ -74,7 +75,7 @@ TEST_F(CliFolder, ReadOnlyResultFailsWithExitOneAndLeavesIt) {
   const Outcome outcome = Run({u"a.txt"});
   EXPECT_EQ(outcome.Status, 1);
   EXPECT_EQ(outcome.Err, "Cannot create file \"" + Full("ok.txt") + "\". " +
-                             ToUtf8(platform::ErrorText(platform::AccessDeniedCode())) + "\n");
+                             EncodeUtf8(platform::ErrorText(platform::AccessDeniedCode())) + "\n");
   EXPECT_EQ(Read("ok.txt"), "[K]\r\nv=5\r\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "ok.txt"}));
 }

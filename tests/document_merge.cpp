@@ -10,11 +10,11 @@
 #include <iterator>
 #include <string_view>
 
-#include "docs/failure.h"
-#include "docs/integer_text.h"
-#include "docs/name_match.h"
-#include "docs/section_value_document.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
+#include "document/integer_text.h"
+#include "document/name_match.h"
+#include "document/section_value_document.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
 #include "merge/merge_files.h"
@@ -136,7 +136,7 @@ MergeOutcome OutcomeOf(const Run& run, const fs::path& result) {
     outcome.Message = failure.Message();
   } catch (const std::exception& error) {
     outcome.FailureKind = "std::exception";
-    outcome.Message = FromUtf8(error.what());
+    outcome.Message = DecodeUtf8Lenient(error.what());
   }
   outcome.Result = BytesOf(result);
   for (const auto& entry : fs::directory_iterator(result.parent_path())) {
@@ -180,12 +180,12 @@ std::string Escaped(std::string_view bytes) {
 std::string Show(const MergeOutcome& outcome) {
   std::string shown = outcome.FailureKind.empty()
                           ? "success"
-                          : outcome.FailureKind + " \"" + ToUtf8(outcome.Message) + "\"";
+                          : outcome.FailureKind + " \"" + EncodeUtf8(outcome.Message) + "\"";
   shown += outcome.Result ? ", result \"" + Escaped(*outcome.Result) + "\"" : ", no result";
   shown += ", folder:";
   for (const std::u16string& name : outcome.Folder) {
     shown += ' ';
-    shown += ToUtf8(name);
+    shown += EncodeUtf8(name);
   }
   return shown;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 
@@ -29,8 +29,8 @@ struct ExtensionCase {
 
 void CheckExtensions(const std::vector<ExtensionCase>& cases, const PathRules& rules) {
   for (const ExtensionCase& c : cases) {
-    const std::u16string path = FromUtf8(c.Path);
-    EXPECT_EQ(ToUtf8(ExtensionOf(path, rules)), c.Extension) << c.Path;
+    const std::u16string path = DecodeUtf8Lenient(c.Path);
+    EXPECT_EQ(EncodeUtf8(ExtensionOf(path, rules)), c.Extension) << c.Path;
     EXPECT_EQ(SameTextAsciiCase(ExtensionOf(path, rules), u".txt"), c.Accepted) << c.Path;
   }
 }
@@ -107,8 +107,8 @@ TEST(ComparisonRule, FoldsOnlyTheAsciiLetters) {
       {u"a", u"\u0141", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SameTextAsciiCase(c.A, c.B), c.Equal) << ToUtf8(c.A) << " / " << ToUtf8(c.B);
-    EXPECT_EQ(SameTextAsciiCase(c.B, c.A), c.Equal) << ToUtf8(c.B) << " / " << ToUtf8(c.A);
+    EXPECT_EQ(SameTextAsciiCase(c.A, c.B), c.Equal) << EncodeUtf8(c.A) << " / " << EncodeUtf8(c.B);
+    EXPECT_EQ(SameTextAsciiCase(c.B, c.A), c.Equal) << EncodeUtf8(c.B) << " / " << EncodeUtf8(c.A);
   }
 }
 
@@ -122,7 +122,7 @@ TEST(OutputPath, JoinsTheDirectoryAndOkTxtPlainly) {
 // A folder to drop files from, with the log of every drop.
 class DropFolder : public testing::Test {
  protected:
-  std::u16string File(std::string_view name) const { return dir_.File(FromUtf8(name)); }
+  std::u16string File(std::string_view name) const { return dir_.File(DecodeUtf8Lenient(name)); }
   void Write(std::string_view name, std::string_view bytes) const {
     test::WriteBytes(test::PathOf(File(name)), bytes);
   }

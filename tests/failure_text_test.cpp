@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "docs/failure.h"
+#include "base/failure.h"
 
 namespace tarnwick::test {
 namespace {

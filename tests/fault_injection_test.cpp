@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/drop_intake.h"
-#include "docs/failure.h"
+#include "base/failure.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/drop_intake.h"
-#include "docs/failure.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/merge_program.h"
 #include "tests/test_support.h"
@@ -140,7 +140,7 @@ TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
     EXPECT_EQ(message, CreateMessage(output, kDiskFull));
     EXPECT_EQ(test::ReadBytes(output), kOld);
   } else {
-    EXPECT_EQ(ToUtf8(message), expected);
+    EXPECT_EQ(EncodeUtf8(message), expected);
   }
   EXPECT_TRUE(fs::equivalent(test::PathOf(output), dir.Path() / "link.txt")) << "one file";
   EXPECT_EQ(test::ReadBytes(dir.Path() / "link.txt"), test::ReadBytes(output));
@@ -205,7 +205,8 @@ TEST_P(UnprivilegedUser, InAFolderWithoutWritePermission) {
   EXPECT_EQ(Names(dir.Path()), names) << "nothing is created";
   if (!c.Saves) {
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, ToUtf8(CreateMessage(dir.File(u"ok.txt"), platform::AccessDeniedCode())) + "\n");
+    EXPECT_EQ(err,
+              EncodeUtf8(CreateMessage(dir.File(u"ok.txt"), platform::AccessDeniedCode())) + "\n");
     if (c.ResultExists) {
       EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), kOld);
     }

@@ -1,4 +1,4 @@
-#include "docs/integer_text.h"
+#include "document/integer_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 
 namespace tarnwick {
 namespace {
@@ -106,7 +106,7 @@ const Int32Case kInt32Cases[] = {
 
 TEST(TextToInt32, ConvertsByTheDocumentRules) {
   for (const Int32Case& c : kInt32Cases) {
-    SCOPED_TRACE(ToUtf8(c.Text));
+    SCOPED_TRACE(EncodeUtf8(c.Text));
     EXPECT_EQ(TextToInt32(c.Text), c.Expected);
   }
 }
@@ -152,14 +152,14 @@ const Int64Case kInt64Cases[] = {
 
 TEST(TextToInt64, ConvertsDecimalOverTheWholeRange) {
   for (const Int64Case& c : kInt64Cases) {
-    SCOPED_TRACE(ToUtf8(c.Text));
+    SCOPED_TRACE(EncodeUtf8(c.Text));
     EXPECT_EQ(TextToInt64(c.Text), c.Expected);
   }
 }
 
 TEST(TextToInt64, AgreesWithTextToInt32WithinItsRange) {
   for (const Int32Case& c : kInt32Cases) {
-    SCOPED_TRACE(ToUtf8(c.Text));
+    SCOPED_TRACE(EncodeUtf8(c.Text));
     const auto wide = TextToInt64(c.Text);
     if (c.Expected) {
       EXPECT_EQ(wide, std::int64_t{*c.Expected});

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 
 namespace tarnwick::test {
 
@@ -159,7 +159,7 @@ const JsonValue& JsonValue::operator[](std::u16string_view key) const {
   for (std::size_t i = 0; i < Keys.size(); ++i) {
     if (Keys[i] == key) return Items[i];
   }
-  ADD_FAILURE() << "no member \"" << ToUtf8(key) << "\"";
+  ADD_FAILURE() << "no member \"" << EncodeUtf8(key) << "\"";
   return Missing();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "tests/json_parse.h"
 #include "tests/test_support.h"
 
@@ -27,10 +27,10 @@ TEST_P(JsonEscaping, WritesTheStringAndReadsBackAsTheSameText) {
   const EscapeCase& c = GetParam();
   std::u16string json;
   AppendJsonString(json, c.Text);
-  EXPECT_EQ(ToUtf8(json), ToUtf8(c.Json));
+  EXPECT_EQ(EncodeUtf8(json), EncodeUtf8(c.Json));
   EXPECT_EQ(json, c.Json);
-  const auto parsed = test::ParseJson(ToUtf8(json));
-  ASSERT_TRUE(parsed) << "not well-formed: " << ToUtf8(json);
+  const auto parsed = test::ParseJson(EncodeUtf8(json));
+  ASSERT_TRUE(parsed) << "not well-formed: " << EncodeUtf8(json);
   EXPECT_EQ(parsed->String, c.Text);
 }
 
@@ -74,7 +74,7 @@ TEST(JsonWriter, LaysOutMembersInLinesAndInlineContainersOnOneLine) {
   json.Integer(7);
   json.EndArray();
   json.EndObject();
-  EXPECT_EQ(ToUtf8(json.Text()),
+  EXPECT_EQ(EncodeUtf8(json.Text()),
             "{\n"
             "  \"name\": \"x\",\n"
             "  \"empty\": [],\n"
@@ -83,7 +83,7 @@ TEST(JsonWriter, LaysOutMembersInLinesAndInlineContainersOnOneLine) {
             "    7\n"
             "  ]\n"
             "}\n");
-  const auto parsed = test::ParseJson(ToUtf8(json.Text()));
+  const auto parsed = test::ParseJson(EncodeUtf8(json.Text()));
   ASSERT_TRUE(parsed);
   EXPECT_EQ((*parsed)[u"items"][0][u"n"].Integer, INT64_MIN);
 }

@@ -1,4 +1,4 @@
-#include "docs/line_parser.h"
+#include "document/line_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {
@@ -35,9 +35,9 @@ void PrintTo(const Event& event, std::ostream* out) {
   static const char* const kKinds[] = {"Header", "Value", "Bare", "BeforeFirstHeader",
                                        "UnderRepeatedHeader"};
   *out << kKinds[static_cast<int>(event.What)] << " line " << event.Line << " \""
-       << ToUtf8(event.Text) << "\"";
+       << EncodeUtf8(event.Text) << "\"";
   if (event.What == Kind::Value) {
-    *out << " = \"" << ToUtf8(event.Value) << "\"" << (event.SeveralEquals ? " (several)" : "");
+    *out << " = \"" << EncodeUtf8(event.Value) << "\"" << (event.SeveralEquals ? " (several)" : "");
   }
 }
 
@@ -93,7 +93,7 @@ struct RecordingSink {
   }
 };
 
-std::u16string FromBytes(std::string_view bytes) { return FromUtf8(bytes); }
+std::u16string FromBytes(std::string_view bytes) { return DecodeUtf8Lenient(bytes); }
 std::u16string SameUnits(std::u16string_view units) { return std::u16string(units); }
 std::u16string Latin1(std::string_view bytes) {
   std::u16string units;
@@ -125,7 +125,7 @@ class LineParserCases : public testing::TestWithParam<ParseCase> {};
 TEST_P(LineParserCases, ReportsTheseEventsOverBytesAndOverUtf16) {
   const ParseCase& row = GetParam();
   EXPECT_EQ(EventsOf(std::string_view(row.Text), FromBytes, row.Repeats), row.Expected) << "bytes";
-  const std::u16string wide = FromUtf8(row.Text);
+  const std::u16string wide = DecodeUtf8Lenient(row.Text);
   EXPECT_EQ(EventsOf(std::u16string_view(wide), SameUnits, row.Repeats), row.Expected) << "UTF-16";
 }
 

@@ -1,4 +1,4 @@
-#include "docs/line_scan.h"
+#include "document/line_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "docs/text_file.h"
-#include "docs/unicode.h"
+#include "base/unicode.h"
+#include "document/text_file.h"
 #include "platform/platform.h"
 #include "tests/document_merge.h"
 #include "tests/test_support.h"
@@ -121,7 +121,8 @@ MergeOutcome ExpectSameOutcome(const Drop& drop) {
   ScratchDir dir;
   std::vector<std::u16string> list;
   for (std::size_t i = 0; i < drop.Inputs.size(); ++i) {
-    const std::u16string path = dir.File(u"in" + FromUtf8(std::to_string(i + 1)) + u".txt");
+    const std::u16string path =
+        dir.File(u"in" + DecodeUtf8Lenient(std::to_string(i + 1)) + u".txt");
     WriteBytes(path, drop.Inputs[i]);
     list.push_back(path);
   }
@@ -142,10 +143,10 @@ MergeOutcome ExpectSameOutcome(const Drop& drop) {
 // this message that leaves ok.txt as it was, or a written ok.txt.
 void ExpectRowOutcome(const MergeOutcome& outcome, const Drop& drop, const char16_t* failure) {
   if (failure != nullptr) {
-    EXPECT_EQ(ToUtf8(outcome.Message), ToUtf8(failure));
+    EXPECT_EQ(EncodeUtf8(outcome.Message), EncodeUtf8(failure));
     EXPECT_EQ(outcome.Result, drop.Existing);
   } else {
-    EXPECT_EQ(outcome.FailureKind, "") << ToUtf8(outcome.Message);
+    EXPECT_EQ(outcome.FailureKind, "") << EncodeUtf8(outcome.Message);
     EXPECT_TRUE(outcome.Result.has_value());
   }
 }
@@ -168,7 +169,7 @@ void PrintTo(const TextCase& row, std::ostream* out) { *out << row.Name; }
 std::u16string NumberedKeys(int first, int last, int step = 1) {
   std::u16string text;
   for (int i = first; step > 0 ? i < last : i > last; i += step) {
-    const std::u16string number = FromUtf8(std::to_string(i));
+    const std::u16string number = DecodeUtf8Lenient(std::to_string(i));
     text += u"k" + number + u"=" + number + u"\n";
   }
   return text;
@@ -310,8 +311,9 @@ std::vector<BytesCase> BytesCases() {
        {{Le(u"[A]\n\u0D3D\u3D0A=1\n\u5B5D=2\n[\u5D5B]\n\u3B00=4\n"),
          Be(u"[A]\n\u0D3D\u3D0A=8\n\u0A0D\u0D0A=16\n")}}},
       {"SectionPastTheRecentList",
-       {{ToUtf8(u"[S]\n" + NumberedKeys(0, 66000)), ToUtf8(u"[S]\n" + NumberedKeys(0, 66000)),
-         ToUtf8(u"[S]\n" + NumberedKeys(1, 66001) + u"k0=1\n")}}},
+       {{EncodeUtf8(u"[S]\n" + NumberedKeys(0, 66000)),
+         EncodeUtf8(u"[S]\n" + NumberedKeys(0, 66000)),
+         EncodeUtf8(u"[S]\n" + NumberedKeys(1, 66001) + u"k0=1\n")}}},
       {"MissingFileAndFolderListed", {{"[K]\nx=1\n", "[K]\nx=2\n"}, "[K]\nx=4\n", true, true}},
   };
 }

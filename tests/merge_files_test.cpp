@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 
@@ -33,7 +33,7 @@ std::string WithCrLf(std::string_view text) {
 // UTF-16LE bytes of UTF-8 text, after the mark FF FE.
 std::string Utf16LeWithMark(std::string_view utf8) {
   std::string bytes = "\xFF\xFE";
-  for (const char16_t unit : FromUtf8(utf8)) {
+  for (const char16_t unit : DecodeUtf8Lenient(utf8)) {
     bytes += static_cast<char>(unit & 0xFF);
     bytes += static_cast<char>(unit >> 8);
   }
@@ -44,7 +44,7 @@ std::string Utf16LeWithMark(std::string_view utf8) {
 std::map<std::string, std::string> FolderContent(const fs::path& folder) {
   std::map<std::string, std::string> content;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = ToUtf8(entry.path().filename().u16string());
+    const std::string name = EncodeUtf8(entry.path().filename().u16string());
     content[name] = entry.is_directory() ? "/" : test::ReadBytes(entry.path());
   }
   return content;
@@ -74,7 +74,7 @@ class MergeFolder {
     return list;
   }
 
-  std::u16string File(std::string_view name) const { return dir_.File(FromUtf8(name)); }
+  std::u16string File(std::string_view name) const { return dir_.File(DecodeUtf8Lenient(name)); }
   std::u16string Result() const { return File("ok.txt"); }
   const fs::path& Path() const { return dir_.Path(); }
 
@@ -318,7 +318,7 @@ TEST_P(MergeFailure, EndsWithTheMessageAndLeavesEveryFileAsItWas) {
   }
   const auto before = FolderContent(folder.Path());
 
-  std::u16string message = FromUtf8(c.Message);
+  std::u16string message = DecodeUtf8Lenient(c.Message);
   const std::size_t mark = message.find(u"%p");
   if (mark != std::u16string::npos) message.replace(mark, 2, folder.File(c.FailingFile));
   if (message.ends_with(u"%e")) message.replace(message.size() - 2, 2, AccessDenied());
@@ -326,7 +326,7 @@ TEST_P(MergeFailure, EndsWithTheMessageAndLeavesEveryFileAsItWas) {
     MergeFiles(folder.List({}, c.Inputs.size()), folder.Result());
     FAIL() << "no failure";
   } catch (const Failure& failure) {
-    EXPECT_EQ(ToUtf8(failure.Message()), ToUtf8(message));
+    EXPECT_EQ(EncodeUtf8(failure.Message()), EncodeUtf8(message));
   }
 
   EXPECT_EQ(FolderContent(folder.Path()), before);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "docs/text_file.h"
-#include "docs/unicode.h"
+#include "base/unicode.h"
+#include "document/text_file.h"
 #include "merge/merge_files.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
@@ -33,8 +33,8 @@ struct Noted {
 
 void PrintTo(const Noted& note, std::ostream* out) {
   *out << "kind " << static_cast<int>(note.Kind) << ", line " << note.Line << ", text \""
-       << ToUtf8(note.Text) << "\", section \"" << ToUtf8(note.Section) << "\", ident \""
-       << ToUtf8(note.Ident) << "\", first header line " << note.FirstHeaderLine;
+       << EncodeUtf8(note.Text) << "\", section \"" << EncodeUtf8(note.Section) << "\", ident \""
+       << EncodeUtf8(note.Ident) << "\", first header line " << note.FirstHeaderLine;
 }
 
 class RecordingObserver : public MergeObserver {

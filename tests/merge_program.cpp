@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -119,7 +119,7 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
   // Everything the child needs is made before the fork, which leaves it only system calls.
   const std::string program = fs::absolute(TARNWICK_MERGE_EXE).string();
   std::vector<std::string> argv{program};
-  for (const std::u16string& arg : args) argv.push_back(ToUtf8(arg));
+  for (const std::u16string& arg : args) argv.push_back(EncodeUtf8(arg));
   std::vector<char*> argPointers;
   for (std::string& arg : argv) argPointers.push_back(arg.data());
   argPointers.push_back(nullptr);

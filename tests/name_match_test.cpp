@@ -1,4 +1,4 @@
-#include "docs/name_match.h"
+#include "document/name_match.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -114,7 +114,7 @@ const MatchCase kMatchCases[] = {
 
 TEST(NamesMatch, ComparesUpperCasedUnits) {
   for (const MatchCase& c : kMatchCases) {
-    SCOPED_TRACE(ToUtf8(c.A) + " / " + ToUtf8(c.B));
+    SCOPED_TRACE(EncodeUtf8(c.A) + " / " + EncodeUtf8(c.B));
     EXPECT_EQ(NamesMatch(c.A, c.B), c.Match);
     EXPECT_EQ(NamesMatch(c.B, c.A), c.Match);
   }
@@ -122,7 +122,7 @@ TEST(NamesMatch, ComparesUpperCasedUnits) {
 
 TEST(NameHash, IsEqualForMatchingNames) {
   for (const MatchCase& c : kMatchCases) {
-    SCOPED_TRACE(ToUtf8(c.A) + " / " + ToUtf8(c.B));
+    SCOPED_TRACE(EncodeUtf8(c.A) + " / " + EncodeUtf8(c.B));
     if (c.Match) {
       EXPECT_EQ(NameHash(c.A), NameHash(c.B));
     }
@@ -136,7 +136,7 @@ TEST(NameHash, SpreadsSimilarNames) {
   std::set<std::uint32_t> lowBits;
   constexpr int kNames = 10000;
   for (int i = 0; i < kNames; ++i) {
-    const std::uint32_t hash = NameHash(FromUtf8("key" + std::to_string(i)));
+    const std::uint32_t hash = NameHash(DecodeUtf8Lenient("key" + std::to_string(i)));
     hashes.insert(hash);
     lowBits.insert(hash & 0x3FFF);
   }

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "platform/error_text.h"
 #include "tests/test_support.h"
 

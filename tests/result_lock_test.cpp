@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/drop_intake.h"
-#include "docs/failure.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/merge_program.h"
 #include "tests/test_support.h"
@@ -294,7 +294,7 @@ TEST_F(ProgramsAtOnce, TwentyDropsOfTheRunningTotalAddUpToTwenty) {
   for (int i = 0; i < kWriters; ++i) {
     const std::string name = "one" + std::to_string(i) + ".txt";
     Write(name, "[Total]\r\nx=1\r\n");
-    argLists.push_back({u"ok.txt", FromUtf8(name)});
+    argLists.push_back({u"ok.txt", DecodeUtf8Lenient(name)});
   }
   const std::vector<int> statuses = RunTogether(argLists);
   for (std::size_t i = 0; i < statuses.size(); ++i) {
@@ -310,7 +310,7 @@ TEST_F(ProgramsAtOnce, TwentyDropsEachWithAKeyOfItsOwnKeepEveryKey) {
   for (int i = 0; i < kWriters; ++i) {
     const std::string name = "key" + std::to_string(i) + ".txt";
     Write(name, "[Keys]\r\nk" + std::to_string(i) + "=" + std::to_string(i + 1) + "\r\n");
-    argLists.push_back({FromUtf8(name)});
+    argLists.push_back({DecodeUtf8Lenient(name)});
   }
   const std::vector<int> statuses = RunTogether(argLists);
   for (std::size_t i = 0; i < statuses.size(); ++i) {
@@ -340,7 +340,7 @@ TEST_F(ProgramsAtOnce, AProgramThatCannotGetTheLockInTimeFailsAndLeavesTheResult
   EXPECT_EQ(status, 1);
   std::string message = test::ReadBytes(err);
   std::erase(message, '\r');
-  EXPECT_EQ(message, ToUtf8(BusyMessage(dir_.File(u"ok.txt"))) + "\n");
+  EXPECT_EQ(message, EncodeUtf8(BusyMessage(dir_.File(u"ok.txt"))) + "\n");
   EXPECT_EQ(Read("ok.txt"), "[Total]\r\nx=7\r\n\r\n");
   EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"ok.txt", "one.txt"}));
 }

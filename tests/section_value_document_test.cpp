@@ -1,4 +1,4 @@
-#include "docs/section_value_document.h"
+#include "document/section_value_document.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/text_file.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
+#include "document/text_file.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 
@@ -251,7 +251,7 @@ TEST_F(LookupTest, ReadsTheFirstMatchingEntry) {
   };
   const TSectionValueDocument document = Load();
   for (const ReadCase& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.Section) + " / " + ToUtf8(c.Ident));
+    SCOPED_TRACE(EncodeUtf8(c.Section) + " / " + EncodeUtf8(c.Ident));
     EXPECT_EQ(document.ReadString(c.Section, c.Ident, kDefault), c.String.value_or(kDefault));
     EXPECT_EQ(document.ReadInteger(c.Section, c.Ident, -99), c.Integer.value_or(-99));
     EXPECT_EQ(document.ReadInt64(c.Section, c.Ident, -99), c.Int64.value_or(-99));
@@ -277,7 +277,7 @@ TEST_F(LookupTest, ListsSectionsAndEveryStoredLine) {
 TEST_F(LookupTest, ListsTheSameLinesAsViews) {
   const TSectionValueDocument document = Load();
   for (const std::u16string_view section : {u"GOLD", u"silver", u"caf\u00C9", u"Tin"}) {
-    SCOPED_TRACE(ToUtf8(section));
+    SCOPED_TRACE(EncodeUtf8(section));
     TStrings strings;
     document.ReadSectionValues(section, strings);
     std::vector<std::u16string_view> views{u"left over"};
@@ -407,8 +407,9 @@ TEST_F(DocumentTest, ManyRewritesKeepEveryLineInPlace) {
   const std::u16string longValue(40, u'9');
   for (int round = 0; round < 8; ++round) {
     for (int i = 0; i < kKeys; ++i) {
-      const std::u16string key = FromUtf8(Numbered("K", i));
-      document.WriteString(u"a", key, round % 2 == 0 ? longValue : FromUtf8(std::to_string(i)));
+      const std::u16string key = DecodeUtf8Lenient(Numbered("K", i));
+      document.WriteString(u"a", key,
+                           round % 2 == 0 ? longValue : DecodeUtf8Lenient(std::to_string(i)));
     }
   }
   document.WriteString(u"A", u"new", u"1");
@@ -417,8 +418,9 @@ TEST_F(DocumentTest, ManyRewritesKeepEveryLineInPlace) {
   EXPECT_EQ(lines[0], u"[A]");
   for (int i = 0; i < kKeys; ++i) {
     const std::string key = Numbered("k", i);
-    ASSERT_EQ(lines[static_cast<std::size_t>(i) + 1], FromUtf8(key + "=" + std::to_string(i)));
-    ASSERT_EQ(document.ReadInteger(u"A", FromUtf8(key), -1), i);
+    ASSERT_EQ(lines[static_cast<std::size_t>(i) + 1],
+              DecodeUtf8Lenient(key + "=" + std::to_string(i)));
+    ASSERT_EQ(document.ReadInteger(u"A", DecodeUtf8Lenient(key), -1), i);
   }
   EXPECT_EQ(lines[kLines + 1], u"new=1");
   EXPECT_EQ(lines[kLines + 2], u"");
@@ -438,21 +440,22 @@ TEST_F(DocumentTest, FindsEveryKeyOfManySectionsAndOfALargeOne) {
   for (int k = 0; k < kLargeKeys; ++k) input += Numbered("key", k) + Numbered("=", k) + "\r\n";
   TSectionValueDocument document(Fixture(input));
   for (int s = 0; s < kSections; ++s) {
-    ASSERT_EQ(document.ReadInteger(FromUtf8(Numbered("S", s)), u"KEY", -1), s);
+    ASSERT_EQ(document.ReadInteger(DecodeUtf8Lenient(Numbered("S", s)), u"KEY", -1), s);
   }
   for (int k = 0; k < kLargeKeys; ++k) {
-    ASSERT_EQ(document.ReadInteger(u"large", FromUtf8(Numbered("KEY", k)), -1), k);
+    ASSERT_EQ(document.ReadInteger(u"large", DecodeUtf8Lenient(Numbered("KEY", k)), -1), k);
   }
   // Keys written one by one grow the index as they come.
   for (int k = 0; k < kLargeKeys; ++k) {
-    document.WriteInt64(u"Written", FromUtf8(Numbered("w", k)), -k);
+    document.WriteInt64(u"Written", DecodeUtf8Lenient(Numbered("w", k)), -k);
   }
   for (int k = 0; k < kLargeKeys; ++k) {
-    ASSERT_EQ(document.ReadInt64(u"written", FromUtf8(Numbered("W", k)), 1), -k);
+    ASSERT_EQ(document.ReadInt64(u"written", DecodeUtf8Lenient(Numbered("W", k)), 1), -k);
   }
-  for (int k = 0; k < 1000; ++k) document.WriteInt64(u"Repeated", FromUtf8(Numbered("n", k)), k);
+  for (int k = 0; k < 1000; ++k)
+    document.WriteInt64(u"Repeated", DecodeUtf8Lenient(Numbered("n", k)), k);
   for (int k = 0; k < 1000; ++k) {
-    ASSERT_EQ(document.ReadInteger(u"repeated", FromUtf8(Numbered("N", k)), -1), k);
+    ASSERT_EQ(document.ReadInteger(u"repeated", DecodeUtf8Lenient(Numbered("N", k)), -1), k);
   }
   EXPECT_EQ(document.ReadInteger(u"Repeated", u"K", -1), 0);
   EXPECT_EQ(document.ReadInteger(u"large", u"key", -1), -1);

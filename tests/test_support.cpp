@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32

@@ -1,4 +1,4 @@
-#include "docs/text_file.h"
+#include "document/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 
@@ -262,7 +262,7 @@ const std::vector<SaveCase> kSaveCases = {
 Lines ReadBack(const Lines& saved, TextEncoding written) {
   if (written != kUtf8) return saved;
   Lines lines;
-  for (const std::u16string& line : saved) lines.push_back(FromUtf8(ToUtf8(line)));
+  for (const std::u16string& line : saved) lines.push_back(DecodeUtf8Lenient(EncodeUtf8(line)));
   return lines;
 }
 
@@ -368,7 +368,7 @@ TEST(LoadFailures, MissingFileNamesItsFullPath) {
   }
   fs::current_path(previous);
   const std::u16string prefix = u"Cannot open file \"" + full + u"\". ";
-  ASSERT_TRUE(message.starts_with(prefix)) << ToUtf8(message);
+  ASSERT_TRUE(message.starts_with(prefix)) << EncodeUtf8(message);
   const std::u16string systemText = message.substr(prefix.size());
   ASSERT_FALSE(systemText.empty());
   EXPECT_GT(systemText.back(), u' ');

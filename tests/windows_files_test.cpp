@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/text_file.h"
+#include "base/failure.h"
+#include "document/text_file.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 

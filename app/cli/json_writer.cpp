@@ -1,7 +1,7 @@
 #include "app/cli/json_writer.h"
 
-#include "docs/integer_text.h"
-#include "platform/utf8_sequence.h"
+#include "base/utf8_sequence.h"
+#include "document/integer_text.h"
 
 namespace tarnwick {
 

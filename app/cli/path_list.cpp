@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "docs/failure.h"
+#include "base/failure.h"
 #include "platform/platform.h"
 
 namespace tarnwick {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "docs/integer_text.h"
+#include "document/integer_text.h"
 
 namespace tarnwick {
 

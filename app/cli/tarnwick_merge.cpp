@@ -16,8 +16,8 @@
 #include "app/cli/path_list.h"
 #include "app/cli/progress_line.h"
 #include "app/drop_intake.h"
-#include "docs/failure.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -177,7 +177,7 @@ std::optional<std::u16string> FailureOf(const Step& step) {
   } catch (const std::bad_alloc&) {
     return u"Out of memory";
   } catch (const std::exception& error) {
-    return FromUtf8(error.what());
+    return DecodeUtf8Lenient(error.what());
   }
   return std::nullopt;
 }

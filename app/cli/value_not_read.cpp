@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "docs/integer_text.h"
+#include "document/integer_text.h"
 
 namespace tarnwick {
 

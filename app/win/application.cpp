@@ -4,7 +4,7 @@
 
 #include "app/failure_text.h"
 #include "app/win/default_title.h"
-#include "app/win/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace tarnwick::win {
 
@@ -112,7 +112,7 @@ void TApplication::ShowException(const std::exception_ptr& failure) {
   const HWND owner = activeForm_ != nullptr ? activeForm_->Handle() : handle_;
   const HWND focus = GetFocus();
   const std::vector<HWND> disabled = DisableThreadWindows();
-  MessageBoxW(owner, Wide(text), Wide(Title()), MB_OK | MB_ICONERROR);
+  MessageBoxW(owner, platform::Wide(text), platform::Wide(Title()), MB_OK | MB_ICONERROR);
   EnableWindows(disabled);
   if (owner != nullptr && IsWindow(owner) != FALSE) SetActiveWindow(owner);
   if (focus != nullptr && IsWindow(focus) != FALSE) SetFocus(focus);

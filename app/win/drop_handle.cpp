@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/win/wide_text.h"
+#include "platform/wide_text.h"
 
 namespace tarnwick::win {
 
@@ -44,7 +44,7 @@ std::u16string FromAnsiCodePage(std::string_view text) {
   const int size = static_cast<int>(text.size());
   const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
   std::u16string wide(static_cast<std::size_t>(std::max(length, 0)), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), size, Wide(wide.data()), length);
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, platform::Wide(wide.data()), length);
   return wide;
 }
 
@@ -69,7 +69,7 @@ std::vector<std::u16string> DropHandle::Paths() const {
     const auto* wideEnd = at + (end - list) / static_cast<std::ptrdiff_t>(sizeof(wchar_t));
     for (std::u16string& path : paths) {
       const std::wstring_view text = NextText(at, wideEnd);
-      path = Text(text.data(), text.size());
+      path = platform::Text(text.data(), text.size());
     }
   } else {
     for (std::u16string& path : paths) path = FromAnsiCodePage(NextText(list, end));

@@ -2,9 +2,9 @@
 
 #include "app/win/application.h"
 #include "app/win/dpi.h"
-#include "app/win/wide_text.h"
-#include "docs/failure.h"
+#include "base/failure.h"
 #include "platform/platform.h"
+#include "platform/wide_text.h"
 
 namespace tarnwick::win {
 
@@ -44,8 +44,8 @@ TForm::TForm(TFormDesign design) : design_(std::move(design)) {
   const bool onTaskBar = Application.MainFormOnTaskBar;
   const DWORD exStyle = onTaskBar ? WS_EX_APPWINDOW : 0;
   const HWND owner = onTaskBar ? nullptr : Application.Handle();
-  CreateWindowExW(exStyle, design_.ClassName, Wide(design_.Caption), FormStyle, CW_USEDEFAULT,
-                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+  CreateWindowExW(exStyle, design_.ClassName, platform::Wide(design_.Caption), FormStyle,
+                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
                   GetModuleHandleW(nullptr), this);
   if (handle_ == nullptr) throw Failure(platform::ErrorText(GetLastError()));
   dpi_ = DpiOfWindow(handle_);

@@ -1,8 +1,8 @@
 #include "app/win/memo.h"
 
-#include "app/win/wide_text.h"
-#include "docs/failure.h"
+#include "base/failure.h"
 #include "platform/platform.h"
+#include "platform/wide_text.h"
 
 namespace tarnwick::win {
 
@@ -33,7 +33,7 @@ bool EndsInLineBreak(HWND memo, LRESULT textLength) {
 void InsertAtEnd(HWND memo, const std::u16string& text) {
   const auto end = static_cast<WPARAM>(GetWindowTextLengthW(memo));
   SendMessageW(memo, EM_SETSEL, end, static_cast<LPARAM>(end));
-  SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(text)));
+  SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(platform::Wide(text)));
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ void TMemo::AppendLines(const std::u16string& lines) noexcept {
 std::u16string TMemo::Text() const {
   const auto length = static_cast<std::size_t>(GetWindowTextLengthW(handle_));
   std::u16string text(length + 1, u'\0');
-  const int copied = GetWindowTextW(handle_, Wide(text.data()), static_cast<int>(text.size()));
+  const int copied =
+      GetWindowTextW(handle_, platform::Wide(text.data()), static_cast<int>(text.size()));
   text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
   return text;
 }

@@ -1,4 +1,4 @@
-#include "app/qt/application_title.h"
+#include "app/application_title.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ const TitleCase kTitleCases[] = {
     {u"/opt/.hidden", u""},
 };
 
-TEST(DefaultApplicationTitle, CutsAtTheFirstFullStopAndLowersAllButTheFirst) {
+TEST(TitleFromExecutablePath, CutsAtTheFirstFullStopAndLowersAllButTheFirst) {
   for (const TitleCase& c : kTitleCases) {
-    EXPECT_EQ(DefaultApplicationTitle(c.executablePath), c.title)
+    EXPECT_EQ(TitleFromExecutablePath(c.executablePath), c.title)
         << testing::PrintToString(std::u16string(c.executablePath));
   }
 }

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "docs/failure.h"
+#include "base/failure.h"
 #include "tests/qt/message_box_answer.h"
 
 namespace tarnwick::desktop {

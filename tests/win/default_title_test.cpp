@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "app/application_title.h"
+
 namespace tarnwick::test {
 namespace {
 
@@ -15,7 +17,7 @@ struct TitleCase {
 class DefaultTitleTest : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(DefaultTitleTest, KeepsTheNameUpToItsFirstFullStopLowerCasedAfterTheFirst) {
-  EXPECT_EQ(win::TitleFromModulePath(GetParam().Path), GetParam().Title);
+  EXPECT_EQ(TitleFromExecutablePath(GetParam().Path), GetParam().Title);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -29,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DefaultTitle, ComesFromThisExecutablesPath) {
   wchar_t path[256] = {};
   GetModuleFileNameW(nullptr, path, 256);
-  EXPECT_EQ(win::DefaultTitle(), win::TitleFromModulePath(reinterpret_cast<char16_t*>(path)));
+  EXPECT_EQ(win::DefaultTitle(), TitleFromExecutablePath(reinterpret_cast<char16_t*>(path)));
   EXPECT_EQ(win::DefaultTitle(), u"win_unit_tests") << "the first code unit stays as it is";
 }
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/application_title.h"
 #include "app/win/application.h"
 #include "app/win/default_title.h"
-#include "docs/failure.h"
+#include "base/failure.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 #include "tests/win/win_test_support.h"
@@ -398,7 +399,7 @@ TEST_P(FormMainFailingDrop, ShowsTheErrorBoxThenTheNextDropRuns) {
   if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
 
   ASSERT_TRUE(box.has_value()) << "no error box appeared";
-  EXPECT_EQ(box->Caption, win::TitleFromModulePath(ModulePath()));
+  EXPECT_EQ(box->Caption, TitleFromExecutablePath(ModulePath()));
   EXPECT_EQ(box->Text, expectedText);
   EXPECT_EQ(box->Owner, FormMain->Handle());
   const std::vector<std::u16string> memoText = {FormMain->Memo1->Text()};

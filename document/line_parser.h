@@ -15,7 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "docs/line_scan.h"
+#include "document/line_scan.h"
 
 namespace tarnwick {
 

@@ -25,8 +25,4 @@ std::u16string DecodeUtf8Lenient(std::string_view bytes);
 // Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view text);
 
-// Shorthands for the edges of the program (command line, tests, messages).
-inline std::string ToUtf8(std::u16string_view text) { return EncodeUtf8(text); }
-inline std::u16string FromUtf8(std::string_view bytes) { return DecodeUtf8Lenient(bytes); }
-
 }  // namespace tarnwick

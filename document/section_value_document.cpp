@@ -1,15 +1,15 @@
-#include "docs/section_value_document.h"
+#include "document/section_value_document.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <utility>
 
-#include "docs/failure.h"
-#include "docs/integer_text.h"
-#include "docs/line_parser.h"
-#include "docs/name_index.h"
-#include "docs/name_match.h"
+#include "base/failure.h"
+#include "document/integer_text.h"
+#include "document/line_parser.h"
+#include "document/name_index.h"
+#include "document/name_match.h"
 #include "platform/platform.h"
 
 namespace tarnwick {

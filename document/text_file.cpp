@@ -1,4 +1,4 @@
-#include "docs/text_file.h"
+#include "document/text_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "docs/failure.h"
-#include "docs/line_scan.h"
-#include "docs/unicode.h"
+#include "base/failure.h"
+#include "base/unicode.h"
+#include "base/utf8_sequence.h"
+#include "document/line_scan.h"
 #include "platform/platform.h"
-#include "platform/utf8_sequence.h"
 
 namespace tarnwick {
 

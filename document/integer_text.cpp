@@ -1,4 +1,4 @@
-#include "docs/integer_text.h"
+#include "document/integer_text.h"
 
 #include <cstddef>
 #include <limits>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "docs/text_file.h"
+#include "document/text_file.h"
 
 namespace tarnwick {
 

@@ -1,9 +1,9 @@
-#include "docs/unicode.h"
+#include "base/unicode.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "platform/utf8_sequence.h"
+#include "base/utf8_sequence.h"
 
 namespace tarnwick {
 
@@ -41,6 +41,32 @@ inline void SkipAscii(const unsigned char*& p, const unsigned char* end) {
   while (p < end && *p < 0x80) ++p;
 }
 
+// Decodes into text; an ill-formed subpart stops a strict decoding (false)
+// and becomes U+FFFD otherwise.
+template <bool kStrict>
+bool Decode(std::string_view bytes, std::u16string& text) {
+  // Every byte gives at most one code unit, so this is enough room.
+  text.resize(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  char16_t* out = text.data();
+  while (p < end) {
+    CopyAscii(p, end, out);
+    if (p == end) break;
+    const Sequence sequence = ReadSequence(p, end);
+    if (sequence.WellFormed) {
+      out += PutCodePoint(sequence.CodePoint, out);
+    } else if (kStrict) {
+      return false;
+    } else {
+      *out++ = kReplacement;
+    }
+    p += sequence.Length;
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
+  return true;
+}
+
 }  // namespace
 
 Utf8Check CheckUtf8(std::string_view bytes) {
@@ -59,59 +85,24 @@ Utf8Check CheckUtf8(std::string_view bytes) {
 }
 
 bool DecodeUtf8Strict(std::string_view bytes, std::u16string& text) {
-  // Every byte gives at most one code unit, so this is enough room.
-  text.resize(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  char16_t* out = text.data();
-  while (p < end) {
-    CopyAscii(p, end, out);
-    if (p == end) break;
-    const Sequence sequence = ReadSequence(p, end);
-    if (!sequence.WellFormed) return false;
-    out += PutCodePoint(sequence.CodePoint, out);
-    p += sequence.Length;
-  }
-  text.resize(static_cast<std::size_t>(out - text.data()));
-  return true;
+  return Decode<true>(bytes, text);
 }
 
 std::u16string DecodeUtf8Lenient(std::string_view bytes) {
-  std::u16string text(bytes.size(), u'\0');
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  char16_t* out = text.data();
-  while (p < end) {
-    CopyAscii(p, end, out);
-    if (p == end) break;
-    const Sequence sequence = ReadSequence(p, end);
-    if (sequence.WellFormed) {
-      out += PutCodePoint(sequence.CodePoint, out);
-    } else {
-      *out++ = kReplacement;
-    }
-    p += sequence.Length;
-  }
-  text.resize(static_cast<std::size_t>(out - text.data()));
+  std::u16string text;
+  Decode<false>(bytes, text);
   return text;
 }
 
 std::string EncodeUtf8(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t codePoint = text[i];
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
-      const bool paired = codePoint <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                          text[i + 1] <= 0xDFFF;
-      if (paired) {
-        codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-        ++i;
-      } else {
-        codePoint = kReplacement;
-      }
-    }
-    utf8::AppendUtf8(codePoint, bytes);
+  const char16_t* p = text.data();
+  const char16_t* end = p + text.size();
+  while (p < end) {
+    const utf8::Utf16Point point = utf8::ReadUtf16(p, end);
+    utf8::AppendUtf8(utf8::IsSurrogate(point.CodePoint) ? kReplacement : point.CodePoint, bytes);
+    p += point.Length;
   }
   return bytes;
 }

@@ -1,4 +1,4 @@
-// One UTF-8 sequence at a time, in both directions. Kept at the lowest layer
+// One UTF-8 sequence or UTF-16 code point at a time. Kept at the lowest layer
 // because both the engine's codecs and the POSIX backend's file names use it.
 #pragma once
 
@@ -49,9 +49,24 @@ inline Sequence ReadSequence(const unsigned char* p, const unsigned char* end) {
   return {codePoint, length, true};
 }
 
-// The two halves of a UTF-16 surrogate pair.
-inline bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+// The two halves of a UTF-16 surrogate pair, and either of them.
+inline bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+inline bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// One code point read from UTF-16: a surrogate pair is combined (two units);
+// any other unit, an unpaired surrogate included, stands for itself (one unit).
+struct Utf16Point {
+  char32_t CodePoint;
+  std::size_t Length;
+};
+
+inline Utf16Point ReadUtf16(const char16_t* p, const char16_t* end) {
+  if (IsHighSurrogate(p[0]) && end - p >= 2 && IsLowSurrogate(p[1])) {
+    return {0x10000 + ((char32_t{p[0]} - 0xD800) << 10) + (char32_t{p[1]} - 0xDC00), 2};
+  }
+  return {p[0], 1};
+}
 
 // Writes a code point as one or two UTF-16 code units; returns the units written.
 inline std::size_t PutCodePoint(char32_t codePoint, char16_t* out) {

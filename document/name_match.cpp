@@ -1,8 +1,9 @@
-#include "docs/name_match.h"
+#include "document/name_match.h"
 
 #include <array>
 #include <cstddef>
 
+#include "base/ascii_case.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -27,15 +28,11 @@ const UpperTable& Table() {
   return table;
 }
 
-inline char16_t AsciiUpperUnit(char16_t unit) {
-  return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - (u'a' - u'A')) : unit;
-}
-
 }  // namespace
 
 char16_t UpperUnit(char16_t unit) {
   // ASCII letters match by a to z alone, whatever the system's table says.
-  if (unit < 0x80) return AsciiUpperUnit(unit);
+  if (unit < 0x80) return AsciiUpper(unit);
   return Table().Units[unit];
 }
 
@@ -59,7 +56,7 @@ std::uint32_t NameHash(std::u16string_view name) {
   std::uint32_t hash = 2166136261u;
   for (const char16_t unit : name) {
     // ASCII inline: a merge hashes every header it reads.
-    const char16_t upper = unit < 0x80 ? AsciiUpperUnit(unit) : Table().Units[unit];
+    const char16_t upper = unit < 0x80 ? AsciiUpper(unit) : Table().Units[unit];
     hash = (hash ^ upper) * 16777619u;
   }
   hash ^= hash >> 16;

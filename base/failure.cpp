@@ -1,8 +1,8 @@
-#include "docs/failure.h"
+#include "base/failure.h"
 
 #include <utility>
 
-#include "docs/unicode.h"
+#include "base/unicode.h"
 
 namespace tarnwick {
 

@@ -1,10 +1,10 @@
-#include "app/qt/application_title.h"
+#include "app/application_title.h"
 
 #include "platform/platform.h"
 
-namespace tarnwick::desktop {
+namespace tarnwick {
 
-std::u16string DefaultApplicationTitle(std::u16string_view executablePath) {
+std::u16string TitleFromExecutablePath(std::u16string_view executablePath) {
   const std::size_t lastSeparator = executablePath.rfind(platform::PathSeparator());
   std::u16string_view name = lastSeparator == std::u16string_view::npos
                                  ? executablePath
@@ -15,4 +15,4 @@ std::u16string DefaultApplicationTitle(std::u16string_view executablePath) {
   return title;
 }
 
-}  // namespace tarnwick::desktop
+}  // namespace tarnwick

@@ -1,11 +1,12 @@
-// Engine text at the Win32 edge: wchar_t and char16_t are both UTF-16 code
-// units on Windows, so the conversions only reinterpret the pointer.
+// Engine text at the Win32 edge, for the Win32 backend and the Windows
+// program: wchar_t and char16_t are both UTF-16 code units on Windows, so the
+// conversions only reinterpret the pointer.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace tarnwick::win {
+namespace tarnwick::platform {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
 
@@ -13,6 +14,8 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
 inline const wchar_t* Wide(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
 }
+
+inline const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 inline wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
 
@@ -26,4 +29,4 @@ inline std::u16string Text(const wchar_t* text) {
   return {reinterpret_cast<const char16_t*>(text)};
 }
 
-}  // namespace tarnwick::win
+}  // namespace tarnwick::platform
