@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 #include <utility>
 
 #include "base/failure.h"
@@ -49,11 +48,6 @@ void ShrinkIfSparse(Container& container) {
 // Below this size the text is never compacted; rewrites there cost little.
 constexpr std::size_t kCompactFloor = 1 << 16;
 
-constexpr std::size_t kMaxText = std::numeric_limits<std::uint32_t>::max();
-
-// Records address the text with 32 bits, which no realistic file reaches.
-[[noreturn]] void TooLarge() { throw Failure(u"The document is too large"); }
-
 }  // namespace
 
 struct TSectionValueDocument::Data {
@@ -84,7 +78,7 @@ struct TSectionValueDocument::Data {
 
   // Makes room for units more code units, within what a record can address.
   void ReserveText(std::size_t units) {
-    if (units > kMaxText - Text.size()) TooLarge();
+    if (units > kLargestText - Text.size()) ThrowTooLarge();
     if (Text.size() + units > Text.capacity()) Text.reserve(Text.size() + units + Text.size() / 2);
   }
 
@@ -258,7 +252,7 @@ struct TSectionValueDocument::Data::ParseSink {
 
 void TSectionValueDocument::Data::Parse(std::u16string text) {
   Text = std::move(text);
-  if (Text.size() > kMaxText) TooLarge();
+  if (Text.size() > kLargestText) ThrowTooLarge();
   ParseSink sink{*this};
   // The parser reads through a view while the sink writes behind it.
   ParseSectionValueText(std::u16string_view(Text), sink);

@@ -10,6 +10,7 @@
 #include "base/unicode.h"
 #include "base/utf8_sequence.h"
 #include "document/line_scan.h"
+#include "document/text_codec.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -20,26 +21,12 @@ using platform::ErrorCode;
 using platform::FileHandle;
 using platform::FileSystem;
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
 constexpr std::u16string_view kLineBreak = u"\r\n";
 
 constexpr std::u16string_view kNoMapping =
     u"No mapping for the Unicode character exists in the target multi-byte code page";
 constexpr std::u16string_view kReadError = u"Stream read error";
 constexpr std::u16string_view kWriteError = u"Stream write error";
-
-// Code units two bytes each; an odd last byte is dropped.
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::u16string text(bytes.size() / 2, u'\0');
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t high = bigEndian ? 0 : 1;
-  for (std::size_t i = 0; i < text.size(); ++i, p += 2) {
-    text[i] = static_cast<char16_t>((p[high] << 8) | p[1 - high]);
-  }
-  return text;
-}
 
 std::u16string FileMessage(std::u16string_view pattern, const std::u16string& fullPath,
                            ErrorCode error) {
@@ -173,14 +160,12 @@ void OverwriteInPlace(FileSystem& files, const std::u16string& target,
   WriteWhole(files, overwritten, all, markLength);
 }
 
-[[noreturn]] void ThrowTooLarge() { throw Failure(u"The document is too large"); }
-
 // Encodes a text that comes in pieces, a bounded run at a time, so that a
 // large save never holds its whole text beside its bytes. A run never ends
 // between the two halves of a surrogate pair.
 class RunEncoder {
  public:
-  RunEncoder(TextEncoding encoding, std::string& bytes) : encoding_(encoding), bytes_(bytes) {}
+  RunEncoder(const TextCodec& codec, std::string& bytes) : codec_(codec), bytes_(bytes) {}
 
   void Put(std::u16string_view piece) {
     while (!piece.empty()) {
@@ -192,7 +177,7 @@ class RunEncoder {
     }
   }
 
-  // Encodes what is left; false when the default code page lacked a character.
+  // Encodes what is left; false when the codec lacked a character.
   bool Finish() {
     Flush(true);
     return complete_;
@@ -204,75 +189,40 @@ class RunEncoder {
   void Flush(bool last) {
     std::size_t cut = run_.size();
     if (!last && cut > 0 && utf8::IsHighSurrogate(run_[cut - 1])) --cut;
-    const std::u16string_view run = std::u16string_view(run_).substr(0, cut);
-    switch (encoding_) {
-      case TextEncoding::Utf16LE:
-      case TextEncoding::Utf16BE:
-        AppendUtf16(run, encoding_ == TextEncoding::Utf16BE);
-        break;
-      case TextEncoding::Utf8:
-        bytes_ += EncodeUtf8(run);
-        break;
-      case TextEncoding::DefaultCodePage: {
-        std::string encoded;
-        if (!platform::EncodeDefaultCodePage(run, encoded)) complete_ = false;
-        bytes_ += encoded;
-        break;
-      }
-    }
+    if (!codec_.Encode(std::u16string_view(run_).substr(0, cut), bytes_)) complete_ = false;
     run_.erase(0, cut);
   }
 
-  void AppendUtf16(std::u16string_view run, bool bigEndian) {
-    const std::size_t start = bytes_.size();
-    bytes_.resize(start + 2 * run.size());
-    char* out = bytes_.data() + start;
-    const std::size_t high = bigEndian ? 0 : 1;
-    for (const char16_t unit : run) {
-      out[high] = static_cast<char>(unit >> 8);
-      out[1 - high] = static_cast<char>(unit & 0xFF);
-      out += 2;
-    }
-  }
-
-  TextEncoding encoding_;
+  const TextCodec& codec_;
   std::string& bytes_;
   std::u16string run_;
   bool complete_ = true;
 };
 
-// Appends the encoded text of source; false when the default code page lacked a character.
-bool EncodeAll(const TextSource& source, TextEncoding encoding, std::string& bytes) {
-  RunEncoder encoder(encoding, bytes);
+// Appends the encoded text of source; false when the codec lacked a character.
+bool EncodeAll(const TextSource& source, const TextCodec& codec, std::string& bytes) {
+  RunEncoder encoder(codec, bytes);
   source([&](std::u16string_view piece) { encoder.Put(piece); });
   return encoder.Finish();
 }
 
 }  // namespace
 
-std::string_view MarkOf(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      return kUtf8Mark;
-    case TextEncoding::Utf16LE:
-      return kUtf16LEMark;
-    case TextEncoding::Utf16BE:
-      return kUtf16BEMark;
-    case TextEncoding::DefaultCodePage:
-      break;
-  }
-  return platform::DefaultCodePageIsUtf8() ? kUtf8Mark : std::string_view();
-}
+std::string_view MarkOf(TextEncoding encoding) { return CodecOf(encoding).Mark(); }
+
+void ThrowTooLarge() { throw Failure(u"The document is too large"); }
 
 TextEncoding DetectEncoding(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Mark)) return TextEncoding::Utf8;
-  if (bytes.starts_with(kUtf16LEMark)) return TextEncoding::Utf16LE;
-  if (bytes.starts_with(kUtf16BEMark)) return TextEncoding::Utf16BE;
+  // The default code page's own mark, when it has one, is UTF-8's.
+  for (const TextEncoding marked :
+       {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+    if (bytes.starts_with(MarkOf(marked))) return marked;
+  }
   return TextEncoding::DefaultCodePage;
 }
 
 void TLines::Add(std::u16string_view line) {
-  if (text_.size() + line.size() > UINT32_MAX) ThrowTooLarge();
+  if (text_.size() + line.size() > kLargestText) ThrowTooLarge();
   bounds_.push_back(
       {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(line.size())});
   text_ += line;
@@ -286,7 +236,7 @@ void TLines::Reserve(std::size_t lines, std::size_t units) {
 TLines SplitLines(std::u16string text) {
   const char16_t* units = text.data();
   const std::size_t size = text.size();
-  if (size > UINT32_MAX) ThrowTooLarge();
+  if (size > kLargestText) ThrowTooLarge();
   // Counting first gives the bounds one allocation of exactly their size.
   std::size_t count = 0;
   for (std::size_t start = 0; start < size; ++count) {
@@ -321,21 +271,7 @@ std::string_view BodyAfterMark(std::string_view bytes, TextEncoding encoding) {
 }
 
 std::u16string DecodeBody(std::string_view body, TextEncoding encoding) {
-  std::u16string text;
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      if (!DecodeUtf8Strict(body, text)) text.clear();
-      break;
-    case TextEncoding::Utf16LE:
-      text = DecodeUtf16(body, false);
-      break;
-    case TextEncoding::Utf16BE:
-      text = DecodeUtf16(body, true);
-      break;
-    case TextEncoding::DefaultCodePage:
-      text = platform::DecodeDefaultCodePage(body);
-      break;
-  }
+  std::u16string text = CodecOf(encoding).Decode(body);
   if (!body.empty() && text.empty()) throw DecodingError(std::u16string(kNoMapping));
   return text;
 }
@@ -362,14 +298,16 @@ std::string EncodeLines(const TLines& lines, TextEncoding encoding, TextEncoding
 
 std::string EncodeTextSource(const TextSource& source, TextEncoding encoding,
                              TextEncoding* written) {
-  std::string bytes(MarkOf(encoding));
-  if (EncodeAll(source, encoding, bytes)) {
+  const TextCodec& codec = CodecOf(encoding);
+  std::string bytes(codec.Mark());
+  if (EncodeAll(source, codec, bytes)) {
     if (written != nullptr) *written = encoding;
     return bytes;
   }
   // The code page lacks a character: UTF-8 keeps every one of them.
-  bytes = kUtf8Mark;
-  EncodeAll(source, TextEncoding::Utf8, bytes);
+  const TextCodec& utf8 = CodecOf(TextEncoding::Utf8);
+  bytes = utf8.Mark();
+  EncodeAll(source, utf8, bytes);
   if (written != nullptr) *written = TextEncoding::Utf8;
   return bytes;
 }

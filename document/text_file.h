@@ -11,9 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "document/text_encoding.h"
+
 namespace tarnwick {
 
-enum class TextEncoding { DefaultCodePage, Utf8, Utf16LE, Utf16BE };
+// Documents address their text with 32 bits, which no realistic file reaches.
+constexpr std::size_t kLargestText = UINT32_MAX;
+
+// Throws Failure "The document is too large": a text past kLargestText units.
+[[noreturn]] void ThrowTooLarge();
 
 // An ordered list of lines kept in one buffer, so that loading a large file
 // costs one allocation for the text and one for the line bounds.

@@ -1,6 +1,5 @@
 #include "merge/input_count.h"
 
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -22,8 +21,6 @@ namespace {
 // the table's cache misses overlap instead of coming one after the other.
 constexpr std::size_t kSlotAhead = 16;
 constexpr std::size_t kEntryAhead = 8;
-
-constexpr std::size_t kLargestText = std::numeric_limits<std::uint32_t>::max();
 
 // Lines replayed at a time.
 constexpr std::size_t kChunk = 4096;
@@ -241,7 +238,7 @@ void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
   } else {
     std::u16string text = DecodeBody(body, encoding);
     bytes.Data.reset();
-    if (text.size() > kLargestText) throw Failure(u"The document is too large");
+    if (text.size() > kLargestText) ThrowTooLarge();
     Count(std::u16string_view(text), SameUnits{});
   }
   if (observer_ != nullptr) observer_->FileDone(index, size);

@@ -1,0 +1,100 @@
+#include "document/text_codec.h"
+
+#include "base/unicode.h"
+#include "platform/platform.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// --- The system's default code page ------------------------------------------
+
+std::string_view DefaultCodePageMark() {
+  return platform::DefaultCodePageIsUtf8() ? kUtf8Mark : std::string_view();
+}
+
+std::u16string DecodeDefaultCodePage(std::string_view body) {
+  return platform::DecodeDefaultCodePage(body);
+}
+
+bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
+  std::string encoded;
+  const bool complete = platform::EncodeDefaultCodePage(text, encoded);
+  bytes += encoded;
+  return complete;
+}
+
+// --- UTF-8 ----------------------------------------------------------------------
+
+std::string_view Utf8Mark() { return kUtf8Mark; }
+
+// Strict: one ill-formed sequence anywhere and the body decodes to nothing.
+std::u16string DecodeUtf8(std::string_view body) {
+  std::u16string text;
+  if (!DecodeUtf8Strict(body, text)) text.clear();
+  return text;
+}
+
+bool EncodeUtf8Text(std::u16string_view text, std::string& bytes) {
+  bytes += EncodeUtf8(text);
+  return true;
+}
+
+// --- UTF-16, either byte order ------------------------------------------------
+
+template <bool kBigEndian>
+std::string_view Utf16Mark() {
+  return kBigEndian ? std::string_view("\xFE\xFF") : std::string_view("\xFF\xFE");
+}
+
+// Code units two bytes each; an odd last byte is dropped.
+template <bool kBigEndian>
+std::u16string DecodeUtf16(std::string_view body) {
+  std::u16string text(body.size() / 2, u'\0');
+  const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+  constexpr std::size_t kHigh = kBigEndian ? 0 : 1;
+  for (std::size_t i = 0; i < text.size(); ++i, p += 2) {
+    text[i] = static_cast<char16_t>((p[kHigh] << 8) | p[1 - kHigh]);
+  }
+  return text;
+}
+
+template <bool kBigEndian>
+bool EncodeUtf16(std::u16string_view text, std::string& bytes) {
+  const std::size_t start = bytes.size();
+  bytes.resize(start + 2 * text.size());
+  char* out = bytes.data() + start;
+  constexpr std::size_t kHigh = kBigEndian ? 0 : 1;
+  for (const char16_t unit : text) {
+    out[kHigh] = static_cast<char>(unit >> 8);
+    out[1 - kHigh] = static_cast<char>(unit & 0xFF);
+    out += 2;
+  }
+  return true;
+}
+
+constexpr TextCodec kDefaultCodePage{DefaultCodePageMark, DecodeDefaultCodePage,
+                                     EncodeDefaultCodePage};
+constexpr TextCodec kUtf8{Utf8Mark, DecodeUtf8, EncodeUtf8Text};
+constexpr TextCodec kUtf16LE{Utf16Mark<false>, DecodeUtf16<false>, EncodeUtf16<false>};
+constexpr TextCodec kUtf16BE{Utf16Mark<true>, DecodeUtf16<true>, EncodeUtf16<true>};
+
+}  // namespace
+
+const TextCodec& CodecOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return kUtf8;
+    case TextEncoding::Utf16LE:
+      return kUtf16LE;
+    case TextEncoding::Utf16BE:
+      return kUtf16BE;
+    case TextEncoding::DefaultCodePage:
+      break;
+  }
+  return kDefaultCodePage;
+}
+
+}  // namespace tarnwick
