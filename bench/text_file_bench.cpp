@@ -11,6 +11,7 @@
 
 #include "document/text_file.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 namespace tarnwick {
 namespace {

@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_rules.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 namespace {
 

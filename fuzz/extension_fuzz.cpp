@@ -11,6 +11,7 @@
 #include "app/drop_intake.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 namespace {
 

@@ -96,10 +96,6 @@ class TAccumulationTable {
   std::int32_t Count() const { return count_; }
   std::int32_t GrowThreshold() const { return growThreshold_; }
   std::int32_t Capacity() const { return static_cast<std::int32_t>(slots_.size()); }
-  const std::vector<Slot>& Slots() const { return slots_; }
-  // The two parts of an occupied slot's key.
-  std::u16string_view SectionOf(const Slot& slot) const { return slot.Value->Section; }
-  std::u16string_view IdentOf(const Slot& slot) const { return slot.Value->Ident; }
 
   // A walk over the records in ascending slot order.
   class ValueCursor {
@@ -116,6 +112,10 @@ class TAccumulationTable {
   ValueCursor Values() const { return ValueCursor(slots_); }
 
  private:
+  // Test seam: the suites read the slots through it, to check the order of
+  // the walk; it is defined by the suites alone.
+  friend struct TableInspection;
+
   struct Probe {
     bool Found;
     std::size_t Index;  // the key's slot, or the first free slot on its path

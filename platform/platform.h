@@ -36,11 +36,6 @@ bool DefaultCodePageIsUtf8();
 // multi-byte code pages, whose trail bytes may look like ASCII.
 bool DefaultCodePageIsSingleByteAscii();
 
-// Tests only: makes the default code page the given Windows code page number
-// (1252, 936, 65001, ...); 0 restores the system's own. The shipped programs
-// never call it.
-void SetDefaultCodePageForTesting(unsigned codePage);
-
 // --- Letter case ---------------------------------------------------------
 
 // Unicode upper case of one UTF-16 code unit taken by itself; a code unit
@@ -92,7 +87,8 @@ ErrorCode TimedOutCode();
 // Test seam, not a setting: the process tests shorten the wait for a result
 // lock through the environment variable TARNWICK_TEST_LOCK_WAIT_MS, so that
 // they need not wait the full limit. Returns its value in milliseconds when it
-// holds a number, else wait.
+// holds a number below wait, else wait: it can only shorten a wait. It stays
+// in the programs, since those tests run the programs themselves.
 std::uint32_t LockWaitForTesting(std::uint32_t wait);
 
 // --- Files ---------------------------------------------------------------
@@ -178,8 +174,5 @@ FileSystem& Files();
 
 // The system's own file system, for tests that wrap it.
 FileSystem& SystemFiles();
-
-// Tests only: installs a file system; nullptr restores the system's own.
-void SetFilesForTesting(FileSystem* files);
 
 }  // namespace tarnwick::platform

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 namespace tarnwick::platform {
 
@@ -21,7 +22,8 @@ std::uint32_t LockWaitForTesting(std::uint32_t wait) {
   const char* end = value + std::strlen(value);
   std::uint32_t milliseconds = 0;
   const auto [stop, error] = std::from_chars(value, end, milliseconds);
-  return error == std::errc() && stop == end && stop != value ? milliseconds : wait;
+  const bool whole = error == std::errc() && stop == end && stop != value;
+  return whole && milliseconds < wait ? milliseconds : wait;
 }
 
 }  // namespace tarnwick::platform

@@ -27,6 +27,7 @@
 #include "base/utf8_sequence.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 namespace tarnwick::platform {
 

@@ -10,6 +10,7 @@
 
 #include "platform/error_text.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "platform/wide_text.h"
 
 namespace tarnwick::platform {

@@ -13,6 +13,17 @@
 #include "base/unicode.h"
 #include "tests/test_support.h"
 
+namespace tarnwick {
+
+// The table's test seam: its slots, in slot order.
+struct TableInspection {
+  static const std::vector<TAccumulationTable::Slot>& Slots(const TAccumulationTable& table) {
+    return table.slots_;
+  }
+};
+
+}  // namespace tarnwick
+
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
@@ -56,14 +67,14 @@ void AddAll(TAccumulationTable& table, const std::vector<Pair>& pairs,
 // The merge key of every slot, "-" for a free one.
 std::vector<std::string> SlotKeys(const TAccumulationTable& table) {
   std::vector<std::string> keys;
-  for (const TAccumulationTable::Slot& slot : table.Slots()) {
+  for (const TAccumulationTable::Slot& slot : TableInspection::Slots(table)) {
     if (slot.HashCode == -1) {
       keys.push_back("-");
       continue;
     }
-    std::u16string key(table.SectionOf(slot));
+    std::u16string key(slot.Value->Section);
     key += u"_";
-    key += table.IdentOf(slot);
+    key += slot.Value->Ident;
     keys.push_back(EncodeUtf8(key));
   }
   return keys;
@@ -101,23 +112,21 @@ TEST_P(KeyHash, IsFnv1aOverUtf16LeOfSectionUnderscoreIdent) {
 
 INSTANTIATE_TEST_SUITE_P(
     SixKeysAndEdges, KeyHash,
-    testing::Values(
-        HashCase{"S", "a", 0x44F2E060u, 0x44F2E061, 1, 1},
-        HashCase{"S", "b", 0xB6FA4F9Bu, 0x36FA4F9C, 0, 4},
-        HashCase{"T", "a", 0xA699184Fu, 0x26991850, 0, 0},
-        HashCase{"S", "c", 0x90F7D532u, 0x10F7D533, 3, 3},
-        HashCase{"S", "s", 0xF11F7BC2u, 0x711F7BC3, 3, 3},
-        HashCase{"参数", "a", 0xC702C63Fu, 0x4702C640, 0, 0},
-        // All low 31 bits set: stored hash 0, home slot 0.
-        HashCase{"K", "ikvfyjw", 0x7FFFFFFFu, 0, 0, 0},
-        // The joined text decides the hash, wherever the "_" stands.
-        HashCase{"a_b", "c", MergeKeyHash(u"a", u"b_c"), StoredHash(MergeKeyHash(u"a", u"b_c")),
-                 static_cast<std::size_t>(StoredHash(MergeKeyHash(u"a", u"b_c"))) & 3u,
-                 static_cast<std::size_t>(StoredHash(MergeKeyHash(u"a", u"b_c"))) & 7u}));
+    testing::Values(HashCase{"S", "a", 0x44F2E060u, 0x44F2E061, 1, 1},
+                    HashCase{"S", "b", 0xB6FA4F9Bu, 0x36FA4F9C, 0, 4},
+                    HashCase{"T", "a", 0xA699184Fu, 0x26991850, 0, 0},
+                    HashCase{"S", "c", 0x90F7D532u, 0x10F7D533, 3, 3},
+                    HashCase{"S", "s", 0xF11F7BC2u, 0x711F7BC3, 3, 3},
+                    HashCase{"参数", "a", 0xC702C63Fu, 0x4702C640, 0, 0},
+                    // All low 31 bits set: stored hash 0, home slot 0.
+                    HashCase{"K", "ikvfyjw", 0x7FFFFFFFu, 0, 0, 0},
+                    // The joined text decides the hash, wherever the "_" stands.
+                    HashCase{"a_b", "c", 0x247C119Du, 0x247C119E, 2, 6},
+                    HashCase{"a", "b_c", 0x247C119Du, 0x247C119E, 2, 6}));
 
 TEST(KeyHash, CountsACharacterBeyondTheBmpAsItsTwoSurrogates) {
   // U+1F600 is D83D DE00; the hash runs over 3D D8 00 DE 5F 00 78 00.
-  EXPECT_EQ(MergeKeyHash(u"\U0001F600", u"x"), MergeKeyHash(u"\xD83D\xDE00", u"x"));
+  EXPECT_EQ(MergeKeyHash(u"\U0001F600", u"x"), 0x0A3DE70Du);
   std::uint32_t expected = 0x811C9DC5u;
   for (const unsigned byte : {0x3Du, 0xD8u, 0x00u, 0xDEu, 0x5Fu, 0x00u, 0x78u, 0x00u}) {
     expected = (expected ^ byte) * 0x01000193u;
@@ -281,8 +290,8 @@ TEST(TableKeys, PairsJoiningToTheSameTextStaySeparate) {
   EXPECT_EQ(second, &records[1]);
   // Equal stored hashes put the later pair right after the earlier one.
   const std::size_t home = static_cast<std::size_t>(StoredHash(MergeKeyHash(u"a_b", u"c"))) & 3u;
-  EXPECT_EQ(table.Slots()[home].Value, &records[0]);
-  EXPECT_EQ(table.Slots()[(home + 1) & 3u].Value, &records[1]);
+  EXPECT_EQ(TableInspection::Slots(table)[home].Value, &records[0]);
+  EXPECT_EQ(TableInspection::Slots(table)[(home + 1) & 3u].Value, &records[1]);
 }
 
 TEST(TableAdd, OfAPresentKeyFailsAndKeepsTheGrownSlots) {

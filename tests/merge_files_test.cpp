@@ -12,6 +12,7 @@
 #include "base/failure.h"
 #include "base/unicode.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {

@@ -240,7 +240,8 @@ TEST(ResultLock, TheTestSeamTakesOnlyAWholeNumber) {
   const struct {
     const char* Value;
     std::uint32_t Wait;
-  } cases[] = {{"250", 250}, {"0", 0}, {"", 30000}, {"25x", 30000}, {"-1", 30000}, {"x", 30000}};
+  } cases[] = {{"250", 250},  {"0", 0},     {"", 30000},     {"25x", 30000},
+               {"-1", 30000}, {"x", 30000}, {"60000", 30000}};  // never longer
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Value);
     const test::EnvironmentScope variable("TARNWICK_TEST_LOCK_WAIT_MS", c.Value);

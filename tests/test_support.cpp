@@ -9,6 +9,7 @@
 
 #include "base/unicode.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #ifdef _WIN32
 #include <windows.h>

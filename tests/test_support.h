@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 
 namespace tarnwick::test {
 

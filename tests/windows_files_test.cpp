@@ -12,6 +12,7 @@
 #include "base/failure.h"
 #include "document/text_file.h"
 #include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {
