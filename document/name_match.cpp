@@ -67,4 +67,13 @@ std::uint32_t NameHash(std::u16string_view name) {
   return hash;
 }
 
+bool SameEntry(std::u16string_view sectionA, std::u16string_view identA,
+               std::u16string_view sectionB, std::u16string_view identB) {
+  return NamesMatch(sectionA, sectionB) && NamesMatch(identA, identB);
+}
+
+std::uint64_t EntryHash(std::u16string_view section, std::u16string_view ident) {
+  return (std::uint64_t{NameHash(section)} << 32) | NameHash(ident);
+}
+
 }  // namespace tarnwick

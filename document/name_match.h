@@ -20,4 +20,12 @@ bool NamesMatch(std::u16string_view a, std::u16string_view b);
 // A hash that is equal for matching names.
 std::uint32_t NameHash(std::u16string_view name);
 
+// True when two (section, key) pairs name one entry of a document: both
+// names match.
+bool SameEntry(std::u16string_view sectionA, std::u16string_view identA,
+               std::u16string_view sectionB, std::u16string_view identB);
+
+// A hash that is equal for pairs that name one entry.
+std::uint64_t EntryHash(std::u16string_view section, std::u16string_view ident);
+
 }  // namespace tarnwick

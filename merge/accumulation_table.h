@@ -1,6 +1,11 @@
 // The map from (section, key) to its TConfig record: an open-addressing hash
 // table with linear probing whose walk order is its slot order, and so the
 // order in which new totals appear in the result file.
+//
+// Do not "improve" the hash (FNV-1a over UTF-16LE), the first capacity (4),
+// the doubling or the half-full threshold: together they fix the slot order,
+// and with it the order of the new entries in every ok.txt ever written. A
+// faster hash or a larger table would reorder the files users keep.
 #pragma once
 
 #include <cstddef>

@@ -16,78 +16,108 @@ namespace tarnwick {
 
 namespace {
 
-// What the result document gets: in walk order, each record with the total of
-// its result entry, or none when an earlier record lands on the same entry.
-struct ResultEntries {
-  std::vector<const TConfig*> Walk;
-  std::vector<std::int64_t> Totals;
-  std::vector<bool> Writes;
+// One call of the merge: it owns the table, the records, the file counter
+// with its scratch lists, and the result entries, so that each step reads
+// what the one before left and the whole is freed in one place.
+class Merge {
+ public:
+  explicit Merge(MergeObserver* observer)
+      : observer_(observer),
+        table_(std::make_unique<TAccumulationTable>()),
+        records_(std::make_unique<Records>()),
+        counter_(std::make_unique<InputCounter>(*table_, *records_, observer)) {}
+
+  // Sums every listed file into the records, in list order.
+  void CountFiles(const std::vector<std::u16string>& fileList) {
+    for (std::size_t index = 0; index < fileList.size(); ++index) {
+      counter_->CountFile(index, fileList[index]);
+    }
+    counter_.reset();
+  }
+
+  // Sums the totals of the records that land on one entry of the result under
+  // the first of them, failing before anything is written when a sum leaves
+  // 64 bits.
+  void JoinEntries();
+
+  // Writes every entry's total under the first record that lands on it, in walk order.
+  void WriteTotals(TSectionValueDocument& result) const;
+
+  // The result holds every total once written; releasing the rest before the
+  // save keeps its peak memory low. The table goes before the records it
+  // refers to.
+  void Release() {
+    walk_ = {};
+    totals_ = {};
+    writes_ = {};
+    table_.reset();
+    records_.reset();
+  }
+
+ private:
+  MergeObserver* observer_;
+  std::unique_ptr<TAccumulationTable> table_;
+  std::unique_ptr<Records> records_;
+  std::unique_ptr<InputCounter> counter_;
+  // In walk order: each record, the total of its entry, and whether it writes
+  // it (false when an earlier record lands on the same entry).
+  std::vector<const TConfig*> walk_;
+  std::vector<std::int64_t> totals_;
+  std::vector<bool> writes_;
 };
 
-// Records land on one entry of the result document when both names match there.
-bool SameEntry(const TConfig& a, const TConfig& b) {
-  return NamesMatch(a.Section, b.Section) && NamesMatch(a.Ident, b.Ident);
-}
+void Merge::JoinEntries() {
+  auto cursor = table_->Values();
+  while (cursor.MoveNext()) walk_.push_back(cursor.Current());
+  const std::size_t count = walk_.size();
+  totals_.resize(count);
+  writes_.assign(count, true);
 
-// Sums the totals of the records that land on one entry under the first of them,
-// failing before anything is written when a sum leaves 64 bits.
-ResultEntries EntriesOf(const TAccumulationTable& table, MergeObserver* observer) {
-  ResultEntries entries;
-  auto cursor = table.Values();
-  while (cursor.MoveNext()) entries.Walk.push_back(cursor.Current());
-  const std::size_t count = entries.Walk.size();
-  entries.Totals.resize(count);
-  entries.Writes.assign(count, true);
-
-  // Sorting by the names' hashes brings candidates for one entry together, in walk order.
-  struct ByName {
-    std::uint64_t NameKey;
+  // Sorting by the entries' hashes brings candidates for one entry together, in walk order.
+  struct ByEntry {
+    std::uint64_t Hash;
     std::size_t Index;
   };
-  std::vector<ByName> byName;
-  byName.reserve(count);
+  std::vector<ByEntry> byEntry;
+  byEntry.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const TConfig& record = *entries.Walk[i];
-    entries.Totals[i] = record.Value;
-    byName.push_back({(std::uint64_t{NameHash(record.Section)} << 32) | NameHash(record.Ident), i});
+    totals_[i] = walk_[i]->Value;
+    byEntry.push_back({EntryHash(walk_[i]->Section, walk_[i]->Ident), i});
   }
-  std::sort(byName.begin(), byName.end(), [](const ByName& a, const ByName& b) {
-    return a.NameKey != b.NameKey ? a.NameKey < b.NameKey : a.Index < b.Index;
+  std::sort(byEntry.begin(), byEntry.end(), [](const ByEntry& a, const ByEntry& b) {
+    return a.Hash != b.Hash ? a.Hash < b.Hash : a.Index < b.Index;
   });
   for (std::size_t run = 0; run < count;) {
     std::size_t end = run + 1;
-    while (end < count && byName[end].NameKey == byName[run].NameKey) ++end;
+    while (end < count && byEntry[end].Hash == byEntry[run].Hash) ++end;
     for (std::size_t later = run + 1; later < end; ++later) {
-      const std::size_t index = byName[later].Index;
+      const TConfig& record = *walk_[byEntry[later].Index];
       for (std::size_t earlier = run; earlier < later; ++earlier) {
-        const std::size_t first = byName[earlier].Index;
-        if (!entries.Writes[first] || !SameEntry(*entries.Walk[first], *entries.Walk[index])) {
+        const std::size_t first = byEntry[earlier].Index;
+        const TConfig& firstRecord = *walk_[first];
+        if (!writes_[first] ||
+            !SameEntry(firstRecord.Section, firstRecord.Ident, record.Section, record.Ident)) {
           continue;
         }
-        AddChecked(entries.Totals[first], entries.Walk[index]->Value, *entries.Walk[first]);
-        if (observer != nullptr)
-          observer->RecordsJoined(*entries.Walk[first], *entries.Walk[index]);
-        entries.Writes[index] = false;
+        AddChecked(totals_[first], record.Value, firstRecord);
+        if (observer_ != nullptr) observer_->RecordsJoined(firstRecord, record);
+        writes_[byEntry[later].Index] = false;
         break;
       }
     }
     run = end;
   }
-  return entries;
 }
 
-// Writes every entry's total under the first record that lands on it, in walk order.
-void WriteTotals(TSectionValueDocument& result, const ResultEntries& entries,
-                 const MergeOptions& options) {
-  for (std::size_t i = 0; i < entries.Walk.size(); ++i) {
-    if (!entries.Writes[i]) continue;
-    const TConfig& record = *entries.Walk[i];
-    if (options.Observer != nullptr) {
+void Merge::WriteTotals(TSectionValueDocument& result) const {
+  for (std::size_t i = 0; i < walk_.size(); ++i) {
+    if (!writes_[i]) continue;
+    const TConfig& record = *walk_[i];
+    if (observer_ != nullptr) {
       const std::optional<std::u16string> old = result.ReadValue(record.Section, record.Ident);
-      options.Observer->TotalWritten(record.Section, record.Ident, old ? &*old : nullptr,
-                                     entries.Totals[i]);
+      observer_->TotalWritten(record.Section, record.Ident, old ? &*old : nullptr, totals_[i]);
     }
-    result.WriteInt64(record.Section, record.Ident, entries.Totals[i]);
+    result.WriteInt64(record.Section, record.Ident, totals_[i]);
   }
 }
 
@@ -99,22 +129,12 @@ void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16strin
 
 void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath,
                 const MergeOptions& options) {
-  auto table = std::make_unique<TAccumulationTable>();
-  auto records = std::make_unique<Records>();
-  {
-    InputCounter counter(*table, *records, options.Observer);
-    for (std::size_t index = 0; index < fileList.size(); ++index) {
-      counter.CountFile(index, fileList[index]);
-    }
-  }
-  auto entries = std::make_unique<ResultEntries>(EntriesOf(*table, options.Observer));
+  Merge merge(options.Observer);
+  merge.CountFiles(fileList);
+  merge.JoinEntries();
   TSectionValueDocument result(outputPath);
-  WriteTotals(result, *entries, options);
-  // The document holds every total now; releasing the rest first keeps the
-  // save's peak memory low. The table goes before the records it refers to.
-  entries.reset();
-  table.reset();
-  records.reset();
+  merge.WriteTotals(result);
+  merge.Release();
   if (options.Save) result.UpdateFile();
 }
 
