@@ -1,5 +1,7 @@
 #include "app/failure_text.h"
 
+#include <new>
+
 #include "base/failure.h"
 #include "base/unicode.h"
 
@@ -26,6 +28,9 @@ std::u16string MessageOf(const std::exception_ptr& failure) {
     std::rethrow_exception(failure);
   } catch (const Failure& known) {
     return known.Message();
+  } catch (const std::bad_alloc&) {
+    // The library's own text names no cause a user would know.
+    return u"Out of memory";
   } catch (const std::exception& other) {
     return DecodeUtf8Lenient(other.what());
   } catch (...) {

@@ -1,4 +1,5 @@
-// The text that the failure display shows for a caught failure.
+// The text of a caught failure, as the two windows' error boxes and the
+// command line show it.
 #pragma once
 
 #include <exception>
@@ -6,8 +7,9 @@
 
 namespace tarnwick {
 
-// The message of one failure: Failure::Message(), what() of another standard
-// exception read as UTF-8, empty for anything else.
+// The message of one failure: Failure::Message(), "Out of memory" for
+// std::bad_alloc, what() of another standard exception read as UTF-8, empty
+// for anything else.
 std::u16string MessageOf(const std::exception_ptr& failure);
 
 // The failure's message, or that of the innermost failure of its

@@ -140,7 +140,7 @@ TEST_F(CliExample, JsonFailureGoesToStandardErrorAlone) {
   EXPECT_EQ(outcome.Status, 1);
   EXPECT_EQ(outcome.Out, "");
   EXPECT_EQ(outcome.Err,
-            "No mapping for the Unicode character exists in the target multi-byte code page\n");
+            "No mapping for the Unicode character exists in the target multi-byte code page.\n");
   EXPECT_EQ(Read("ok.txt"), kOkBytes);
 }
 
@@ -240,7 +240,7 @@ TEST_F(CliFolder, FilesFromAListThatCannotBeReadFailsBeforeTheDrop) {
     const Outcome outcome = Run({u"a.txt", u"--files-from", row.List});
     EXPECT_EQ(outcome.Status, 1);
     EXPECT_EQ(outcome.Out, "");
-    EXPECT_EQ(outcome.Err, row.Err + "\n");
+    EXPECT_EQ(outcome.Err, row.Err + ".\n");
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "odd.lst"}));
 }

@@ -61,7 +61,7 @@ TEST_F(CliFolder, IllFormedInputFailsWithExitOneAndLeavesOkTxt) {
   EXPECT_EQ(outcome.Status, 1);
   EXPECT_EQ(outcome.Out, kStart + Full("a.txt") + "\n" + Full("bad.txt") + "\n");
   EXPECT_EQ(outcome.Err,
-            "No mapping for the Unicode character exists in the target multi-byte code page\n");
+            "No mapping for the Unicode character exists in the target multi-byte code page.\n");
   EXPECT_EQ(Read("ok.txt"), "[K]\r\nv=5\r\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "bad.txt", "ok.txt"}));
 }
@@ -75,7 +75,7 @@ TEST_F(CliFolder, ReadOnlyResultFailsWithExitOneAndLeavesIt) {
   const Outcome outcome = Run({u"a.txt"});
   EXPECT_EQ(outcome.Status, 1);
   EXPECT_EQ(outcome.Err, "Cannot create file \"" + Full("ok.txt") + "\". " +
-                             EncodeUtf8(platform::ErrorText(platform::AccessDeniedCode())) + "\n");
+                             EncodeUtf8(platform::ErrorText(platform::AccessDeniedCode())) + ".\n");
   EXPECT_EQ(Read("ok.txt"), "[K]\r\nv=5\r\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "ok.txt"}));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "base/failure.h"
@@ -68,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { RaiseNested(u"outer", [] { throw Failure(u""); }); }, u"outer."},
         TextCase{"StandardExceptionAsUtf8",
                  [] { throw std::runtime_error("\xE6\x95\xB0\xE5\x80\xBC bad"); }, u"数值 bad."},
+        TextCase{"OutOfMemory", [] { throw std::bad_alloc(); }, u"Out of memory."},
+        TextCase{"InnermostOutOfMemory",
+                 [] { RaiseNested(u"outer", [] { throw std::bad_alloc(); }); }, u"Out of memory."},
         TextCase{"NonExceptionIsEmpty", [] { throw 5; }, u""}));
 
 }  // namespace

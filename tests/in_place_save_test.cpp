@@ -206,7 +206,7 @@ TEST_P(UnprivilegedUser, InAFolderWithoutWritePermission) {
   if (!c.Saves) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err,
-              EncodeUtf8(CreateMessage(dir.File(u"ok.txt"), platform::AccessDeniedCode())) + "\n");
+              EncodeUtf8(CreateMessage(dir.File(u"ok.txt"), platform::AccessDeniedCode())) + ".\n");
     if (c.ResultExists) {
       EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), kOld);
     }

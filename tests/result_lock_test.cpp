@@ -341,7 +341,7 @@ TEST_F(ProgramsAtOnce, AProgramThatCannotGetTheLockInTimeFailsAndLeavesTheResult
   EXPECT_EQ(status, 1);
   std::string message = test::ReadBytes(err);
   std::erase(message, '\r');
-  EXPECT_EQ(message, EncodeUtf8(BusyMessage(dir_.File(u"ok.txt"))) + "\n");
+  EXPECT_EQ(message, EncodeUtf8(BusyMessage(dir_.File(u"ok.txt"))) + ".\n");
   EXPECT_EQ(Read("ok.txt"), "[Total]\r\nx=7\r\n\r\n");
   EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"ok.txt", "one.txt"}));
 }

@@ -2,7 +2,6 @@
 // the whole road without a window.
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "app/cli/path_list.h"
 #include "app/cli/progress_line.h"
 #include "app/drop_intake.h"
+#include "app/failure_text.h"
 #include "base/failure.h"
 #include "base/unicode.h"
 #include "platform/platform.h"
@@ -167,17 +167,14 @@ std::vector<std::u16string> DroppedPaths(const Options& options) {
   return paths;
 }
 
-// Runs a step and gives the message of its failure, if it fails.
+// Runs a step and gives the text of its failure, if it fails: the text the
+// windows' error boxes show.
 template <typename Step>
 std::optional<std::u16string> FailureOf(const Step& step) {
   try {
     step();
-  } catch (const Failure& failure) {
-    return failure.Message();
-  } catch (const std::bad_alloc&) {
-    return u"Out of memory";
-  } catch (const std::exception& error) {
-    return DecodeUtf8Lenient(error.what());
+  } catch (...) {
+    return FailureText(std::current_exception());
   }
   return std::nullopt;
 }
