@@ -16,6 +16,8 @@ namespace tarnwick::desktop {
 QFont MemoFont(const QStringList& installedFamilies);
 
 class TFormMain : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TFormMain(QWidget* parent = nullptr);
 

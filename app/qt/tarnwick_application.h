@@ -7,6 +7,8 @@
 namespace tarnwick::desktop {
 
 class TarnwickApplication : public QApplication {
+  Q_OBJECT
+
  public:
   // Takes Qt's own options out of the command line; the rest is never read.
   // Sets the application icon and the desktop file name.

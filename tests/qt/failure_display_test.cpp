@@ -53,6 +53,8 @@ TEST(ShowFailure, ShowsMarkupAsTyped) {
 
 // An object whose handler raises the failure it holds.
 class RaisingObject : public QObject {
+  Q_OBJECT
+
  public:
   std::exception_ptr failure;
   int handled = 0;
@@ -82,3 +84,5 @@ TEST(TarnwickApplication, ShowsAFailureThatEscapesAHandlerAndGoesOn) {
 
 }  // namespace
 }  // namespace tarnwick::desktop
+
+#include "failure_display_test.moc"
