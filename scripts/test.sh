@@ -76,7 +76,7 @@ for stage in "${stages[@]}"; do
       scripts/check-packages.sh
       ;;
     fuzz)
-      if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh --ci; fi
+      scripts/fuzz.sh --ci
       ;;
     format)
       scripts/check-format.sh
