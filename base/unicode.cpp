@@ -97,13 +97,8 @@ std::u16string DecodeUtf8Lenient(std::string_view bytes) {
 std::string EncodeUtf8(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  const char16_t* p = text.data();
-  const char16_t* end = p + text.size();
-  while (p < end) {
-    const utf8::Utf16Point point = utf8::ReadUtf16(p, end);
-    utf8::AppendUtf8(utf8::IsSurrogate(point.CodePoint) ? kReplacement : point.CodePoint, bytes);
-    p += point.Length;
-  }
+  utf8::AppendUtf16AsUtf8(text, bytes,
+                          [](char16_t, std::string& out) { utf8::AppendUtf8(kReplacement, out); });
   return bytes;
 }
 

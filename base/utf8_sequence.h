@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::utf8 {
 
@@ -96,6 +97,23 @@ inline void AppendUtf8(char32_t codePoint, std::string& bytes) {
     bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
     bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+// Appends UTF-16 text as UTF-8, pairs combined; each unpaired surrogate is
+// handed to unpaired(unit, bytes), which decides what stands for it.
+template <typename Unpaired>
+void AppendUtf16AsUtf8(std::u16string_view text, std::string& bytes, const Unpaired& unpaired) {
+  const char16_t* p = text.data();
+  const char16_t* end = p + text.size();
+  while (p < end) {
+    const Utf16Point point = ReadUtf16(p, end);
+    p += point.Length;
+    if (IsSurrogate(point.CodePoint)) {
+      unpaired(static_cast<char16_t>(point.CodePoint), bytes);
+    } else {
+      AppendUtf8(point.CodePoint, bytes);
+    }
   }
 }
 

@@ -62,19 +62,13 @@ std::u16string DecodeEscaped(std::string_view bytes) {
 std::string EncodeEscaped(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
-  const char16_t* p = text.data();
-  const char16_t* end = p + text.size();
-  while (p < end) {
-    const utf8::Utf16Point point = utf8::ReadUtf16(p, end);
-    p += point.Length;
-    if (!utf8::IsSurrogate(point.CodePoint)) {
-      utf8::AppendUtf8(point.CodePoint, bytes);
-    } else if (point.CodePoint >= kEscapeBase + 0x80 && point.CodePoint <= kEscapeBase + 0xFF) {
-      bytes += static_cast<char>(point.CodePoint - kEscapeBase);
+  utf8::AppendUtf16AsUtf8(text, bytes, [](char16_t unit, std::string& out) {
+    if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+      out += static_cast<char>(unit - kEscapeBase);
     } else {
-      utf8::AppendUtf8(0xFFFD, bytes);
+      utf8::AppendUtf8(0xFFFD, out);
     }
-  }
+  });
   return bytes;
 }
 
