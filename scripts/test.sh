@@ -60,6 +60,7 @@ for stage in "${stages[@]}"; do
       build native
       root=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
       run-clang-tidy -p build/native -j 2 -quiet "^$root/(base|platform|document|merge|app)/"
+      echo "clang-tidy: no findings"
       ;;
     asan)
       build asan
