@@ -59,7 +59,10 @@ for stage in "${stages[@]}"; do
       # targets are not product code.
       build native
       root=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-      run-clang-tidy -p build/native -j 2 -quiet "^$root/(base|platform|document|merge|app)/"
+      # The count of warnings clang-tidy prints for each file, nearly all in
+      # system headers and never shown, is noise.
+      run-clang-tidy -p build/native -j 2 -quiet "^$root/(base|platform|document|merge|app)/" 2>&1 |
+        sed -u '/ warnings\? generated\.$/d'
       echo "clang-tidy: no findings"
       ;;
     asan)
