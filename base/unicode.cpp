@@ -17,7 +17,7 @@ using utf8::Sequence;
 
 // Copies the run of ASCII bytes at the front, eight at a time while it lasts.
 inline void CopyAscii(const unsigned char*& p, const unsigned char* end, char16_t*& out) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   while (end - p >= 8) {
     std::uint64_t chunk = 0;
     std::memcpy(&chunk, p, sizeof chunk);
@@ -31,7 +31,7 @@ inline void CopyAscii(const unsigned char*& p, const unsigned char* end, char16_
 
 // Steps over the run of ASCII bytes at the front, eight at a time while it lasts.
 inline void SkipAscii(const unsigned char*& p, const unsigned char* end) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   while (end - p >= 8) {
     std::uint64_t chunk = 0;
     std::memcpy(&chunk, p, sizeof chunk);

@@ -39,12 +39,12 @@ inline Sequence ReadSequence(const unsigned char* p, const unsigned char* end) {
   }
   const auto available = static_cast<std::size_t>(end - p);
   if (available < 2 || p[1] < low || p[1] > high) return {0, 1, false};
-  char32_t codePoint = lead & (0xFFu >> (length + 1));
-  codePoint = (codePoint << 6) | (p[1] & 0x3Fu);
+  char32_t codePoint = lead & (0xFFU >> (length + 1));
+  codePoint = (codePoint << 6) | (p[1] & 0x3FU);
   std::size_t taken = 2;
   while (taken < length) {
-    if (taken >= available || (p[taken] & 0xC0u) != 0x80u) return {0, taken, false};
-    codePoint = (codePoint << 6) | (p[taken] & 0x3Fu);
+    if (taken >= available || (p[taken] & 0xC0U) != 0x80U) return {0, taken, false};
+    codePoint = (codePoint << 6) | (p[taken] & 0x3FU);
     ++taken;
   }
   return {codePoint, length, true};

@@ -1,5 +1,6 @@
 #include "document/integer_text.h"
 
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -66,10 +67,10 @@ std::optional<std::int32_t> HexToInt32(const Parts<Unit>& parts) {
   std::uint32_t value = 0;
   for (const Unit unit : parts.Digits) {
     const int digit = HexDigit(unit);
-    if (digit < 0 || value > 0x0FFFFFFFu) return std::nullopt;
+    if (digit < 0 || value > 0x0FFFFFFFU) return std::nullopt;
     value = (value << 4) | static_cast<std::uint32_t>(digit);
   }
-  if (parts.Negative) value = 0u - value;
+  if (parts.Negative) value = 0U - value;
   return static_cast<std::int32_t>(value);
 }
 
@@ -96,7 +97,7 @@ std::optional<Int> DecimalToInt(const Parts<Unit>& parts) {
   if (!magnitude) return std::nullopt;
   // Negating in unsigned arithmetic reaches the smallest value without overflow.
   const auto bits = static_cast<Unsigned>(*magnitude);
-  return static_cast<Int>(parts.Negative ? static_cast<Unsigned>(0u - bits) : bits);
+  return static_cast<Int>(parts.Negative ? static_cast<Unsigned>(0U - bits) : bits);
 }
 
 template <typename Unit>
@@ -125,9 +126,9 @@ std::optional<std::int64_t> TextToInt64(std::string_view bytes) { return ToInt64
 
 std::u16string Int64ToText(std::int64_t value) {
   // The magnitude in unsigned arithmetic, so the smallest value is written in full.
-  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-  if (value < 0) magnitude = 0u - magnitude;
-  char16_t digits[20];
+  auto magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) magnitude = 0U - magnitude;
+  std::array<char16_t, 20> digits;
   std::size_t count = 0;
   do {
     digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);

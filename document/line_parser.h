@@ -21,6 +21,23 @@ namespace tarnwick {
 
 enum class IgnoredLine { BeforeFirstHeader, UnderRepeatedHeader };
 
+namespace parse_detail {
+
+// Whether a unit is a blank (up to U+0020), which lines, names and values lose at their ends.
+template <typename Unit>
+bool IsBlank(Unit unit) {
+  return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit)) <= 0x20U;
+}
+
+// Moves first and last inward past the blanks at either end of [first, last).
+template <typename Unit>
+void TrimBlanks(const Unit* units, std::size_t& first, std::size_t& last) {
+  while (first < last && IsBlank(units[first])) ++first;
+  while (last > first && IsBlank(units[last - 1])) --last;
+}
+
+}  // namespace parse_detail
+
 // A sink has these members; line numbers count from 1, and CR LF, a lone CR
 // and a lone LF each end one line. Views point into the parsed text.
 //   bool Header(View name, View line, std::uint32_t number);
@@ -39,9 +56,8 @@ void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
   using View = std::basic_string_view<Unit>;
   const Unit* const units = text.data();
   const std::size_t size = text.size();
-  const auto trimmed = [](Unit unit) {
-    return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit)) <= 0x20u;
-  };
+  using parse_detail::IsBlank;
+  using parse_detail::TrimBlanks;
   bool inSection = false;
   bool repeated = false;
   std::uint32_t number = 0;
@@ -52,15 +68,13 @@ void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
     std::size_t last = scan.End;
     start = NextLineStart(units, scan.End, size);
 
-    while (first < last && trimmed(units[first])) ++first;
-    while (last > first && trimmed(units[last - 1])) --last;
+    TrimBlanks(units, first, last);
     if (first == last || units[first] == Unit(';')) continue;
     const View line(units + first, last - first);
     if (line.size() >= 2 && line.front() == Unit('[') && line.back() == Unit(']')) {
       std::size_t nameFirst = first + 1;
       std::size_t nameLast = last - 1;
-      while (nameFirst < nameLast && trimmed(units[nameFirst])) ++nameFirst;
-      while (nameLast > nameFirst && trimmed(units[nameLast - 1])) --nameLast;
+      TrimBlanks(units, nameFirst, nameLast);
       repeated = sink.Header(View(units + nameFirst, nameLast - nameFirst), line, number);
       inSection = true;
       continue;
@@ -78,9 +92,9 @@ void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
       continue;
     }
     std::size_t nameLast = scan.Equals;
-    while (nameLast > first && trimmed(units[nameLast - 1])) --nameLast;
+    while (nameLast > first && IsBlank(units[nameLast - 1])) --nameLast;
     std::size_t valueFirst = scan.Equals + 1;
-    while (valueFirst < last && trimmed(units[valueFirst])) ++valueFirst;
+    while (valueFirst < last && IsBlank(units[valueFirst])) ++valueFirst;
     sink.Value(View(units + first, nameLast - first), View(units + valueFirst, last - valueFirst),
                scan.SeveralEquals, number);
   }

@@ -24,7 +24,7 @@ struct LineScan {
 
 template <typename Unit>
 LineScan ScanLineScalar(const Unit* text, std::size_t start, std::size_t size) {
-  std::size_t equals = static_cast<std::size_t>(-1);
+  auto equals = static_cast<std::size_t>(-1);
   bool several = false;
   std::size_t at = start;
   for (; at < size; ++at) {
@@ -82,7 +82,7 @@ template <typename Unit>
 TARNWICK_SSE2_TARGET inline LineScan ScanLineSse2(const Unit* text, std::size_t start,
                                                   std::size_t size) {
   constexpr std::size_t kUnits = 16 / sizeof(Unit);
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  constexpr auto kNone = static_cast<std::size_t>(-1);
   std::size_t equals = kNone;
   std::size_t second = kNone;
   std::size_t at = start;
@@ -94,7 +94,7 @@ TARNWICK_SSE2_TARGET inline LineScan ScanLineSse2(const Unit* text, std::size_t 
       equals = at + bit / sizeof(Unit);
       // Keeps only the bits after that "=" (a code unit has two).
       const unsigned last = bit + static_cast<unsigned>(sizeof(Unit)) - 1;
-      equalsMask &= ~((2u << last) - 1u);
+      equalsMask &= ~((2U << last) - 1U);
     }
     if (equals != kNone && second == kNone && equalsMask != 0) {
       second = at + static_cast<std::size_t>(__builtin_ctz(equalsMask)) / sizeof(Unit);

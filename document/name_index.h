@@ -11,7 +11,7 @@ namespace tarnwick {
 
 class NameIndex {
  public:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFU;
 
   // Makes room for count items, so that adding them grows nothing.
   void Reserve(std::size_t count) {

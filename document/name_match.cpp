@@ -53,16 +53,16 @@ bool NamesMatch(std::u16string_view a, std::u16string_view b) {
 std::uint32_t NameHash(std::u16string_view name) {
   // FNV-1a over the upper-cased units, then a finaliser so the low bits that
   // pick a slot depend on every unit.
-  std::uint32_t hash = 2166136261u;
+  std::uint32_t hash = 2166136261U;
   for (const char16_t unit : name) {
     // ASCII inline: a merge hashes every header it reads.
     const char16_t upper = unit < 0x80 ? AsciiUpper(unit) : Table().Units[unit];
-    hash = (hash ^ upper) * 16777619u;
+    hash = (hash ^ upper) * 16777619U;
   }
   hash ^= hash >> 16;
-  hash *= 0x85EBCA6Bu;
+  hash *= 0x85EBCA6BU;
   hash ^= hash >> 13;
-  hash *= 0xC2B2AE35u;
+  hash *= 0xC2B2AE35U;
   hash ^= hash >> 16;
   return hash;
 }

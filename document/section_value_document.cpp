@@ -410,7 +410,7 @@ TLines TSectionValueDocument::Lines() const {
     });
     addLine(text.size());
   }
-  return TLines(std::move(text), std::move(bounds));
+  return {std::move(text), std::move(bounds)};
 }
 
 const std::u16string& TSectionValueDocument::FileName() const { return data_->FileName; }

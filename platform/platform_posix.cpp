@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <locale.h>
-#include <signal.h>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not in <clocale>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, not in <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -50,8 +51,8 @@ std::u16string DecodeEscaped(std::string_view bytes) {
       ++at;
       continue;
     }
-    char16_t units[2];
-    text.append(units, utf8::PutCodePoint(sequence.CodePoint, units));
+    std::array<char16_t, 2> units;
+    text.append(units.data(), utf8::PutCodePoint(sequence.CodePoint, units.data()));
     at += sequence.Length;
   }
   return text;
@@ -99,10 +100,13 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+// Whether an ICU call failed, as a bool: ICU's UBool is a signed char.
+bool Failed(UErrorCode status) { return U_FAILURE(status) != 0; }
+
 Converter OpenConverter(const std::string& name) {
   UErrorCode status = U_ZERO_ERROR;
   Converter converter(ucnv_open(name.c_str(), &status));
-  if (U_FAILURE(status)) converter.reset();
+  if (Failed(status)) converter.reset();
   return converter;
 }
 
@@ -156,20 +160,23 @@ void SubstituteAndRecord(const void* context, UConverterFromUnicodeArgs* args,
 [[maybe_unused]] const char* MessageOf(int result, const char* buffer) {
   return result == 0 ? buffer : "Unknown error";
 }
-[[maybe_unused]] const char* MessageOf(const char* result, const char*) { return result; }
+[[maybe_unused]] const char* MessageOf(const char* result, const char* /*buffer*/) {
+  return result;
+}
 
 // --- Files ------------------------------------------------------------------
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
-constexpr char kSuffixAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kSuffixAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kSuffixLength = 6;
 
 // Six random letters or digits for a temporary file's name.
 std::string RandomSuffix() {
   thread_local std::mt19937 random(std::random_device{}() ^
                                    static_cast<std::mt19937::result_type>(getpid()));
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kSuffixAlphabet - 2);
+  std::uniform_int_distribution<std::size_t> pick(0, kSuffixAlphabet.size() - 1);
   std::string suffix(kSuffixLength, ' ');
   for (char& letter : suffix) letter = kSuffixAlphabet[pick(random)];
   return suffix;
@@ -292,7 +299,8 @@ class PosixFiles final : public FileSystem {
       std::string target;
       if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
       if (!ReadLink(current, target) || target.empty()) break;
-      current = target.front() == '/' ? target : FolderOf(current) + target;
+      if (target.front() != '/') target.insert(0, FolderOf(current));
+      current = std::move(target);
     }
     return DecodeEscaped(current);
   }
@@ -483,7 +491,7 @@ std::u16string DecodeDefaultCodePage(std::string_view bytes) {
         source + std::min(static_cast<std::size_t>(sourceEnd - source), kIcuMaxUnits);
     status = U_ZERO_ERROR;
     ucnv_toUnicode(converter.get(), &target, targetLimit, &source, sourceLimit, nullptr,
-                   sourceLimit == sourceEnd, &status);
+                   static_cast<UBool>(sourceLimit == sourceEnd), &status);
     done = static_cast<std::size_t>(target - text.data());
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       if (targetLimit == text.data() + text.size()) {
@@ -491,7 +499,7 @@ std::u16string DecodeDefaultCodePage(std::string_view bytes) {
       }
       continue;
     }
-    if (U_FAILURE(status) || source == sourceEnd) break;
+    if (Failed(status) || source == sourceEnd) break;
   }
   text.resize(done);
   return text;
@@ -503,7 +511,7 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
   const Converter converter = OpenDefaultConverter();
   bool substituted = false;
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_setFallback(converter.get(), false);
+  ucnv_setFallback(converter.get(), static_cast<UBool>(false));
   // "?" like Windows, and in every code page whose ASCII is ASCII.
   ucnv_setSubstChars(converter.get(), "?", 1, &status);
   status = U_ZERO_ERROR;
@@ -521,7 +529,7 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
         source + std::min(static_cast<std::size_t>(sourceEnd - source), kIcuMaxUnits);
     status = U_ZERO_ERROR;
     ucnv_fromUnicode(converter.get(), &target, targetLimit, &source, sourceLimit, nullptr,
-                     sourceLimit == sourceEnd, &status);
+                     static_cast<UBool>(sourceLimit == sourceEnd), &status);
     done = static_cast<std::size_t>(target - bytes.data());
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       if (targetLimit == bytes.data() + bytes.size()) {
@@ -529,7 +537,7 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
       }
       continue;
     }
-    if (U_FAILURE(status) || source == sourceEnd) break;
+    if (Failed(status) || source == sourceEnd) break;
   }
   bytes.resize(done);
   return !substituted;
@@ -566,10 +574,10 @@ void SetDefaultCodePageForTesting(unsigned codePage) {
   }
   const std::string number = std::to_string(codePage);
   std::vector<std::string> names;
-  if (codePage == 65001) names.push_back("UTF-8");
-  if (codePage == 20127) names.push_back("US-ASCII");
+  if (codePage == 65001) names.emplace_back("UTF-8");
+  if (codePage == 20127) names.emplace_back("US-ASCII");
   names.push_back("windows-" + number);
-  if (codePage == 936) names.push_back("GBK");
+  if (codePage == 936) names.emplace_back("GBK");
   names.push_back("cp" + number);
   names.push_back("ibm-" + number);
   for (const std::string& name : names) {
@@ -629,7 +637,7 @@ std::u16string FullPath(std::u16string_view fileName) {
 std::u16string CurrentDirectory() {
   std::vector<char> buffer(PATH_MAX);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return std::u16string();
+    if (errno != ERANGE) return {};
     buffer.resize(buffer.size() * 2);
   }
   return DecodeEscaped(buffer.data());
@@ -640,9 +648,9 @@ std::u16string PathFromNativeBytes(std::string_view bytes) { return DecodeEscape
 // --- Errors -------------------------------------------------------------------
 
 std::u16string ErrorText(ErrorCode code) {
-  char buffer[256] = {};
+  std::array<char, 256> buffer{};
   const char* message =
-      MessageOf(strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer);
+      MessageOf(strerror_r(static_cast<int>(code), buffer.data(), buffer.size()), buffer.data());
   return TrimErrorText(DecodeDefaultCodePage(message));
 }
 

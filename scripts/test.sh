@@ -1,11 +1,11 @@
 #!/bin/bash
 # Installs what is missing, builds every build and runs every test suite.
-# With arguments, runs only the named stages: native asan windows package fuzz format.
+# With arguments, runs only the named stages: native tidy asan windows package fuzz format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(native asan windows package fuzz format)
+[ ${#stages[@]} -eq 0 ] && stages=(native tidy asan windows package fuzz format)
 
 scripts/install-deps.sh
 
@@ -50,6 +50,20 @@ for stage in "${stages[@]}"; do
     native)
       build native
       ctest --preset native -j2
+      ;;
+    tidy)
+      # clang-tidy with the repo's .clang-tidy over the product code, through
+      # the native build's compile database. The Win32 backend
+      # (platform/platform_win32.cpp) and app/win/ need windows.h, so they are
+      # not in that database and are left out; tests, benchmarks and fuzz
+      # targets are not product code.
+      build native
+      root=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+      # The count of warnings clang-tidy prints for each file, nearly all in
+      # system headers and never shown, is noise.
+      run-clang-tidy -p build/native -j 2 -quiet "^$root/(base|platform|document|merge|app)/" 2>&1 |
+        sed -u '/ warnings\? generated\.$/d'
+      echo "clang-tidy: no findings"
       ;;
     asan)
       build asan

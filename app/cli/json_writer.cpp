@@ -11,7 +11,7 @@ using utf8::IsHighSurrogate;
 using utf8::IsLowSurrogate;
 
 void AppendEscape(std::u16string& out, char16_t unit) {
-  constexpr char16_t kHex[] = u"0123456789abcdef";
+  constexpr std::u16string_view kHex = u"0123456789abcdef";
   out += u"\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
 }

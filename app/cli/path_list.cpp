@@ -1,6 +1,7 @@
 #include "app/cli/path_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -61,15 +62,15 @@ std::string ReadListFile(const std::u16string& path) {
   platform::FileHandle file{};
   if (const auto error = files.OpenForReading(path, file)) ThrowUnreadableList(path, error);
   std::string bytes;
-  char buffer[1 << 16];
+  std::array<char, 1 << 16> buffer;
   for (;;) {
     std::size_t read = 0;
-    if (const auto error = files.Read(file, buffer, sizeof buffer, read)) {
+    if (const auto error = files.Read(file, buffer.data(), buffer.size(), read)) {
       files.Close(file);
       ThrowUnreadableList(path, error);
     }
     if (read == 0) break;
-    bytes.append(buffer, read);
+    bytes.append(buffer.data(), read);
   }
   files.Close(file);
   return bytes;
