@@ -38,11 +38,11 @@ std::u16string FileMessage(std::u16string_view pattern, const std::u16string& fu
 }
 
 OpenError CannotOpen(const std::u16string& fullPath, ErrorCode error) {
-  return OpenError(FileMessage(u"Cannot open file \"", fullPath, error));
+  return OpenError{FileMessage(u"Cannot open file \"", fullPath, error)};
 }
 
 CreateError CannotCreate(const std::u16string& fullPath, ErrorCode error) {
-  return CreateError(FileMessage(u"Cannot create file \"", fullPath, error));
+  return CreateError{FileMessage(u"Cannot create file \"", fullPath, error)};
 }
 
 // Reads to the real end of the file; the size is only the first guess.
@@ -53,10 +53,12 @@ FileBytes ReadAll(FileSystem& files, FileHandle file) {
   // One spare byte lets the final read that finds the end need no growth.
   std::size_t capacity = hint < SIZE_MAX - kGrowth ? static_cast<std::size_t>(hint) + 1 : SIZE_MAX;
   FileBytes bytes;
+  // NOLINTNEXTLINE(modernize-avoid-c-arrays): a buffer that is not zeroed first
   bytes.Data = std::make_unique_for_overwrite<char[]>(capacity);
   for (;;) {
     if (bytes.Size == capacity) {
       const std::size_t larger = capacity + capacity / 2 + kGrowth;
+      // NOLINTNEXTLINE(modernize-avoid-c-arrays): a buffer that is not zeroed first
       auto grown = std::make_unique_for_overwrite<char[]>(larger);
       std::copy_n(bytes.Data.get(), bytes.Size, grown.get());
       bytes.Data = std::move(grown);
@@ -249,7 +251,7 @@ TLines SplitLines(std::u16string text) {
     bounds.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
     start = NextLineStart(units, end, size);
   }
-  return TLines(std::move(text), std::move(bounds));
+  return {std::move(text), std::move(bounds)};
 }
 
 FileBytes ReadFileBytes(const std::u16string& fileName) {

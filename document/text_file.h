@@ -70,7 +70,7 @@ TLines SplitLines(std::u16string text);
 
 // The bytes of a whole file, in one buffer that is not zeroed first.
 struct FileBytes {
-  std::unique_ptr<char[]> Data;
+  std::unique_ptr<char[]> Data;  // NOLINT(modernize-avoid-c-arrays): a vector would zero it
   std::size_t Size = 0;
 
   std::string_view View() const { return {Data.get(), Size}; }

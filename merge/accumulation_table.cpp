@@ -10,14 +10,14 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::uint32_t kFnvOffsetBasis = 0x811C9DC5u;
+constexpr std::uint32_t kFnvOffsetBasis = 0x811C9DC5U;
 constexpr std::int32_t kFreeSlot = -1;
 constexpr std::int32_t kLargestCapacity = std::int32_t{1} << 30;
 
 // Feeds the UTF-16LE bytes of text into a running FNV-1a hash.
 std::uint32_t HashUnits(std::uint32_t hash, std::u16string_view text) {
   for (const char16_t unit : text) {
-    hash = (hash ^ (static_cast<std::uint32_t>(unit) & 0xFFu)) * kFnvPrime;
+    hash = (hash ^ (static_cast<std::uint32_t>(unit) & 0xFFU)) * kFnvPrime;
     hash = (hash ^ (static_cast<std::uint32_t>(unit) >> 8)) * kFnvPrime;
   }
   return hash;
@@ -48,7 +48,7 @@ std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::u16string_view 
 }
 
 std::int32_t StoredHash(std::uint32_t keyHash) {
-  return static_cast<std::int32_t>(((keyHash & 0x7FFFFFFFu) + 1u) & 0x7FFFFFFFu);
+  return static_cast<std::int32_t>(((keyHash & 0x7FFFFFFFU) + 1U) & 0x7FFFFFFFU);
 }
 
 std::int32_t GrownCapacity(std::int32_t capacity) {

@@ -19,7 +19,7 @@
 namespace tarnwick {
 
 // The 32-bit FNV prime the key hash multiplies by.
-inline constexpr std::uint32_t kFnvPrime = 0x01000193u;
+inline constexpr std::uint32_t kFnvPrime = 0x01000193U;
 
 // FNV-1a (32 bits) over the UTF-16LE bytes of section, "_", ident.
 std::uint32_t MergeKeyHash(std::u16string_view section, std::u16string_view ident);

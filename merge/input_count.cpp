@@ -39,7 +39,7 @@ std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end(
 // Pieces of text that is already UTF-16 are their own text.
 struct SameUnits {
   std::u16string operator()(std::u16string_view piece) const { return std::u16string(piece); }
-  void Append(std::u16string_view piece, std::u16string& text) const { text += piece; }
+  static void Append(std::u16string_view piece, std::u16string& text) { text += piece; }
 };
 
 // Pieces of well-formed UTF-8, each cut at ASCII bytes and so well-formed too.
@@ -81,7 +81,7 @@ bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes)
   // No early exit: the loop stays one the compiler turns into SIMD.
   for (std::size_t i = 0; i < units; ++i) {
     const unsigned lowByte = in[2 * i + low];
-    beyond |= in[2 * i + 1 - low] | (lowByte & 0x80u);
+    beyond |= in[2 * i + 1 - low] | (lowByte & 0x80U);
     bytes[i] = static_cast<char>(lowByte);
   }
   return beyond == 0;
@@ -271,34 +271,43 @@ void InputCounter::Replay(const Unit* text, const Decode& decode) {
       wideIdents_.clear();
       for (std::size_t i = chunkEnd; i-- > chunkStart;) {
         const CountedLine& line = lines_[i];
-        const std::basic_string_view<Unit> ident(text + line.IdentStart, line.IdentLength);
-        Lookup lookup{{}, {}, 0, 0, false, false, line.Value, 0};
-        if constexpr (std::is_same_v<Unit, char>) {
-          if (IsAscii(ident)) {
-            lookup.Ascii = true;
-            lookup.AsciiIdent = ident;
-          } else {
-            // Decoded into one text; the view is taken once it stops growing.
-            lookup.WideStart = static_cast<std::uint32_t>(wideIdents_.size());
-            decode.Append(ident, wideIdents_);
-            lookup.WideLength = static_cast<std::uint32_t>(wideIdents_.size() - lookup.WideStart);
-          }
-        } else {
-          lookup.WideIdent = ident;
-        }
-        lookups_.push_back(lookup);
+        lookups_.push_back(
+            LookupOf(std::basic_string_view<Unit>(text + line.IdentStart, line.IdentLength),
+                     line.Value, decode));
       }
-      if constexpr (std::is_same_v<Unit, char>) {
-        for (Lookup& lookup : lookups_) {
-          if (!lookup.Ascii) {
-            lookup.WideIdent =
-                std::u16string_view(wideIdents_).substr(lookup.WideStart, lookup.WideLength);
-          }
-        }
-      }
+      if constexpr (std::is_same_v<Unit, char>) PointAtWideIdents();
       CountLookups(section.Name, prefix, recent, replayed);
       replayed += lookups_.size();
       chunkEnd = chunkStart;
+    }
+  }
+}
+
+template <typename Unit, typename Decode>
+InputCounter::Lookup InputCounter::LookupOf(std::basic_string_view<Unit> ident, std::int64_t value,
+                                            const Decode& decode) {
+  Lookup lookup{{}, {}, 0, 0, false, false, value, 0};
+  if constexpr (std::is_same_v<Unit, char>) {
+    if (IsAscii(ident)) {
+      lookup.Ascii = true;
+      lookup.AsciiIdent = ident;
+    } else {
+      // Decoded into one text; the view is taken once it stops growing.
+      lookup.WideStart = static_cast<std::uint32_t>(wideIdents_.size());
+      decode.Append(ident, wideIdents_);
+      lookup.WideLength = static_cast<std::uint32_t>(wideIdents_.size() - lookup.WideStart);
+    }
+  } else {
+    lookup.WideIdent = ident;
+  }
+  return lookup;
+}
+
+void InputCounter::PointAtWideIdents() {
+  for (Lookup& lookup : lookups_) {
+    if (!lookup.Ascii) {
+      lookup.WideIdent =
+          std::u16string_view(wideIdents_).substr(lookup.WideStart, lookup.WideLength);
     }
   }
 }
@@ -324,46 +333,57 @@ bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
 
 }  // namespace
 
+// The line's merge-key hash, taken once and only for lines that ask the table.
+std::uint32_t InputCounter::KeyHashOf(Lookup& line, std::uint32_t prefix) {
+  if (!line.Hashed) {
+    line.KeyHash = line.Ascii ? MergeKeyHashFrom(prefix, line.AsciiIdent)
+                              : MergeKeyHashFrom(prefix, line.WideIdent);
+    line.Hashed = true;
+  }
+  return line.KeyHash;
+}
+
+// Lines that the recent list will not answer get their slots, then their
+// records, fetched ahead; the recent list's records are fetched too.
+void InputCounter::PrefetchAhead(std::size_t i, std::size_t place, std::uint32_t prefix,
+                                 const std::vector<TConfig*>& recent) {
+  const std::size_t count = lookups_.size();
+  if (i + kSlotAhead < count && place + kSlotAhead >= recent.size()) {
+    table_.PrefetchSlot(KeyHashOf(lookups_[i + kSlotAhead], prefix));
+  }
+  if (i + kEntryAhead < count && place + kEntryAhead >= recent.size()) {
+    table_.PrefetchEntry(KeyHashOf(lookups_[i + kEntryAhead], prefix));
+  }
+  if (place + kEntryAhead < recent.size()) __builtin_prefetch(recent[place + kEntryAhead]);
+}
+
+TConfig* InputCounter::RecordOf(const std::u16string& section, std::uint32_t prefix, Lookup& line,
+                                TConfig* recentRecord) {
+  // The recent record, when it holds this key, is the one the table holds for it.
+  if (recentRecord != nullptr && SameIdent(*recentRecord, line)) return recentRecord;
+  TConfig* record = nullptr;
+  const bool found =
+      line.Ascii ? table_.TryGetValue(KeyHashOf(line, prefix), section, line.AsciiIdent, record)
+                 : table_.TryGetValue(KeyHashOf(line, prefix), section, line.WideIdent, record);
+  return found ? record : nullptr;
+}
+
 void InputCounter::CountLookups(const std::u16string& section, std::uint32_t prefix,
                                 std::vector<TConfig*>& recent, std::size_t replayed) {
-  const std::size_t count = lookups_.size();
-  // The hash is taken only for lines that ask the table.
-  const auto keyHash = [&](Lookup& line) {
-    if (!line.Hashed) {
-      line.KeyHash = line.Ascii ? MergeKeyHashFrom(prefix, line.AsciiIdent)
-                                : MergeKeyHashFrom(prefix, line.WideIdent);
-      line.Hashed = true;
-    }
-    return line.KeyHash;
-  };
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < lookups_.size(); ++i) {
     const std::size_t place = replayed + i;
-    // Lines that the recent list will not answer get their slots fetched ahead.
-    if (i + kSlotAhead < count && place + kSlotAhead >= recent.size()) {
-      table_.PrefetchSlot(keyHash(lookups_[i + kSlotAhead]));
-    }
-    if (i + kEntryAhead < count && place + kEntryAhead >= recent.size()) {
-      table_.PrefetchEntry(keyHash(lookups_[i + kEntryAhead]));
-    }
-    if (place + kEntryAhead < recent.size()) __builtin_prefetch(recent[place + kEntryAhead]);
+    PrefetchAhead(i, place, prefix, recent);
     Lookup& line = lookups_[i];
-    TConfig* record = nullptr;
-    // The recent record, when it holds this key, is the one the table holds for it.
-    bool found = place < recent.size() && SameIdent(*recent[place], line);
-    if (found) {
-      record = recent[place];
-    } else {
-      found = line.Ascii ? table_.TryGetValue(keyHash(line), section, line.AsciiIdent, record)
-                         : table_.TryGetValue(keyHash(line), section, line.WideIdent, record);
-    }
-    if (found) {
+    TConfig* record =
+        RecordOf(section, prefix, line, place < recent.size() ? recent[place] : nullptr);
+    if (record != nullptr) {
       AddChecked(record->Value, line.Value, *record);
     } else {
       records_.push_back(
           TConfig{section, line.Ascii ? Widen(line.AsciiIdent) : std::u16string(line.WideIdent),
                   line.Value});
       record = &records_.back();
-      table_.Add(keyHash(line), record->Section, record->Ident, record);
+      table_.Add(KeyHashOf(line, prefix), record->Section, record->Ident, record);
     }
     if (place < recent.size()) {
       recent[place] = record;

@@ -70,8 +70,16 @@ class InputCounter {
   void Count(std::basic_string_view<Unit> text, const Decode& decode);
   template <typename Unit, typename Decode>
   void Replay(const Unit* text, const Decode& decode);
+  template <typename Unit, typename Decode>
+  Lookup LookupOf(std::basic_string_view<Unit> ident, std::int64_t value, const Decode& decode);
+  void PointAtWideIdents();
   void CountLookups(const std::u16string& section, std::uint32_t prefix,
                     std::vector<TConfig*>& recent, std::size_t replayed);
+  static std::uint32_t KeyHashOf(Lookup& line, std::uint32_t prefix);
+  void PrefetchAhead(std::size_t i, std::size_t place, std::uint32_t prefix,
+                     const std::vector<TConfig*>& recent);
+  TConfig* RecordOf(const std::u16string& section, std::uint32_t prefix, Lookup& line,
+                    TConfig* recentRecord);
 
   TAccumulationTable& table_;
   Records& records_;

@@ -1,5 +1,6 @@
 #include "app/cli/console.h"
 
+#include <array>
 #include <cstdio>
 
 #include "base/unicode.h"
@@ -87,13 +88,13 @@ void WriteText(Stream stream, std::u16string_view text) { WriteBytes(stream, tex
 bool IsTerminal(Stream stream) { return isatty(stream == Stream::Out ? 1 : 2) == 1; }
 
 platform::ErrorCode ReadStandardInput(std::string& bytes) {
-  char buffer[1 << 16];
+  std::array<char, std::size_t{1} << 16> buffer;
   for (;;) {
-    const ssize_t read = ::read(0, buffer, sizeof buffer);
+    const ssize_t read = ::read(0, buffer.data(), buffer.size());
     if (read < 0 && errno == EINTR) continue;
     if (read < 0) return static_cast<platform::ErrorCode>(errno);
     if (read == 0) return 0;
-    bytes.append(buffer, static_cast<std::size_t>(read));
+    bytes.append(buffer.data(), static_cast<std::size_t>(read));
   }
 }
 #endif

@@ -99,6 +99,18 @@ bool IsOption(std::u16string_view arg, std::u16string_view name) {
   return arg.size() == name.size() || name.size() == 2 || arg[name.size()] == u'=';
 }
 
+// Sets the switch an argument names; false when it names none.
+bool SetSwitch(const std::u16string& arg, Options& options) {
+  bool* const target = arg == u"--help"      ? &options.Help
+                       : arg == u"--version" ? &options.Version
+                       : arg == u"--dry-run" ? &options.DryRun
+                       : arg == u"--report"  ? &options.Report
+                       : arg == u"--quiet"   ? &options.Quiet
+                                             : nullptr;
+  if (target != nullptr) *target = true;
+  return target != nullptr;
+}
+
 // Parses the arguments after the program name; a usage error gives its message.
 std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& args,
                                            Options& options) {
@@ -109,16 +121,8 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
       options.Files.push_back(arg);
     } else if (arg == u"--") {
       optionsEnded = true;
-    } else if (arg == u"--help") {
-      options.Help = true;
-    } else if (arg == u"--version") {
-      options.Version = true;
-    } else if (arg == u"--dry-run") {
-      options.DryRun = true;
-    } else if (arg == u"--report") {
-      options.Report = true;
-    } else if (arg == u"--quiet") {
-      options.Quiet = true;
+    } else if (SetSwitch(arg, options)) {
+      continue;
     } else if (IsOption(arg, u"--format")) {
       const std::u16string format = ValueOf(args, index, u"--format");
       if (format != u"json" && format != u"text") {

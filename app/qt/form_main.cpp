@@ -32,7 +32,7 @@ bool CarriesUrls(const QDropEvent* event) {
 
 QFont MemoFont(const QStringList& installedFamilies) {
   if (installedFamilies.contains(QStringLiteral("Segoe UI"))) {
-    return QFont(QStringLiteral("Segoe UI"), kFontPoints);
+    return {QStringLiteral("Segoe UI"), kFontPoints};
   }
   QFont font(QStringLiteral("Sans Serif"), kFontPoints);
   font.setStyleHint(QFont::SansSerif);
