@@ -326,15 +326,8 @@ std::vector<TConfig*>& InputCounter::RecentRecords(const std::u16string& section
 
 namespace {
 
-bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
-  return line.Ascii ? SameKeyText(record.Ident, line.AsciiIdent)
-                    : SameKeyText(record.Ident, line.WideIdent);
-}
-
-}  // namespace
-
 // The line's merge-key hash, taken once and only for lines that ask the table.
-std::uint32_t InputCounter::KeyHashOf(Lookup& line, std::uint32_t prefix) {
+std::uint32_t KeyHashOf(InputCounter::Lookup& line, std::uint32_t prefix) {
   if (!line.Hashed) {
     line.KeyHash = line.Ascii ? MergeKeyHashFrom(prefix, line.AsciiIdent)
                               : MergeKeyHashFrom(prefix, line.WideIdent);
@@ -343,10 +336,17 @@ std::uint32_t InputCounter::KeyHashOf(Lookup& line, std::uint32_t prefix) {
   return line.KeyHash;
 }
 
+bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
+  return line.Ascii ? SameKeyText(record.Ident, line.AsciiIdent)
+                    : SameKeyText(record.Ident, line.WideIdent);
+}
+
+}  // namespace
+
 // Lines that the recent list will not answer get their slots, then their
 // records, fetched ahead; the recent list's records are fetched too.
-void InputCounter::PrefetchAhead(std::size_t i, std::size_t place, std::uint32_t prefix,
-                                 const std::vector<TConfig*>& recent) {
+inline void InputCounter::PrefetchAhead(std::size_t i, std::size_t place, std::uint32_t prefix,
+                                        const std::vector<TConfig*>& recent) {
   const std::size_t count = lookups_.size();
   if (i + kSlotAhead < count && place + kSlotAhead >= recent.size()) {
     table_.PrefetchSlot(KeyHashOf(lookups_[i + kSlotAhead], prefix));
@@ -357,8 +357,8 @@ void InputCounter::PrefetchAhead(std::size_t i, std::size_t place, std::uint32_t
   if (place + kEntryAhead < recent.size()) __builtin_prefetch(recent[place + kEntryAhead]);
 }
 
-TConfig* InputCounter::RecordOf(const std::u16string& section, std::uint32_t prefix, Lookup& line,
-                                TConfig* recentRecord) {
+inline TConfig* InputCounter::RecordOf(const std::u16string& section, std::uint32_t prefix,
+                                       Lookup& line, TConfig* recentRecord) {
   // The recent record, when it holds this key, is the one the table holds for it.
   if (recentRecord != nullptr && SameIdent(*recentRecord, line)) return recentRecord;
   TConfig* record = nullptr;

@@ -75,11 +75,14 @@ class InputCounter {
   void PointAtWideIdents();
   void CountLookups(const std::u16string& section, std::uint32_t prefix,
                     std::vector<TConfig*>& recent, std::size_t replayed);
-  static std::uint32_t KeyHashOf(Lookup& line, std::uint32_t prefix);
-  void PrefetchAhead(std::size_t i, std::size_t place, std::uint32_t prefix,
-                     const std::vector<TConfig*>& recent);
-  TConfig* RecordOf(const std::u16string& section, std::uint32_t prefix, Lookup& line,
-                    TConfig* recentRecord);
+  // Steps of CountLookups, which runs them once a line: kept inline there,
+  // where a call apiece would cost more than they do.
+  [[gnu::always_inline]] inline void PrefetchAhead(std::size_t i, std::size_t place,
+                                                   std::uint32_t prefix,
+                                                   const std::vector<TConfig*>& recent);
+  [[gnu::always_inline]] inline TConfig* RecordOf(const std::u16string& section,
+                                                  std::uint32_t prefix, Lookup& line,
+                                                  TConfig* recentRecord);
 
   TAccumulationTable& table_;
   Records& records_;

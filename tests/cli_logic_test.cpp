@@ -95,24 +95,6 @@ TEST_P(FileList, DecodesByTheMarkAndSplitsAtLineEnds) {
   EXPECT_EQ(PathsFromList(GetParam().Bytes, u"x.lst"), GetParam().Paths);
 }
 
-std::string Utf16Le(std::u16string_view text) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
-std::string Utf16Be(std::u16string_view text) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    bytes += static_cast<char>(unit >> 8);
-    bytes += static_cast<char>(unit & 0xFF);
-  }
-  return bytes;
-}
-
 const std::u16string kChinese = u"\u6587\u672C.txt";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,14 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {u"a.txt", u"b.txt"}},
         ListCase{"EmptyLinesSkipped", "\n\r\na.txt\n\n\r\n\nb.txt\r\n\n", {u"a.txt", u"b.txt"}},
         ListCase{"BlanksAndLoneCrKept", " a.txt \nb\rc.txt\n", {u" a.txt ", u"b\rc.txt"}},
-        ListCase{"Utf16LE",
-                 "\xFF\xFE" + Utf16Le(u"a.txt\r\n" + kChinese + u"\n\U0001F600.txt"),
-                 {u"a.txt", kChinese, u"\U0001F600.txt"}},
+        ListCase{
+            "Utf16LE",
+            "\xFF\xFE" + test::Utf16Bytes(u"a.txt\r\n" + kChinese + u"\n\U0001F600.txt", false),
+            {u"a.txt", kChinese, u"\U0001F600.txt"}},
         ListCase{"Utf16BE",
-                 "\xFE\xFF" + Utf16Be(u"a.txt\r\n\r\n" + kChinese + u"\r\n"),
+                 "\xFE\xFF" + test::Utf16Bytes(u"a.txt\r\n\r\n" + kChinese + u"\r\n", true),
                  {u"a.txt", kChinese}},
         // A Windows name may hold an unpaired surrogate; UTF-16 carries it through.
-        ListCase{"Utf16LoneSurrogate", "\xFF\xFE" + Utf16Le(u"a\xD800.txt"), {u"a\xD800.txt"}}),
+        ListCase{"Utf16LoneSurrogate",
+                 "\xFF\xFE" + test::Utf16Bytes(u"a\xD800.txt", false),
+                 {u"a\xD800.txt"}}),
     test::RowName());
 
 TEST(FileList, TakesBytesWithoutMarkAsTheSystemTakesACommandLine) {

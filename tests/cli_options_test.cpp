@@ -26,15 +26,6 @@ using test::kSuccess;
 using test::NewFileMark;
 using test::Outcome;
 
-std::string Utf16Le(std::u16string_view text) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
 // The overview's example, with a result file in UTF-16LE that holds one total
 // the run leaves as it is, one it changes and a section it does not touch.
 class CliExample : public CliFolder {
@@ -45,7 +36,8 @@ class CliExample : public CliFolder {
     Write("ok.txt", kOkBytes);
   }
   const std::string kOkBytes =
-      "\xFF\xFE" + Utf16Le(u"[Tin]\r\nx=-7\r\n[Gold]\r\ncount=5\r\n[\u5B58]\r\nz=1\r\n");
+      "\xFF\xFE" +
+      test::Utf16Bytes(u"[Tin]\r\nx=-7\r\n[Gold]\r\ncount=5\r\n[\u5B58]\r\nz=1\r\n", false);
 };
 
 TEST_F(CliExample, DryRunListsTheChangesAndWritesNothing) {
@@ -148,7 +140,7 @@ TEST_F(CliExample, JsonFailureGoesToStandardErrorAlone) {
 TEST_F(CliFolder, JsonCarriesAnyNameThrough) {
   const std::u16string section = u"q\"b\\s/\x01\x1F\u5408";
   const std::u16string key = u"k\tlone\xD800 pair\U0001F600";
-  Write("a.txt", "\xFF\xFE" + Utf16Le(u"[" + section + u"]\r\n" + key + u"=4\r\n"));
+  Write("a.txt", "\xFF\xFE" + test::Utf16Bytes(u"[" + section + u"]\r\n" + key + u"=4\r\n", false));
   const Outcome outcome = Run({u"--format", u"json", u"-o", u"r.txt", u"a.txt"});
   EXPECT_EQ(outcome.Status, 0) << outcome.Err;
   const auto json = test::ParseJson(outcome.Out);
@@ -191,7 +183,7 @@ TEST_F(CliFolder, FilesFromTakesFiveThousandPathsAfterTheCommandLine) {
     if (index % 500 == 0) list += u"\n\r\n";
     if (!leftOut) expectedLog += Full(name) + "\n";
   }
-  Write("list.lst", "\xFF\xFE" + Utf16Le(list));
+  Write("list.lst", "\xFF\xFE" + test::Utf16Bytes(list, false));
   const Outcome outcome = Run({u"first.txt", u"--files-from", u"list.lst"});
   EXPECT_EQ(outcome.Status, 0) << outcome.Err;
   EXPECT_TRUE(outcome.Out == expectedLog + kSuccess + Full("ok.txt") + "\n")

@@ -128,14 +128,8 @@ class FaultyFiles : public test::ForwardingFiles {
 constexpr std::string_view kInputA = "[Gold]\r\ncount=12\r\n";
 constexpr std::string_view kInputB = "[Gold]\r\ncount=3\r\n[Tin]\r\nx=-7\r\n";
 
-std::string Utf16LE(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (const char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return bytes;
-}
+// UTF-16LE with its mark.
+std::string Utf16LE(std::u16string_view text) { return "\xFF\xFE" + test::Utf16Bytes(text, false); }
 
 // The old result is UTF-16LE, so that a rewrite in any other form shows.
 const std::string kOldResult = Utf16LE(u"[Gold]\r\ncount=100\r\nkeep=1\r\n\r\n");
@@ -200,10 +194,6 @@ class Drop {
   std::vector<std::u16string> dropped_;
 };
 
-std::u16string CreateMessage(const std::u16string& path, ErrorCode code) {
-  return u"Cannot create file \"" + platform::FullPath(path) + u"\". " + platform::ErrorText(code);
-}
-
 struct FaultCase {
   const char* Name;
   Fault Injected;
@@ -250,9 +240,10 @@ TEST_P(InjectedFault, EndsAsDescribedAndKeepsTheOldResult) {
     EXPECT_EQ(test::ReadBytes(drop.Output()), c.WithOldResult ? kNewResult : kNewResultWithoutOld);
     return;
   }
-  const std::u16string expected = c.Message == u"create"
-                                      ? CreateMessage(drop.Output(), platform::AccessDeniedCode())
-                                      : std::u16string(c.Message);
+  const std::u16string expected =
+      c.Message == u"create"
+          ? test::CannotCreateMessage(drop.Output(), platform::AccessDeniedCode())
+          : std::u16string(c.Message);
   EXPECT_EQ(message, expected);
   EXPECT_EQ(drop.Log, drop.FailedLog()) << "no success line after a failure";
   EXPECT_EQ(Entries(drop.Folder()), before) << "no temporary file stays, nothing is created";
@@ -316,7 +307,7 @@ TEST(RealFault, ReadOnlyResultFailsWithTheCreateError) {
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   const auto before = Entries(drop.Folder());
-  EXPECT_EQ(drop.Run(), CreateMessage(drop.Output(), platform::AccessDeniedCode()));
+  EXPECT_EQ(drop.Run(), test::CannotCreateMessage(drop.Output(), platform::AccessDeniedCode()));
   EXPECT_EQ(drop.Log, drop.FailedLog());
   EXPECT_EQ(Entries(drop.Folder()), before);
   EXPECT_EQ(test::ReadBytes(drop.Output()), kOldResult);

@@ -35,19 +35,6 @@ using test::ScratchDir;
 constexpr std::string_view kOld = "[Total]\r\nx=5\r\n\r\n";
 constexpr std::string_view kInput = "[Total]\r\nx=1\r\n";
 
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::u16string CreateMessage(const std::u16string& path, ErrorCode code) {
-  return u"Cannot create file \"" + platform::FullPath(path) + u"\". " + platform::ErrorText(code);
-}
-
 // --- Injected: the folder refuses the temporary file ---------------------------
 
 // An error that refuses no permission: the disk is full.
@@ -118,7 +105,7 @@ TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
                                             fs::perms::others_read | fs::perms::others_write);
 #endif
   const auto permissions = fs::status(test::PathOf(output)).permissions();
-  const auto before = Names(dir.Path());
+  const auto before = test::FolderNames(dir.Path());
   RefusingFiles files(c.Injected);
   std::u16string message;
   {
@@ -131,13 +118,13 @@ TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
     }
   }
   EXPECT_EQ(files.Open, 0) << "every file opened is closed again";
-  EXPECT_EQ(Names(dir.Path()), before) << "nothing is created";
+  EXPECT_EQ(test::FolderNames(dir.Path()), before) << "nothing is created";
   const std::string expected = std::string(c.Message);
   if (expected.empty()) {
     EXPECT_EQ(message, u"");
     EXPECT_EQ(test::ReadBytes(output), "[Total]\r\nx=6\r\n\r\n");
   } else if (expected == "create") {
-    EXPECT_EQ(message, CreateMessage(output, kDiskFull));
+    EXPECT_EQ(message, test::CannotCreateMessage(output, kDiskFull));
     EXPECT_EQ(test::ReadBytes(output), kOld);
   } else {
     EXPECT_EQ(EncodeUtf8(message), expected);
@@ -197,16 +184,17 @@ TEST_P(UnprivilegedUser, InAFolderWithoutWritePermission) {
   fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  const auto names = Names(dir.Path());
+  const auto names = test::FolderNames(dir.Path());
 
   const int status = test::RunMergeProgram({u"ok.txt", u"in.txt"}, setup);
   const std::string err = test::ReadBytes(setup.Err);
 
-  EXPECT_EQ(Names(dir.Path()), names) << "nothing is created";
+  EXPECT_EQ(test::FolderNames(dir.Path()), names) << "nothing is created";
   if (!c.Saves) {
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err,
-              EncodeUtf8(CreateMessage(dir.File(u"ok.txt"), platform::AccessDeniedCode())) + ".\n");
+    EXPECT_EQ(err, EncodeUtf8(test::CannotCreateMessage(dir.File(u"ok.txt"),
+                                                        platform::AccessDeniedCode())) +
+                       ".\n");
     if (c.ResultExists) {
       EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), kOld);
     }

@@ -44,18 +44,8 @@ const char* NameOf(TextEncoding encoding) {
   return "?";
 }
 
-std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    const auto low = static_cast<char>(unit & 0xFF);
-    const auto high = static_cast<char>(unit >> 8);
-    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return bytes;
-}
-
-std::string Le(std::u16string_view text) { return "\xFF\xFE" + Utf16Bytes(text, false); }
-std::string Be(std::u16string_view text) { return "\xFE\xFF" + Utf16Bytes(text, true); }
+std::string Le(std::u16string_view text) { return "\xFF\xFE" + test::Utf16Bytes(text, false); }
+std::string Be(std::u16string_view text) { return "\xFE\xFF" + test::Utf16Bytes(text, true); }
 
 // The bytes of a file holding text in an encoding; the default code page
 // substitutes what it cannot represent, as any editor saving in it would.

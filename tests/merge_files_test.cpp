@@ -33,12 +33,7 @@ std::string WithCrLf(std::string_view text) {
 
 // UTF-16LE bytes of UTF-8 text, after the mark FF FE.
 std::string Utf16LeWithMark(std::string_view utf8) {
-  std::string bytes = "\xFF\xFE";
-  for (const char16_t unit : DecodeUtf8Lenient(utf8)) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
+  return "\xFF\xFE" + test::Utf16Bytes(DecodeUtf8Lenient(utf8), false);
 }
 
 // The names and bytes of every file in a folder, folders marked by "/".

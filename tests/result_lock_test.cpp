@@ -34,15 +34,6 @@ std::u16string BusyMessage(const std::u16string& path) {
   return u"The result file \"" + platform::FullPath(path) + u"\" is being updated by another run";
 }
 
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The system's files, with the lock's wait cut short and every call that
 // matters to the lock written down in order.
 class WatchedFiles : public test::ForwardingFiles {
@@ -132,7 +123,7 @@ TEST_F(LockedDrop, AFailedDropReleasesTheLockToo) {
 }
 
 TEST_F(LockedDrop, WaitLongerThanTheLimitFailsAndLeavesTheResult) {
-  const auto before = Names(dir_.Path());
+  const auto before = test::FolderNames(dir_.Path());
   const HeldResultLock other(Output());
   ASSERT_EQ(other.Error(), 0u);
   WatchedFiles files(200);
@@ -142,7 +133,7 @@ TEST_F(LockedDrop, WaitLongerThanTheLimitFailsAndLeavesTheResult) {
   EXPECT_EQ(Log, (std::vector<std::u16string>{u"开始合并文本数据...", Output(), Input()}));
   EXPECT_EQ(files.Calls, std::vector<std::u16string>{u"lock refused"}) << "nothing was read";
   EXPECT_EQ(test::ReadBytes(Output()), kOld);
-  EXPECT_EQ(Names(dir_.Path()), before);
+  EXPECT_EQ(test::FolderNames(dir_.Path()), before);
 }
 
 TEST_F(LockedDrop, ASecondDropWaitsForTheFirstAndReadsWhatItSaved) {
@@ -182,7 +173,7 @@ TEST(UnlockedDrop, AResultInAMissingFolderFailsWithTheCreateError) {
   } catch (const CreateError& failure) {
     EXPECT_EQ(failure.Message().substr(0, prefix.size()), prefix);
   }
-  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{});
 }
 
 // --- The platform's lock ------------------------------------------------------
@@ -302,7 +293,7 @@ TEST_F(ProgramsAtOnce, TwentyDropsOfTheRunningTotalAddUpToTwenty) {
     EXPECT_EQ(statuses[i], 0) << "writer " << i << ": " << Err(i);
   }
   EXPECT_EQ(Read("ok.txt"), NewFileMark() + "[Total]\r\nx=20\r\n\r\n");
-  EXPECT_EQ(Names(dir_.Path()).size(), static_cast<std::size_t>(kWriters) + 1)
+  EXPECT_EQ(test::FolderNames(dir_.Path()).size(), static_cast<std::size_t>(kWriters) + 1)
       << "no temporary file stays";
 }
 
@@ -343,7 +334,7 @@ TEST_F(ProgramsAtOnce, AProgramThatCannotGetTheLockInTimeFailsAndLeavesTheResult
   std::erase(message, '\r');
   EXPECT_EQ(message, EncodeUtf8(BusyMessage(dir_.File(u"ok.txt"))) + ".\n");
   EXPECT_EQ(Read("ok.txt"), "[Total]\r\nx=7\r\n\r\n");
-  EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"ok.txt", "one.txt"}));
+  EXPECT_EQ(test::FolderNames(dir_.Path()), (std::vector<std::string>{"ok.txt", "one.txt"}));
 }
 
 }  // namespace

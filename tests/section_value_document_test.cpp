@@ -62,16 +62,6 @@ std::string Numbered(std::string_view prefix, int number) {
   return text;
 }
 
-std::string Utf16Bytes(std::u16string_view text, bool littleEndian) {
-  std::string bytes;
-  for (const char16_t unit : text) {
-    const auto low = static_cast<char>(unit & 0xFF);
-    const auto high = static_cast<char>(unit >> 8);
-    bytes += littleEndian ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
-}
-
 // --- The worked example ------------------------------------------------------
 
 TEST_F(DocumentTest, WorkedExampleEndToEnd) {
@@ -606,10 +596,10 @@ TEST_F(DocumentTest, SaveKeepsTheEncodingOfTheLoad) {
        "\x5B\x41\x5D\x0D\x0A\x78\x3D\x31\x0D\x0A\x0D\x0A"},
       {"UTF-8", "\xEF\xBB\xBF[A]\r\nx=0\r\n", TextEncoding::Utf8,
        "\xEF\xBB\xBF\x5B\x41\x5D\x0D\x0A\x78\x3D\x31\x0D\x0A\x0D\x0A"},
-      {"UTF-16LE", "\xFF\xFE" + Utf16Bytes(before, true), TextEncoding::Utf16LE,
-       "\xFF\xFE" + Utf16Bytes(after, true)},
-      {"UTF-16BE", "\xFE\xFF" + Utf16Bytes(before, false), TextEncoding::Utf16BE,
-       "\xFE\xFF" + Utf16Bytes(after, false)},
+      {"UTF-16LE", "\xFF\xFE" + test::Utf16Bytes(before, false), TextEncoding::Utf16LE,
+       "\xFF\xFE" + test::Utf16Bytes(after, false)},
+      {"UTF-16BE", "\xFE\xFF" + test::Utf16Bytes(before, true), TextEncoding::Utf16BE,
+       "\xFE\xFF" + test::Utf16Bytes(after, true)},
       {"empty file", "", TextEncoding::DefaultCodePage, "[A]\r\nx=1\r\n\r\n"},
       {"only the UTF-8 mark", "\xEF\xBB\xBF", TextEncoding::Utf8, "\xEF\xBB\xBF[A]\r\nx=1\r\n\r\n"},
       {"Windows-1252 letters", "[Caf\xE9]\r\nx=0\r\n", TextEncoding::DefaultCodePage,
@@ -653,17 +643,19 @@ TEST_F(DocumentTest, CreateOnAnExistingResultFileStartsFromItsContent) {
 }
 
 TEST_F(DocumentTest, ResultFileKeepsItsEncodingAndLaterDuplicates) {
-  const std::u16string path = Fixture(
-      "\xFF\xFE" + Utf16Bytes(U("; old\r\n[Gold]\r\ncount=1\r\nCOUNT=2\r\n\u4E2D=3\r\n"), true),
-      u"ok.txt");
+  const std::u16string path =
+      Fixture("\xFF\xFE" + test::Utf16Bytes(
+                               U("; old\r\n[Gold]\r\ncount=1\r\nCOUNT=2\r\n\u4E2D=3\r\n"), false),
+              u"ok.txt");
   {
     TSectionValueDocument result(path);
     EXPECT_EQ(result.Encoding(), TextEncoding::Utf16LE);
     result.WriteInt64(u"Gold", u"count", 15);
     result.UpdateFile();
   }
-  EXPECT_EQ(ReadFile(path),
-            "\xFF\xFE" + Utf16Bytes(U("[Gold]\r\ncount=15\r\nCOUNT=2\r\n\u4E2D=3\r\n\r\n"), true));
+  EXPECT_EQ(
+      ReadFile(path),
+      "\xFF\xFE" + test::Utf16Bytes(U("[Gold]\r\ncount=15\r\nCOUNT=2\r\n\u4E2D=3\r\n\r\n"), false));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/test_seams.h"
@@ -62,6 +63,16 @@ class CodePageScope {
 
 // UTF-8 source text as engine text.
 std::u16string U(std::string_view utf8);
+
+// The UTF-16 bytes of text in one byte order, without a mark.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian);
+
+// The names in a folder (UTF-8), sorted, so a test can see that no temporary
+// file stayed.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
+
+// The failure of a result that cannot be created or replaced, as the save words it.
+std::u16string CannotCreateMessage(const std::u16string& path, platform::ErrorCode code);
 
 // Names each case of a parameterised test after the Name of its row.
 struct RowName {

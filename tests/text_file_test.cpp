@@ -47,16 +47,6 @@ Lines All(const TLines& lines) {
   return result;
 }
 
-// The names in a folder, so a test can see that no temporary file stayed.
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void MakeReadOnly(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
@@ -279,7 +269,7 @@ TEST_P(SaveTable, WritesTheBytes) {
   const std::u16string file = scratch.File(u"ok.txt");
   SaveToFile(Make(row.Given), file, row.Encoding);
   EXPECT_EQ(test::ReadBytes(file), row.Bytes);
-  EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"ok.txt"});
+  EXPECT_EQ(test::FolderNames(scratch.Path()), std::vector<std::string>{"ok.txt"});
 }
 
 // Whatever was loaded, a save in the encoding that the load reported reads back the same.
@@ -393,7 +383,7 @@ TEST(SaveFailures, ReadOnlyTargetKeepsItsBytes) {
     EXPECT_EQ(error.Message(), CannotCreate(file));
   }
   EXPECT_EQ(test::ReadBytes(file), "old");
-  EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"ok.txt"});
+  EXPECT_EQ(test::FolderNames(scratch.Path()), std::vector<std::string>{"ok.txt"});
 }
 
 TEST(SaveFailures, MessageNamesTheFullPathOfARelativeName) {
@@ -443,7 +433,7 @@ TEST(SaveFailures, UnwritableFolderOverwritesAWritableTargetInPlace) {
   EXPECT_EQ(test::ReadBytes(folder / "ok.txt"), "new\r\n");
   EXPECT_THROW(SaveToFile(Make({u"new"}), test::Text(folder / "missing.txt"), std::nullopt),
                CreateError);
-  EXPECT_EQ(Names(folder), std::vector<std::string>{"ok.txt"});
+  EXPECT_EQ(test::FolderNames(folder), std::vector<std::string>{"ok.txt"});
 }
 
 // --- Links and permissions ---------------------------------------------------
@@ -459,7 +449,8 @@ TEST(SaveToFile, SymbolicLinkStaysALinkAndItsTargetGetsTheText) {
   EXPECT_TRUE(fs::is_symlink(scratch.Path() / "ok.txt"));
   EXPECT_TRUE(fs::is_symlink(scratch.Path() / "data" / "middle.txt"));
   EXPECT_EQ(test::ReadBytes(scratch.Path() / "data" / "real.txt"), "new\r\n");
-  EXPECT_EQ(Names(scratch.Path() / "data"), (std::vector<std::string>{"middle.txt", "real.txt"}));
+  EXPECT_EQ(test::FolderNames(scratch.Path() / "data"),
+            (std::vector<std::string>{"middle.txt", "real.txt"}));
 }
 
 TEST(SaveToFile, DanglingLinkGetsItsTargetCreated) {
@@ -654,7 +645,7 @@ TEST_P(SaveFaults, KeepTheOldFileWhole) {
     EXPECT_NE(message, u"");
     EXPECT_EQ(test::ReadBytes(file), "[Old]\r\nkey=1\r\n");
   }
-  EXPECT_EQ(Names(scratch.Path()), std::vector<std::string>{"ok.txt"});
+  EXPECT_EQ(test::FolderNames(scratch.Path()), std::vector<std::string>{"ok.txt"});
   EXPECT_EQ(files.Opened, files.Closed);
 }
 

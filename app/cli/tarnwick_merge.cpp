@@ -1,6 +1,7 @@
 // tarnwick-merge: one drop from the command line, for scripts and for testing
 // the whole road without a window.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -16,8 +17,6 @@
 #include "app/cli/progress_line.h"
 #include "app/drop_intake.h"
 #include "app/failure_text.h"
-#include "base/failure.h"
-#include "base/unicode.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -99,16 +98,23 @@ bool IsOption(std::u16string_view arg, std::u16string_view name) {
   return arg.size() == name.size() || name.size() == 2 || arg[name.size()] == u'=';
 }
 
-// Sets the switch an argument names; false when it names none.
+// The options that take no value, each setting one flag.
+struct Switch {
+  std::u16string_view Name;
+  bool Options::*Flag;
+};
+constexpr std::array<Switch, 5> kSwitches = {{{u"--help", &Options::Help},
+                                              {u"--version", &Options::Version},
+                                              {u"--dry-run", &Options::DryRun},
+                                              {u"--report", &Options::Report},
+                                              {u"--quiet", &Options::Quiet}}};
+
+// Sets the flag an argument names; false when it names none.
 bool SetSwitch(const std::u16string& arg, Options& options) {
-  bool* const target = arg == u"--help"      ? &options.Help
-                       : arg == u"--version" ? &options.Version
-                       : arg == u"--dry-run" ? &options.DryRun
-                       : arg == u"--report"  ? &options.Report
-                       : arg == u"--quiet"   ? &options.Quiet
-                                             : nullptr;
-  if (target != nullptr) *target = true;
-  return target != nullptr;
+  const auto* const found = std::ranges::find(kSwitches, std::u16string_view(arg), &Switch::Name);
+  if (found == kSwitches.end()) return false;
+  options.*found->Flag = true;
+  return true;
 }
 
 // Parses the arguments after the program name; a usage error gives its message.
