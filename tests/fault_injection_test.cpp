@@ -454,7 +454,8 @@ TEST(RealFault, PathOf300CodeUnitsIsReadAndWrittenWhole) {
   while (folder.size() + 1 + 50 + 1 + 7 < 300) {
     folder += u"/" + std::u16string(50 - 1, u'd') + u"x";
   }
-  folder += u"/" + std::u16string(300 - folder.size() - 1 - 7, u'e');
+  folder += u'/';
+  folder.append(300 - folder.size() - 7, u'e');
   const std::u16string input = folder + u"/in.txt";
   const std::u16string output = folder + u"/ok.txt";
   ASSERT_EQ(input.size(), 300u);
