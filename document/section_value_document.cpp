@@ -48,6 +48,12 @@ void ShrinkIfSparse(Container& container) {
 // Below this size the text is never compacted; rewrites there cost little.
 constexpr std::size_t kCompactFloor = 1 << 16;
 
+// An empty name is kept at the start of the text, which no rewrite shortens
+// past; kept at the end, it would fall outside when the last line shrinks.
+std::uint32_t NameStartOf(std::size_t start, std::size_t length) {
+  return length == 0 ? 0 : static_cast<std::uint32_t>(start);
+}
+
 }  // namespace
 
 struct TSectionValueDocument::Data {
@@ -107,7 +113,7 @@ struct TSectionValueDocument::Data {
   // Adds a section whose name is already stored at nameStart.
   std::uint32_t AddSection(std::size_t nameStart, std::size_t nameLength, std::uint32_t hash) {
     Section section;
-    section.NameStart = static_cast<std::uint32_t>(nameStart);
+    section.NameStart = NameStartOf(nameStart, nameLength);
     section.NameLength = static_cast<std::uint32_t>(nameLength);
     section.First = static_cast<std::uint32_t>(Entries.size());
     const auto at = static_cast<std::uint32_t>(Sections.size());
@@ -187,7 +193,7 @@ struct TSectionValueDocument::Data {
     std::u16string text;
     text.reserve(Text.size() - Garbage);
     for (Section& section : Sections) {
-      const auto start = static_cast<std::uint32_t>(text.size());
+      const std::uint32_t start = NameStartOf(text.size(), section.NameLength);
       text.append(SectionName(section));
       section.NameStart = start;
     }

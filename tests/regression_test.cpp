@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/merge_program.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {
@@ -35,6 +36,22 @@ TEST(Regression, DefaultCodePageConvertsTextBeyondIcusOneCallLimit) {
   EXPECT_TRUE(platform::EncodeDefaultCodePage(text, encoded));
   text = std::u16string();
   EXPECT_TRUE(encoded == bytes) << "encodes back to the same bytes";
+}
+
+// The document fuzz target stopped on a section name read out of range: a
+// shorter value in the last line had cut the text short of the empty name
+// stored behind it, so a drop onto such a result failed.
+TEST(Regression, ShorterValueBeforeAnEmptySectionNameIsSaved) {
+  const test::ScratchDir dir;
+  const test::ScratchDir capture;
+  test::WriteBytes(dir.Path() / "ok.txt", "[S]\r\nx=12\r\n[]\r\n");
+  test::WriteBytes(dir.Path() / "in.txt", "[S]\r\nx=5\r\n");
+  const test::ProgramSetup setup{
+      .WorkDir = dir.Path(), .Out = capture.Path() / "out.txt", .Err = capture.Path() / "err.txt"};
+  ASSERT_EQ(test::RunMergeProgram({u"in.txt"}, setup), 0)
+      << test::ReadBytes(setup.Err);
+  const std::string mark = platform::DefaultCodePageIsUtf8() ? "\xEF\xBB\xBF" : "";
+  EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), mark + "[S]\r\nx=5\r\n\r\n[]\r\n\r\n");
 }
 
 }  // namespace

@@ -344,6 +344,10 @@ TEST_F(DocumentTest, WritesLandWhereTheyBelong) {
         {u"A", u"a", u"7"},
         {u"B", u"d", u""}},
        "[A]\r\na=7\r\nb=\r\nc=9\r\n\r\n[B]\r\nd=\r\n\r\n"},
+      {"a shorter last line keeps the empty section name behind it",
+       "[A]\r\n[S]\r\nx=12\r\n[]\r\n",
+       {{u"S", u"x", u"5"}, {u"", u"y", u"1"}, {u"", u"y", u""}, {u"S", u"x", u""}},
+       "[A]\r\n\r\n[S]\r\nx=\r\n\r\n[]\r\ny=\r\n\r\n"},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.Name);
