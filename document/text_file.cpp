@@ -351,6 +351,9 @@ void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
     throw CannotCreate(fullPath, error);
   }
   temporary.Keep();
+  if (const ErrorCode error = files.FlushFolder(target); error != 0) {
+    throw CannotCreate(fullPath, error);
+  }
 }
 
 }  // namespace tarnwick

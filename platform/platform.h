@@ -152,6 +152,11 @@ class FileSystem {
   // Replaces target by source in one step (rename / MoveFileExW).
   virtual ErrorCode Replace(const std::u16string& source, const std::u16string& target) = 0;
 
+  // Flushes the folder of a file just put in place, so that the rename
+  // outlives a power cut; 0 where the folder cannot be opened or its file
+  // system cannot flush a folder.
+  virtual ErrorCode FlushFolder(const std::u16string& path) = 0;
+
   // Removes a file.
   virtual ErrorCode Remove(const std::u16string& path) = 0;
 

@@ -412,6 +412,20 @@ class PosixFiles final : public FileSystem {
     return rename(nativeSource.c_str(), nativeTarget.c_str()) == 0 ? 0 : LastError();
   }
 
+  ErrorCode FlushFolder(const std::u16string& path) override {
+    std::string native;
+    if (!NativePath(path, native)) return EINVAL;
+    const std::string folder = FolderOf(native);
+    const int descriptor =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that cannot be read is not flushed; the rename has happened all the same.
+    if (descriptor < 0) return 0;
+    const ErrorCode error = fsync(descriptor) == 0 ? 0 : LastError();
+    close(descriptor);
+    // A file system that cannot flush a folder has nothing more to flush.
+    return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
+  }
+
   ErrorCode Remove(const std::u16string& path) override {
     std::string native;
     if (!NativePath(path, native)) return EINVAL;

@@ -139,21 +139,6 @@ std::u16string Decimal(unsigned long long value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-// ReplaceFileW's refusals after which a plain move can still put the file in place.
-bool MoveMayHandle(DWORD error) {
-  switch (error) {
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION:
-    case ERROR_INVALID_PARAMETER:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Cap of one ReadFile or WriteFile call, so that huge buffers go in pieces.
 constexpr std::size_t kChunkLimit = 64u * 1024u * 1024u;
 
@@ -413,25 +398,21 @@ class Win32FileSystem final : public FileSystem {
 
   ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
     if (HoldsNul(source) || HoldsNul(target)) return ERROR_INVALID_NAME;
+    // A target another handle holds is refused with the error its opening gives.
     if (Attributes(target) != INVALID_FILE_ATTRIBUTES) {
-      // A target another handle holds is refused here, before ReplaceFileW
-      // can leave work files of its own behind (Wine does).
       if (const ErrorCode held = CheckNotHeld(target); held != 0) return held;
-      // ReplaceFileW keeps the target's attributes, security and streams.
-      if (ReplaceFileW(Wide(SystemName(target).c_str()), Wide(SystemName(source).c_str()), nullptr,
-                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                       nullptr) != FALSE) {
-        return 0;
-      }
-      const DWORD error = GetLastError();
-      if (!MoveMayHandle(error)) return error;
     }
+    // One rename in the file system, so that no moment leaves the target
+    // missing; the attributes were copied onto the source before.
     if (MoveFileExW(Wide(SystemName(source).c_str()), Wide(SystemName(target).c_str()),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) {
       return 0;
     }
     return GetLastError();
   }
+
+  // MOVEFILE_WRITE_THROUGH has flushed the rename before Replace returned.
+  ErrorCode FlushFolder(const std::u16string& /*path*/) override { return 0; }
 
   ErrorCode Remove(const std::u16string& path) override {
     if (HoldsNul(path)) return ERROR_INVALID_NAME;

@@ -22,6 +22,11 @@ build() {
   cmake --build --preset "$1"
 }
 
+# The names of a preset's CTest tests on one line, apart from those matching $2.
+suite_names() {
+  ctest --preset "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | grep -vx "${2:-}" | paste -sd' '
+}
+
 # Runs a Windows build's suites under Wine on a headless X server, in a prefix
 # of the given architecture, made once; further arguments go to ctest.
 run_windows_suites() {
@@ -77,11 +82,14 @@ for stage in "${stages[@]}"; do
       # suites run on a 64-bit build under 64-bit Wine, and the 32-bit
       # executable is still checked on the host.
       if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+        echo "Windows suites: $(suite_names windows) on the 32-bit build under 32-bit Wine."
         run_windows_suites windows win32 "$WINEPREFIX"
       else
-        echo "This kernel runs no 32-bit programs: the Windows suites run on the 64-bit build."
-        ctest --preset windows -R win_executable_check
         build windows64
+        echo "Windows suites (this kernel runs no 32-bit programs):" \
+          "win_executable_check on the 32-bit build, read on the host;" \
+          "$(suite_names windows64 win_executable_check) on the 64-bit build under 64-bit Wine."
+        ctest --preset windows -R win_executable_check
         # Its own check is of a 64-bit file; the 32-bit program's ran above.
         run_windows_suites windows64 win64 "$WINEPREFIX-64" -E win_executable_check
       fi

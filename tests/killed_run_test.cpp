@@ -1,9 +1,10 @@
 // Drops of a large ok.txt killed at random moments: after every kill ok.txt is
 // the old file or the new one, byte for byte, and what a killed run left
-// behind goes with the next save.
+// behind goes with the next save. While drops save it, ok.txt never goes missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kKills = 100;
+// Runs start slowly under Wine, so the kills and the reader's drops also stop
+// once this time has passed, to keep the suite quick.
+constexpr std::chrono::seconds kTimeBudget{6};
+constexpr int kLeastKills = 10;
+constexpr int kReaderDrops = 20;
 // About 250 KB, so that many kills fall while the result is written; the
 // sanitizers make every run several times slower, so the file is smaller there.
 #ifdef __SANITIZE_ADDRESS__
@@ -73,12 +79,6 @@ class KilledRuns : public testing::Test {
 };
 
 TEST_F(KilledRuns, LeaveTheOldResultOrTheNewOneWhole) {
-#ifdef _WIN32
-  // Under Wine a run ended by TerminateProcess during its save has left ok.txt
-  // unreadable right afterwards; until that is understood, the kills are
-  // tested where SIGKILL is, natively and under the sanitizers.
-  GTEST_SKIP() << "kills during a save are not yet understood under Wine";
-#endif
   long long count = 0;
   test::WriteBytes(dir_.Path() / "ok.txt", ResultWithCount(count));
   // Runs left alone tell how long one takes, and a run that only prints its
@@ -102,7 +102,11 @@ TEST_F(KilledRuns, LeaveTheOldResultOrTheNewOneWhole) {
   int killed = 0;
   int keptOld = 0;
   int leftTemporaries = 0;
-  for (int attempt = 0; attempt < kKills; ++attempt) {
+  int attempts = 0;
+  const Clock::time_point end = Clock::now() + kTimeBudget;
+  for (int attempt = 0; attempt < kKills && (attempt < kLeastKills || Clock::now() < end);
+       ++attempt) {
+    ++attempts;
     const std::unique_ptr<test::MergeProgram> program = Start();
     ASSERT_TRUE(program->Started());
     std::this_thread::sleep_for(Clock::duration(moment(random)));
@@ -128,10 +132,44 @@ TEST_F(KilledRuns, LeaveTheOldResultOrTheNewOneWhole) {
   std::printf(
       "[ killed runs ] %d of %d drops killed; ok.txt kept old %d times, new %lld times; "
       "%d kills left a temporary file, all gone after the next save\n",
-      killed, kKills, keptOld, count - 3, leftTemporaries);
+      killed, attempts, keptOld, count - 3, leftTemporaries);
+  RecordProperty("drops", attempts);
   RecordProperty("killed", killed);
   RecordProperty("kept_old", keptOld);
   RecordProperty("left_temporaries", leftTemporaries);
+}
+
+// A second program that opens ok.txt while a drop replaces it must find it;
+// the reader only looks, since an open handle would itself refuse the save.
+TEST_F(KilledRuns, ReaderFindsTheResultInEveryLookWhileDropsSaveIt) {
+  test::WriteBytes(dir_.Path() / "ok.txt", ResultWithCount(0));
+  const std::u16string path = test::Text(dir_.Path() / "ok.txt");
+  std::atomic<bool> done{false};
+  long long looks = 0;
+  long long missing = 0;
+  std::thread reader([&] {
+    while (!done.load()) {
+      ++looks;
+      if (platform::SystemFiles().Kind(path) != platform::FileKind::File) ++missing;
+    }
+  });
+  int drops = 0;
+  const Clock::time_point end = Clock::now() + kTimeBudget;
+  while (drops < kReaderDrops && (drops < kLeastKills || Clock::now() < end)) {
+    const int status = Start()->Wait();
+    ++drops;
+    if (status != 0) break;
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(Result(), ResultWithCount(drops)) << Err();
+  EXPECT_EQ(missing, 0) << "of " << looks << " looks";
+  EXPECT_GT(looks, drops) << "the reader looked during the drops";
+  std::printf("[ reader ] %d drops; ok.txt found in %lld of %lld looks\n", drops, looks - missing,
+              looks);
+  RecordProperty("drops", drops);
+  RecordProperty("looks", std::to_string(looks));
+  RecordProperty("missing", std::to_string(missing));
 }
 
 }  // namespace

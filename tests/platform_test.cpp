@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "tests/test_support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -475,6 +477,25 @@ TEST(Files, CopyPermissionsGivesTheTargetsMode) {
   EXPECT_EQ(SystemFiles().CopyPermissions(scratch.File(u"missing.txt"), temporary), 0u);
   EXPECT_EQ(SystemFiles().Remove(temporary), 0u);
 }
+
+TEST(Files, FlushFolderOfAFileInPlaceSucceeds) {
+  ScratchDir scratch;
+  test::WriteBytes(scratch.Path() / "ok.txt", "new");
+  EXPECT_EQ(SystemFiles().FlushFolder(scratch.File(u"ok.txt")), 0u);
+}
+
+#ifndef _WIN32
+// procfs has no flush for its folders, as some file systems have none.
+TEST(Files, FlushFolderWhereTheFileSystemCannotFlushOneIsNoFailure) {
+  const int folder = open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) GTEST_SKIP() << "no /proc here";
+  const int flushed = fsync(folder);
+  const int error = errno;
+  close(folder);
+  if (flushed == 0 || error != EINVAL) GTEST_SKIP() << "/proc flushes its folders here";
+  EXPECT_EQ(SystemFiles().FlushFolder(u"/proc/self/status"), 0u);
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick::platform

@@ -125,6 +125,9 @@ class ForwardingFiles : public platform::FileSystem {
   platform::ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
     return System().Replace(source, target);
   }
+  platform::ErrorCode FlushFolder(const std::u16string& path) override {
+    return System().FlushFolder(path);
+  }
   platform::ErrorCode Remove(const std::u16string& path) override { return System().Remove(path); }
   platform::ErrorCode LockResult(const std::u16string& path, std::uint32_t waitMilliseconds,
                                  platform::FileHandle& lock) override {

@@ -499,6 +499,7 @@ TEST(SaveToFile, NewFileGetsTheModeOfAnyNewFile) {
 // --- Injected faults ---------------------------------------------------------
 
 enum class Fault {
+  None,
   OpenFails,
   SizeFails,
   SizeTooSmall,
@@ -514,6 +515,7 @@ enum class Fault {
   CloseFails,
   CopyPermissionsFails,
   ReplaceFails,
+  FolderFlushFails,  // after the rename: the new file is in place
 };
 
 // The system's files with one fault; counts what it opened and closed.
@@ -599,8 +601,24 @@ class FaultyFiles final : public test::ForwardingFiles {
   }
 
   platform::ErrorCode Replace(const std::u16string& source, const std::u16string& target) override {
+    ++Replaced;
     return fault_ == Fault::ReplaceFails ? Denied() : System().Replace(source, target);
   }
+
+  platform::ErrorCode FlushFolder(const std::u16string& path) override {
+    FoldersFlushed.push_back({path, Replaced, test::ReadBytes(path)});
+    return fault_ == Fault::FolderFlushFails ? Denied() : System().FlushFolder(path);
+  }
+
+  // One flush of a folder: the file named, the renames before it, that file's bytes then.
+  struct FolderFlush {
+    std::u16string Path;
+    int AfterReplaces;
+    std::string Bytes;
+    bool operator==(const FolderFlush&) const = default;
+  };
+  int Replaced = 0;
+  std::vector<FolderFlush> FoldersFlushed;
 
  private:
   static platform::ErrorCode Denied() { return platform::AccessDeniedCode(); }
@@ -698,6 +716,32 @@ TEST_P(LoadFaults, ReadToTheRealEndOrFailAndClose) {
     }
   }
   EXPECT_EQ(files.Opened, files.Closed);
+}
+
+// The folder is flushed once the new file is in place, so that the rename
+// outlives a power cut; a failing flush is reported with the file already new.
+TEST(SaveToFile, FlushesTheFolderAfterTheRename) {
+  const CodePageScope scope(1252);
+  for (const Fault fault : {Fault::None, Fault::FolderFlushFails}) {
+    SCOPED_TRACE(fault == Fault::FolderFlushFails ? "the flush fails" : "the flush succeeds");
+    ScratchDir scratch;
+    const std::u16string file = scratch.File(u"ok.txt");
+    test::WriteBytes(file, "[Old]\r\nkey=1\r\n");
+    FaultyFiles files(fault);
+    std::u16string message;
+    try {
+      SaveToFile(Make({u"[New]", u"key=2", u""}), file, TextEncoding::Utf8);
+    } catch (const CreateError& error) {
+      message = error.Message();
+    }
+    const std::string saved = "\xEF\xBB\xBF[New]\r\nkey=2\r\n\r\n";
+    const std::vector<FaultyFiles::FolderFlush> flushes{{file, 1, saved}};
+    EXPECT_EQ(files.FoldersFlushed, flushes) << "one flush, with the new file in place";
+    EXPECT_EQ(message, fault == Fault::FolderFlushFails ? CannotCreate(file) : u"");
+    EXPECT_EQ(test::ReadBytes(file), saved);
+    EXPECT_EQ(test::FolderNames(scratch.Path()), std::vector<std::string>{"ok.txt"});
+    EXPECT_EQ(files.Opened, files.Closed);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadFaults,

@@ -211,6 +211,24 @@ TEST(WindowsAttributes, SaveKeepsTheTargetsHiddenAttribute) {
   EXPECT_EQ(Names(dir), std::vector<std::u16string>{u"ok.txt"});
 }
 
+// The rename puts a new file in place; the attributes it keeps are copied onto it first.
+TEST(WindowsAttributes, SaveKeepsTheTargetsSystemAndArchiveAttributes) {
+  const DWORD kept[] = {FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE,
+                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE};
+  for (const DWORD attributes : kept) {
+    SCOPED_TRACE(attributes);
+    ScratchDir dir;
+    const std::u16string path = dir.File(u"ok.txt");
+    PutBytes(path, "[Old]\r\n");
+    ASSERT_NE(SetFileAttributesW(Wide(path), attributes), FALSE);
+    SaveToFile(LinesOf({u"[A]"}), path, std::nullopt);
+    EXPECT_EQ(BytesOf(path), "[A]\r\n");
+    EXPECT_EQ(GetFileAttributesW(Wide(path)) & kept[2], attributes);
+    EXPECT_EQ(Names(dir), std::vector<std::u16string>{u"ok.txt"});
+    SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 TEST(WindowsLinks, SaveThroughASymbolicLinkWritesItsTarget) {
   ScratchDir dir;
   const std::u16string target = dir.File(u"target.txt");
