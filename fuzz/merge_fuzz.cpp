@@ -79,6 +79,24 @@ struct Expectation {
   bool LoneSurrogates = false;  // in a name that a new entry may carry
 };
 
+// Totals the groups of the records summed so far and classes them against the range.
+void Settle(Expectation& expectation, const std::map<Key, Int128>& records,
+            const std::map<Key, Key>& groupOf) {
+  for (const auto& [pair, total] : records) {
+    Group& group = expectation.Groups[groupOf.at(pair)];
+    group.Total += total;
+    (total > 0 ? group.Positive : group.Negative) += total;
+    if (!InRange(total)) expectation.Overflows = Overflow::Certain;
+  }
+  for (const auto& [upper, group] : expectation.Groups) {
+    if (!InRange(group.Total)) expectation.Overflows = Overflow::Certain;
+    if (expectation.Overflows == Overflow::None &&
+        (group.PrefixLeftRange || !InRange(group.Positive) || !InRange(group.Negative))) {
+      expectation.Overflows = Overflow::Possible;
+    }
+  }
+}
+
 Expectation Sum(const std::vector<fs::path>& listed) {
   Expectation expectation;
   std::map<Key, Int128> records;
@@ -87,7 +105,10 @@ Expectation Sum(const std::vector<fs::path>& listed) {
     if (!fs::is_regular_file(path)) continue;
     const auto lines = LinesOf(path);
     if (!lines) {
-      expectation.InputsDecode = false;
+      // The files before it are summed first: a total of theirs beyond 64
+      // bits fails the merge before this file is read.
+      Settle(expectation, records, groupOf);
+      expectation.InputsDecode = expectation.Overflows == Overflow::Certain;
       return expectation;
     }
     const auto document = fz::ReferenceDocument::Parse(*lines);
@@ -111,19 +132,7 @@ Expectation Sum(const std::vector<fs::path>& listed) {
       }
     }
   }
-  for (const auto& [pair, total] : records) {
-    Group& group = expectation.Groups[groupOf[pair]];
-    group.Total += total;
-    (total > 0 ? group.Positive : group.Negative) += total;
-    if (!InRange(total)) expectation.Overflows = Overflow::Certain;
-  }
-  for (const auto& [upper, group] : expectation.Groups) {
-    if (!InRange(group.Total)) expectation.Overflows = Overflow::Certain;
-    if (expectation.Overflows == Overflow::None &&
-        (group.PrefixLeftRange || !InRange(group.Positive) || !InRange(group.Negative))) {
-      expectation.Overflows = Overflow::Possible;
-    }
-  }
+  Settle(expectation, records, groupOf);
   return expectation;
 }
 
@@ -251,7 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!expectation.InputsDecode) {
-    fz::Check(outcome == Outcome::Decoding, "an ill-formed input fails the merge");
+    fz::Check(outcome == Outcome::Decoding ||
+                  (expectation.Overflows == Overflow::Possible && outcome == Outcome::Overflow),
+              "an ill-formed input fails the merge");
   } else if (expectation.Overflows == Overflow::Certain) {
     fz::Check(outcome == Outcome::Overflow || (!old && outcome == Outcome::Decoding),
               "a total beyond 64 bits fails the merge");
