@@ -48,8 +48,7 @@ TEST(Regression, ShorterValueBeforeAnEmptySectionNameIsSaved) {
   test::WriteBytes(dir.Path() / "in.txt", "[S]\r\nx=5\r\n");
   const test::ProgramSetup setup{
       .WorkDir = dir.Path(), .Out = capture.Path() / "out.txt", .Err = capture.Path() / "err.txt"};
-  ASSERT_EQ(test::RunMergeProgram({u"in.txt"}, setup), 0)
-      << test::ReadBytes(setup.Err);
+  ASSERT_EQ(test::RunMergeProgram({u"in.txt"}, setup), 0) << test::ReadBytes(setup.Err);
   const std::string mark = platform::DefaultCodePageIsUtf8() ? "\xEF\xBB\xBF" : "";
   EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), mark + "[S]\r\nx=5\r\n\r\n[]\r\n\r\n");
 }
