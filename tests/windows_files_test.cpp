@@ -223,7 +223,8 @@ TEST(WindowsAttributes, SaveKeepsTheTargetsSystemAndArchiveAttributes) {
     ASSERT_NE(SetFileAttributesW(Wide(path), attributes), FALSE);
     SaveToFile(LinesOf({u"[A]"}), path, std::nullopt);
     EXPECT_EQ(BytesOf(path), "[A]\r\n");
-    EXPECT_EQ(GetFileAttributesW(Wide(path)) & kept[2], attributes);
+    // A new file is marked for archiving as well, whatever the old one was.
+    EXPECT_EQ(GetFileAttributesW(Wide(path)) & attributes, attributes);
     EXPECT_EQ(Names(dir), std::vector<std::u16string>{u"ok.txt"});
     SetFileAttributesW(Wide(path), FILE_ATTRIBUTE_NORMAL);
   }
