@@ -403,12 +403,21 @@ class Win32FileSystem final : public FileSystem {
       if (const ErrorCode held = CheckNotHeld(target); held != 0) return held;
     }
     // One rename in the file system, so that no moment leaves the target
-    // missing; the attributes were copied onto the source before.
-    if (MoveFileExW(Wide(SystemName(source).c_str()), Wide(SystemName(target).c_str()),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) {
-      return 0;
+    // missing; the attributes were copied onto the source before. A handle
+    // that another program opens for a moment (Wine refuses the rename while
+    // any is open) is waited out for up to a second.
+    constexpr int kAttempts = 20;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      if (attempt > 0) Sleep(50);
+      if (MoveFileExW(Wide(SystemName(source).c_str()), Wide(SystemName(target).c_str()),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) {
+        return 0;
+      }
+      error = GetLastError();
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
     }
-    return GetLastError();
+    return error;
   }
 
   // MOVEFILE_WRITE_THROUGH has flushed the rename before Replace returned.
