@@ -10,27 +10,8 @@ namespace tarnwick {
 namespace {
 
 bool IsLoadFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const OpenError&) {
-    return true;
-  } catch (const ReadError&) {
-    return true;
-  } catch (const DecodingError&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool IsDecodingFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const DecodingError&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return FailureIs<OpenError>(failure) || FailureIs<ReadError>(failure) ||
+         FailureIs<DecodingError>(failure);
 }
 
 // The file's bytes read again; none when they cannot be read any more.
@@ -69,7 +50,7 @@ std::optional<FailedLoad> FailedLoadOf(const std::exception_ptr& failure,
                                        const std::u16string& outputPath) {
   if (!failure || !IsLoadFailure(failure)) return std::nullopt;
   FailedLoad load{reading != nullptr ? *reading : outputPath, std::nullopt};
-  if (IsDecodingFailure(failure)) load.Fault = FaultIn(load.File);
+  if (FailureIs<DecodingError>(failure)) load.Fault = FaultIn(load.File);
   return load;
 }
 

@@ -15,6 +15,18 @@
 
 namespace tarnwick {
 
+// True when a caught failure is of the given kind.
+template <typename Kind>
+bool FailureIs(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Kind&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Keeps the path of the listed file the merge is reading, until it is done.
 class ReadingFile : public MergeObserver {
  public:

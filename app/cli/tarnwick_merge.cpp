@@ -125,6 +125,15 @@ bool SetSwitch(const std::u16string& arg, Options& options) {
   return true;
 }
 
+// Takes the value of -o or --output; a missing one gives the usage error's message.
+std::optional<std::u16string> TakeOutput(const std::vector<std::u16string>& args,
+                                         std::size_t& index, Options& options) {
+  const std::u16string_view name = args[index].starts_with(u"--") ? u"--output" : u"-o";
+  options.Output = ValueOf(args, index, name);
+  if (!options.Output->empty()) return std::nullopt;
+  return u"option " + std::u16string(name) + u" needs a file name";
+}
+
 // Parses the arguments after the program name; a usage error gives its message.
 std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& args,
                                            Options& options) {
@@ -147,9 +156,7 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
       options.Lists.push_back(ValueOf(args, index, u"--files-from"));
       if (options.Lists.back().empty()) return u"option --files-from needs a file name";
     } else if (IsOption(arg, u"-o") || IsOption(arg, u"--output")) {
-      const std::u16string_view name = arg.starts_with(u"--") ? u"--output" : u"-o";
-      options.Output = ValueOf(args, index, name);
-      if (options.Output->empty()) return u"option " + std::u16string(name) + u" needs a file name";
+      if (auto problem = TakeOutput(args, index, options)) return problem;
     } else {
       return u"unknown option \"" + arg + u"\"";
     }
@@ -212,18 +219,6 @@ int Failed(const Options& options, const std::exception_ptr& failure,
   return kMergeFailed;
 }
 
-// True for the failure of a save, which a dry run meets only once it has
-// computed every change.
-bool IsSaveFailure(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const CreateError&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 // What the run prints after its log lines.
 void PrintOutcome(const Options& options, const MergeRecord& record,
                   const std::u16string& outputPath) {
@@ -274,8 +269,9 @@ int Merge(const Options& options) {
   const auto failure = FailureOf([&] { RunDrop(paths, outputPath, rules, print, mergeOptions); });
   clearProgress();
   if (failure) {
-    // The changes a failing save would have made are still worth seeing.
-    if (options.DryRun && IsSaveFailure(failure)) {
+    // A dry run meets a save's failure only once every change is known, and
+    // those changes are still worth seeing.
+    if (options.DryRun && FailureIs<CreateError>(failure)) {
       PrintOutcome(options, recorder.Record(), outputPath);
     }
     return Failed(options, failure, FailedLoadOf(failure, reading.Current(), outputPath));
