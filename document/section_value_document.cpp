@@ -338,6 +338,15 @@ std::optional<std::u16string> TSectionValueDocument::ReadValue(std::u16string_vi
   return std::u16string(data_->Line(entry).substr(entry.NameLength + 1));
 }
 
+std::optional<StoredNames> TSectionValueDocument::NamesOf(std::u16string_view section,
+                                                          std::u16string_view ident) const {
+  const std::uint32_t at = data_->FindSection(section, NameHash(section));
+  if (at == kNone) return std::nullopt;
+  const std::uint32_t entry = data_->FindEntry(at, ident, NameHash(ident));
+  if (entry == kNone) return std::nullopt;
+  return StoredNames{data_->SectionName(data_->Sections[at]), data_->Name(data_->Entries[entry])};
+}
+
 std::u16string TSectionValueDocument::ReadString(std::u16string_view section,
                                                  std::u16string_view ident,
                                                  std::u16string_view def) const {
@@ -418,6 +427,8 @@ TLines TSectionValueDocument::Lines() const {
   }
   return {std::move(text), std::move(bounds)};
 }
+
+void TSectionValueDocument::CheckUpdateFile() const { CheckSaveToFile(data_->FileName); }
 
 const std::u16string& TSectionValueDocument::FileName() const { return data_->FileName; }
 

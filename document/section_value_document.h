@@ -17,6 +17,13 @@ namespace tarnwick {
 
 using TStrings = std::vector<std::u16string>;
 
+// The names an entry is stored under: its section's as its header gives it,
+// and its own as its line gives it.
+struct StoredNames {
+  std::u16string_view Section;
+  std::u16string_view Ident;
+};
+
 class TSectionValueDocument {
  public:
   // Create: loads the file when fileName names an existing file (not a
@@ -45,6 +52,10 @@ class TSectionValueDocument {
   std::optional<std::u16string> ReadValue(std::u16string_view section,
                                           std::u16string_view ident) const;
 
+  // The stored names of the first matching entry, or nothing when no section
+  // or entry matches; views into the document, valid until it changes or goes.
+  std::optional<StoredNames> NamesOf(std::u16string_view section, std::u16string_view ident) const;
+
   // The value of the first matching entry, or def when no section or entry
   // matches or the first matching entry is bare.
   std::u16string ReadString(std::u16string_view section, std::u16string_view ident,
@@ -70,6 +81,10 @@ class TSectionValueDocument {
   // with the encoding taken at Create. Throws what SaveToFile throws; the
   // document itself is unchanged either way.
   void UpdateFile() const;
+
+  // Asks, writing nothing, whether UpdateFile could save: throws the
+  // CreateError it would meet, as CheckSaveToFile tells.
+  void CheckUpdateFile() const;
 
   // The lines UpdateFile saves.
   TLines Lines() const;

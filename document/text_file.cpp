@@ -356,4 +356,23 @@ void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
   }
 }
 
+void CheckSaveToFile(const std::u16string& fileName) {
+  const std::u16string fullPath = platform::FullPath(fileName);
+  FileSystem& files = platform::Files();
+  const std::u16string target = files.ResolveLinks(fullPath);
+  if (const ErrorCode error = files.CheckReplaceable(target); error != 0) {
+    throw CannotCreate(fullPath, error);
+  }
+  const ErrorCode refused = files.CheckFolderTakesFile(target);
+  if (refused == 0) return;
+  // The save's own fallback: a folder that refuses for lack of permission
+  // leaves an existing file to be overwritten in place.
+  if (!platform::DeniesPermission(refused) || files.Kind(target) != platform::FileKind::File) {
+    throw CannotCreate(fullPath, refused);
+  }
+  if (const ErrorCode error = files.CheckOverwritable(target); error != 0) {
+    throw CannotCreate(fullPath, error);
+  }
+}
+
 }  // namespace tarnwick

@@ -123,6 +123,13 @@ TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> 
 void SaveToFile(const TLines& lines, const std::u16string& fileName,
                 std::optional<TextEncoding> encoding);
 
+// Asks, writing nothing, whether SaveToFile could save to fileName: throws
+// the CreateError the save would meet when the target is read-only, or its
+// folder refuses the temporary file and the in-place overwrite could not
+// take its place either. A save can still fail later on what cannot be asked
+// without writing: a full disk, a failing write or replacement.
+void CheckSaveToFile(const std::u16string& fileName);
+
 // A text handed over piece by piece: the source calls the sink with every
 // piece in order, and may be asked for them more than once.
 using TextSink = std::function<void(std::u16string_view piece)>;

@@ -113,11 +113,16 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
   for (std::size_t i = 0; i < walk_.size(); ++i) {
     if (!writes_[i]) continue;
     const TConfig& record = *walk_[i];
-    if (observer_ != nullptr) {
-      const std::optional<std::u16string> old = result.ReadValue(record.Section, record.Ident);
-      observer_->TotalWritten(record.Section, record.Ident, old ? &*old : nullptr, totals_[i]);
+    if (observer_ == nullptr || !observer_->WantsTotals()) {
+      result.WriteInt64(record.Section, record.Ident, totals_[i]);
+      continue;
     }
+    const std::optional<std::u16string> old = result.ReadValue(record.Section, record.Ident);
     result.WriteInt64(record.Section, record.Ident, totals_[i]);
+    // Once written, the entry carries the names the saved file will hold.
+    const StoredNames saved = result.NamesOf(record.Section, record.Ident)
+                                  .value_or(StoredNames{record.Section, record.Ident});
+    observer_->TotalWritten(record.Section, record.Ident, saved, old ? &*old : nullptr, totals_[i]);
   }
 }
 
@@ -135,7 +140,11 @@ void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16strin
   TSectionValueDocument result(outputPath);
   merge.WriteTotals(result);
   merge.Release();
-  if (options.Save) result.UpdateFile();
+  if (options.Save) {
+    result.UpdateFile();
+  } else {
+    result.CheckUpdateFile();
+  }
 }
 
 }  // namespace tarnwick

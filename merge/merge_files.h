@@ -21,7 +21,9 @@ namespace tarnwick {
 void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath);
 
 // The same, telling options.Observer what it meets, and writing nothing when
-// options.Save is false (the failures stay the same, up to the save).
+// options.Save is false: the save is then only asked whether it could take
+// place (TSectionValueDocument::CheckUpdateFile), so that the failures stay
+// the same but for those only a write can meet.
 void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath,
                 const MergeOptions& options);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/section_value_document.h"
 #include "merge/config.h"
 
 namespace tarnwick {
@@ -55,17 +56,24 @@ class MergeObserver {
   // joined lands on the same result entry as into (their names match without
   // regard to letter case) and its total is summed into into's; into comes first in write order.
   virtual void RecordsJoined(const TConfig& /*into*/, const TConfig& /*joined*/) {}
-  // A total is written (or, without saving, would be): oldValue is the value
-  // the result file held for the entry, null when it held no value entry of
-  // that name. Called in write order, after every input has been read.
+  // A total is written (or, without saving, would be): section and ident name
+  // the record, saved the entry as the saved result names it (an existing
+  // entry's own names, else the record's); oldValue is the value the result
+  // file held for the entry, null when it held no value entry of that name.
+  // Called in write order, after every input has been read.
   virtual void TotalWritten(std::u16string_view /*section*/, std::u16string_view /*ident*/,
-                            const std::u16string* /*oldValue*/, std::int64_t /*total*/) {}
+                            const StoredNames& /*saved*/, const std::u16string* /*oldValue*/,
+                            std::int64_t /*total*/) {}
+  // False for an observer that ignores TotalWritten, which spares the merge
+  // looking up each entry's old value and names.
+  virtual bool WantsTotals() const { return true; }
 };
 
 struct MergeOptions {
   MergeObserver* Observer = nullptr;
   // False for a dry run: the whole merge runs, the result file included as
-  // the starting point, and nothing is written.
+  // the starting point, the save is asked whether it could take place, and
+  // nothing is written.
   bool Save = true;
 };
 

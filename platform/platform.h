@@ -172,6 +172,15 @@ class FileSystem {
 
   // Releases a lock that LockResult took.
   virtual ErrorCode Unlock(FileHandle lock) = 0;
+
+  // Asks, writing nothing, whether CreateTemporary could create a file in the
+  // target's folder: 0 when the folder exists and grants the caller the right
+  // to add a file, else the error that refuses it.
+  virtual ErrorCode CheckFolderTakesFile(const std::u16string& target) = 0;
+
+  // Asks, writing nothing, whether OpenForOverwrite could open an existing
+  // target: 0 when it is a file the caller may write, else the error.
+  virtual ErrorCode CheckOverwritable(const std::u16string& target) = 0;
 };
 
 // The file system in use: the system's own unless a test installed another.

@@ -465,6 +465,25 @@ class PosixFiles final : public FileSystem {
     // Closing the folder's only descriptor releases its lock.
     return close(Descriptor(lock)) == 0 || errno == EINTR ? 0 : LastError();
   }
+
+  ErrorCode CheckFolderTakesFile(const std::u16string& target) override {
+    std::string native;
+    if (!NativePath(target, native)) return EINVAL;
+    const std::string folder = FolderOf(native);
+    // Root passes, and may indeed create files in any folder it can reach.
+    return faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0
+               ? 0
+               : LastError();
+  }
+
+  ErrorCode CheckOverwritable(const std::u16string& target) override {
+    std::string native;
+    if (!NativePath(target, native)) return EINVAL;
+    struct stat info {};
+    if (stat(native.c_str(), &info) != 0) return LastError();
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+    return faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastError();
+  }
 };
 
 // One unit mapped by ICU's simple case mapping; kept when the result is not one unit.

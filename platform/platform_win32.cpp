@@ -456,6 +456,33 @@ class Win32FileSystem final : public FileSystem {
     CloseHandle(NativeHandle(lock));
     return error;
   }
+
+  ErrorCode CheckFolderTakesFile(const std::u16string& target) override {
+    if (HoldsNul(target)) return ERROR_INVALID_NAME;
+    std::u16string folder = FolderOf(target);
+    if (folder.size() > 1 && folder.back() != u':' && folder[folder.size() - 2] != u':') {
+      folder.pop_back();
+    }
+    // Opening the folder for the right to add a file asks its security without writing.
+    HANDLE handle =
+        CreateFileW(Wide(SystemName(folder.empty() ? u"." : folder).c_str()), FILE_ADD_FILE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(handle);
+    return 0;
+  }
+
+  ErrorCode CheckOverwritable(const std::u16string& target) override {
+    if (HoldsNul(target)) return ERROR_INVALID_NAME;
+    // Opened as OpenForOverwrite opens it, but not emptied.
+    HANDLE handle = CreateFileW(Wide(SystemName(target).c_str()), GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    const DWORD error = GetFileType(handle) == FILE_TYPE_DISK ? 0 : ERROR_INVALID_PARAMETER;
+    CloseHandle(handle);
+    return error;
+  }
 };
 
 }  // namespace

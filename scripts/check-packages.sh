@@ -125,11 +125,28 @@ readme="$scratch/zip/$top/README.txt"
 [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt has a line not ended by CR LF"
 [ "$(tr -cd '\r' <"$readme" | wc -c)" = "$(wc -l <"$readme")" ] || fail "README.txt has a lone CR"
 grep -q "Windows Vista" "$readme" || fail "README.txt does not name the systems"
+# UTF-8 with its mark, so that Notepad on every Windows version reads the Chinese.
+[ "$(od -An -tx1 -N3 "$readme" | tr -d ' \n')" = efbbbf ] ||
+  fail "README.txt does not begin with the UTF-8 byte-order mark"
+iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1 || fail "README.txt is not UTF-8"
+# The same headings in both halves, the Chinese ones first.
+last_chinese=0
+for heading in "使用方法" "ok.txt 写在哪里" "读取的格式" "命令行" "支持的系统"; do
+  line="$(grep -nF -m1 "$heading" "$readme" | cut -d: -f1)"
+  [ -n "$line" ] || fail "README.txt has no Chinese heading $heading"
+  [ "$line" -gt "$last_chinese" ] && last_chinese=$line
+done
+for heading in "How to use it" "Where ok.txt goes" "The formats it reads" "The command line" \
+  "Systems it runs on"; do
+  line="$(grep -nF -m1 "$heading" "$readme" | cut -d: -f1)"
+  [ -n "$line" ] || fail "README.txt has no English heading $heading"
+  [ "$line" -gt "$last_chinese" ] || fail "README.txt gives \"$heading\" before the Chinese text"
+done
 file -b "$scratch/zip/$top/tarnwick-merge.exe" | grep -q '^PE32 executable (console) Intel 80386' ||
   fail "tarnwick-merge.exe is not a 32-bit console program"
 python3 tests/win/check_executable.py "$scratch/zip/$top/Tarnwick.exe" >/dev/null ||
   fail "the zipped Tarnwick.exe fails its checks"
-echo "zip: $(echo "$entries" | wc -l) files, README.txt in CR LF, Tarnwick.exe checked"
+echo "zip: $(echo "$entries" | wc -l) files, README.txt in Chinese and English, UTF-8 with its mark and CR LF, Tarnwick.exe checked"
 
 echo "--- install, run and purge"
 # Two checks on one machine must not install and purge the one package at once.

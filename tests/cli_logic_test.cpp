@@ -234,10 +234,10 @@ MergeRecord ExampleRecord() {
   const std::u16string twelve = u"12";
   const std::u16string seven = u"7";
   const std::u16string empty;
-  recorder.TotalWritten(u"Gold", u"count", &twelve, 15);
-  recorder.TotalWritten(u"Gold", u"same", &seven, 7);
-  recorder.TotalWritten(u"Tin", u"x", nullptr, -7);
-  recorder.TotalWritten(u"Tin", u"was empty", &empty, 0);
+  recorder.TotalWritten(u"Gold", u"count", {u"Gold", u"count"}, &twelve, 15);
+  recorder.TotalWritten(u"Gold", u"same", {u"Gold", u"same"}, &seven, 7);
+  recorder.TotalWritten(u"Tin", u"x", {u"Tin", u"x"}, nullptr, -7);
+  recorder.TotalWritten(u"Tin", u"was empty", {u"Tin", u"was empty"}, &empty, 0);
   return recorder.Record();
 }
 
@@ -255,9 +255,17 @@ TEST(DryRunText, ListsEachChangeInWriteOrderThenTheUnchangedCount) {
 TEST(DryRunText, AValueWrittenDifferentlyIsAChange) {
   const std::u16string padded = u"007";
   MergeRecorder recorder;
-  recorder.TotalWritten(u"K", u"v", &padded, 7);
+  recorder.TotalWritten(u"K", u"v", {u"K", u"v"}, &padded, 7);
   EXPECT_EQ(EncodeUtf8(DryRunText(recorder.Record(), u"ok.txt")),
             "Dry run: nothing written to ok.txt\n  [K] v: 007 -> 7\n0 entries unchanged\n");
+}
+
+TEST(DryRunText, NamesTheEntryAsTheSavedResultDoesNotAsTheRecordDoes) {
+  const std::u16string one = u"1";
+  MergeRecorder recorder;
+  recorder.TotalWritten(u"GOLD", u"COUNT", {u"Gold", u"count"}, &one, 15);
+  EXPECT_EQ(EncodeUtf8(DryRunText(recorder.Record(), u"ok.txt")),
+            "Dry run: nothing written to ok.txt\n  [Gold] count: 1 -> 15\n0 entries unchanged\n");
 }
 
 TEST(ReportText, GroupsByFileInListOrderWithLineAndReason) {
@@ -297,7 +305,7 @@ TEST(MergeRecorder, KeepsTotalsOnlyWhenAsked) {
   const std::u16string old = u"1";
   for (const bool keep : {true, false}) {
     MergeRecorder recorder(keep);
-    recorder.TotalWritten(u"K", u"v", &old, 2);
+    recorder.TotalWritten(u"K", u"v", {u"K", u"v"}, &old, 2);
     EXPECT_EQ(recorder.Record().Totals.size(), keep ? 1u : 0u);
   }
 }

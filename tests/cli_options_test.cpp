@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
@@ -131,9 +132,93 @@ TEST_F(CliExample, JsonFailureGoesToStandardErrorAlone) {
   const Outcome outcome = Run({u"--format", u"json", u"bad.txt"});
   EXPECT_EQ(outcome.Status, 1);
   EXPECT_EQ(outcome.Out, "");
-  EXPECT_EQ(outcome.Err,
-            "No mapping for the Unicode character exists in the target multi-byte code page.\n");
+  const auto json = test::ParseJson(outcome.Err);
+  ASSERT_TRUE(json) << outcome.Err;
+  EXPECT_EQ((*json)[u"error"].String,
+            u"No mapping for the Unicode character exists in the target multi-byte code page.");
+  EXPECT_EQ((*json)[u"file"].String, DecodeUtf8Lenient(Full("bad.txt")));
+  EXPECT_EQ((*json)[u"line"].Integer, 2);
+  EXPECT_EQ((*json)[u"byte"].Integer, 10);
   EXPECT_EQ(Read("ok.txt"), kOkBytes);
+}
+
+// ok.txt names the entry [Gold] count; the inputs hold its case variants,
+// summed into it, and case variants of a new section.
+TEST_F(CliFolder, DryRunNamesEachEntryAsTheSavedResultDoes) {
+  Write("ok.txt", "[Gold]\r\ncount=1\r\n\r\n");
+  Write("a.txt", "[Gold]\r\nCount=12\r\n[tin]\r\nX=2\r\n");
+  Write("b.txt", "[GOLD]\r\nCOUNT=3\r\n[TIN]\r\ny=4\r\n");
+  const Outcome dry = Run({u"--dry-run", u"--quiet", u"a.txt", u"b.txt"});
+  const Outcome json = Run({u"--dry-run", u"--format=json", u"a.txt", u"b.txt"});
+  ASSERT_EQ(Read("ok.txt"), "[Gold]\r\ncount=1\r\n\r\n") << "the dry runs write nothing";
+  const Outcome real = Run({u"a.txt", u"b.txt"});
+  ASSERT_EQ(real.Status, 0) << real.Err;
+  const std::string saved = Read("ok.txt");
+
+  EXPECT_EQ(dry.Status, 0) << dry.Err;
+  EXPECT_NE(dry.Out.find("\n  [Gold] count: 1 -> 15\n"), std::string::npos) << dry.Out;
+  // Every change line names a section and key that the saved file holds with the new value.
+  std::size_t changes = 0;
+  for (std::size_t at = dry.Out.find("\n  ["); at != std::string::npos;
+       at = dry.Out.find("\n  [", at + 1)) {
+    const std::string line = dry.Out.substr(at + 4, dry.Out.find('\n', at + 1) - at - 4);
+    const std::string section = line.substr(0, line.find("] "));
+    const std::string key = line.substr(section.size() + 2, line.find(": ") - section.size() - 2);
+    const std::string value = line.substr(line.find("-> ") + 3);
+    EXPECT_NE(saved.find("[" + section + "]\r\n"), std::string::npos) << line << "\n" << saved;
+    EXPECT_NE(saved.find("\n" + key + "=" + value + "\r\n"), std::string::npos) << line << "\n"
+                                                                                << saved;
+    ++changes;
+  }
+  EXPECT_EQ(changes, 3u) << dry.Out;
+
+  EXPECT_EQ(json.Status, 0) << json.Err;
+  const auto document = test::ParseJson(json.Out);
+  ASSERT_TRUE(document) << json.Out;
+  for (const test::JsonValue& change : (*document)[u"changes"].Items) {
+    const std::string section = EncodeUtf8(change[u"section"].String);
+    const std::string key = EncodeUtf8(change[u"key"].String);
+    EXPECT_NE(saved.find("[" + section + "]\r\n"), std::string::npos) << section;
+    EXPECT_NE(saved.find("\n" + key + "=" + std::to_string(change[u"new"].Integer) + "\r\n"),
+              std::string::npos)
+        << key;
+  }
+  // The totals name the records, as ok.txt does not: the one summed into count is a variant.
+  bool variantTotal = false;
+  for (const test::JsonValue& total : (*document)[u"totals"].Items) {
+    if (total[u"total"].Integer == 15) {
+      variantTotal = total[u"key"].String == u"Count" || total[u"key"].String == u"COUNT";
+    }
+  }
+  EXPECT_TRUE(variantTotal) << json.Out;
+}
+
+// A read-only ok.txt: the dry run shows the changes, then fails as the real run does.
+TEST_F(CliFolder, DryRunOnAReadOnlyResultFailsAsTheRealRunDoes) {
+  Write("ok.txt", "[K]\r\nv=5\r\n");
+  Write("a.txt", "[K]\r\nv=1\r\n");
+  fs::permissions(dir_.Path() / "ok.txt",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const Outcome real = Run({u"a.txt"});
+  const Outcome dry = Run({u"--dry-run", u"a.txt"});
+  const Outcome json = Run({u"--dry-run", u"--format", u"json", u"a.txt"});
+  EXPECT_EQ(real.Status, 1);
+  EXPECT_EQ(dry.Status, real.Status);
+  EXPECT_EQ(dry.Err, real.Err);
+  EXPECT_EQ(dry.Err, "Cannot create file \"" + Full("ok.txt") + "\". " +
+                         EncodeUtf8(platform::ErrorText(platform::AccessDeniedCode())) + ".\n");
+  EXPECT_EQ(dry.Out, real.Out + "Dry run: nothing written to " + Full("ok.txt") +
+                         "\n  [K] v: 5 -> 1\n0 entries unchanged\n");
+  EXPECT_EQ(json.Status, 1);
+  const auto changes = test::ParseJson(json.Out);
+  ASSERT_TRUE(changes) << json.Out;
+  EXPECT_EQ((*changes)[u"changes"].Items.size(), 1u);
+  const auto failure = test::ParseJson(json.Err);
+  ASSERT_TRUE(failure) << json.Err;
+  EXPECT_EQ(EncodeUtf8((*failure)[u"error"].String) + "\n", real.Err);
+  EXPECT_EQ(Read("ok.txt"), "[K]\r\nv=5\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "ok.txt"}));
 }
 
 // Names with every kind of code unit the writer escapes, from a UTF-16 input.
@@ -247,6 +332,65 @@ TEST_F(CliFolder, HelpDescribesEveryOption) {
   }
 }
 
+// Each short or joined spelling does what the long one beside it does.
+struct SpellingCase {
+  std::string Name;
+  std::vector<std::u16string> Args;
+  std::vector<std::u16string> Same;  // the spelling it stands for
+};
+
+void PrintTo(const SpellingCase& row, std::ostream* out) { *out << row.Name; }
+
+class CliSpelling : public CliFolder, public testing::WithParamInterface<SpellingCase> {
+ protected:
+  // The outcome with the folder's paths made neutral, and what the run wrote.
+  std::pair<Outcome, std::vector<std::string>> RunFresh(const std::vector<std::u16string>& args) {
+    for (const std::string& name : Names()) fs::remove(dir_.Path() / name);
+    Write("a.txt", "[K]\r\nv=1\r\n");
+    Write("list.lst", "a.txt\n");
+    const Outcome outcome = Run(args);
+    std::vector<std::string> written;
+    for (const std::string& name : Names()) written.push_back(name + "=" + Read(name));
+    return {outcome, written};
+  }
+};
+
+TEST_P(CliSpelling, DoesWhatTheLongSpellingDoes) {
+  const auto [outcome, written] = RunFresh(GetParam().Args);
+  const auto [same, sameWritten] = RunFresh(GetParam().Same);
+  EXPECT_EQ(outcome.Status, same.Status) << outcome.Err;
+  EXPECT_EQ(outcome.Out, same.Out);
+  EXPECT_EQ(outcome.Err, same.Err);
+  EXPECT_EQ(written, sameWritten);
+  EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSpelling,
+    testing::Values(
+        SpellingCase{"ShortHelp", {u"-h"}, {u"--help"}},
+        SpellingCase{"ShortQuiet", {u"-q", u"a.txt"}, {u"--quiet", u"a.txt"}},
+        SpellingCase{
+            "OutputThenName", {u"--output", u"r.txt", u"a.txt"}, {u"-o", u"r.txt", u"a.txt"}},
+        SpellingCase{"OutputJoined", {u"--output=r.txt", u"a.txt"}, {u"-o", u"r.txt", u"a.txt"}},
+        SpellingCase{"ShortOutputJoined", {u"-or.txt", u"a.txt"}, {u"-o", u"r.txt", u"a.txt"}},
+        SpellingCase{
+            "FormatJsonJoined", {u"--format=json", u"a.txt"}, {u"--format", u"json", u"a.txt"}},
+        SpellingCase{
+            "FormatTextJoined", {u"--format=text", u"a.txt"}, {u"--format", u"text", u"a.txt"}},
+        SpellingCase{
+            "FilesFromJoined", {u"--files-from=list.lst"}, {u"--files-from", u"list.lst"}}),
+    test::RowName());
+
+TEST_F(CliFolder, HelpNamesEveryShortAndJoinedSpelling) {
+  const Outcome outcome = Run({u"-h"});
+  EXPECT_EQ(outcome.Status, 0);
+  for (const char* spelling : {"-o OUTPUT, --output OUTPUT", "-q, --quiet", "-h, --help",
+                               "--output=OUTPUT", "--format=json", "--files-from=LIST"}) {
+    EXPECT_NE(outcome.Out.find(spelling), std::string::npos) << spelling;
+  }
+}
+
 struct UsageCase {
   std::string Name;
   std::vector<std::u16string> Args;
@@ -281,7 +425,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionRunTogether",
                   {u"--dry-runx", u"a.txt"},
                   "tarnwick-merge: unknown option \"--dry-runx\""},
-        UsageCase{"OnlyOptions", {u"--dry-run", u"--report"}, "tarnwick-merge: no file given"}),
+        UsageCase{"OnlyOptions", {u"--dry-run", u"--report"}, "tarnwick-merge: no file given"},
+        UsageCase{"OutputWithoutName",
+                  {u"a.txt", u"--output"},
+                  "tarnwick-merge: option --output needs a file name"},
+        UsageCase{"OutputJoinedToNothing",
+                  {u"--output=", u"a.txt"},
+                  "tarnwick-merge: option --output needs a file name"},
+        UsageCase{"OutputRunTogether",
+                  {u"--outputr.txt", u"a.txt"},
+                  "tarnwick-merge: unknown option \"--outputr.txt\""},
+        UsageCase{
+            "ShortQuietRunTogether", {u"-qa.txt"}, "tarnwick-merge: unknown option \"-qa.txt\""}),
     test::RowName());
 
 }  // namespace

@@ -61,7 +61,9 @@ TEST_F(CliFolder, IllFormedInputFailsWithExitOneAndLeavesOkTxt) {
   EXPECT_EQ(outcome.Status, 1);
   EXPECT_EQ(outcome.Out, kStart + Full("a.txt") + "\n" + Full("bad.txt") + "\n");
   EXPECT_EQ(outcome.Err,
-            "No mapping for the Unicode character exists in the target multi-byte code page.\n");
+            "No mapping for the Unicode character exists in the target multi-byte code page.\n"
+            "In file \"" +
+                Full("bad.txt") + "\", line 2, byte offset 10: ill-formed UTF-8 sequence FF\n");
   EXPECT_EQ(Read("ok.txt"), "[K]\r\nv=5\r\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "bad.txt", "ok.txt"}));
 }

@@ -56,6 +56,10 @@ class RefusingFiles : public test::ForwardingFiles {
   ErrorCode CreateTemporary(const std::u16string&, std::u16string&, FileHandle&) override {
     return refusal_ == Refusal::DiskFull ? kDiskFull : platform::AccessDeniedCode();
   }
+  // The dry run's question meets the same refusal.
+  ErrorCode CheckFolderTakesFile(const std::u16string&) override {
+    return refusal_ == Refusal::DiskFull ? kDiskFull : platform::AccessDeniedCode();
+  }
   ErrorCode OpenForReading(const std::u16string& path, FileHandle& file) override {
     const ErrorCode error = System().OpenForReading(path, file);
     Open += error == 0 ? 1 : 0;
@@ -138,6 +142,37 @@ TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
 #endif
 }
 
+// The dry run foresees the fallback and the refusal, but not a write that
+// fails later: that only a write can tell.
+TEST_P(RefusedTemporary, DryRunForeseesTheFallbackAndTheRefusal) {
+  const RefusalCase& c = GetParam();
+  ScratchDir dir;
+  const std::u16string output = dir.File(u"ok.txt");
+  test::WriteBytes(output, kOld);
+  test::WriteBytes(dir.File(u"in.txt"), kInput);
+  const auto before = test::FolderNames(dir.Path());
+  RefusingFiles files(c.Injected);
+  std::u16string message;
+  {
+    const test::FilesScope scope(files);
+    try {
+      RunDrop(
+          {output, dir.File(u"in.txt")}, output, NativePathRules(), [](const std::u16string&) {},
+          MergeOptions{nullptr, false});
+    } catch (const Failure& failure) {
+      message = failure.Message();
+    }
+  }
+  EXPECT_EQ(files.Open, 0) << "every file opened is closed again";
+  EXPECT_EQ(test::FolderNames(dir.Path()), before) << "nothing is created";
+  EXPECT_EQ(test::ReadBytes(output), kOld) << "nothing is written";
+  if (std::string(c.Message) == "create") {
+    EXPECT_EQ(message, test::CannotCreateMessage(output, kDiskFull));
+  } else {
+    EXPECT_EQ(message, u"");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Save, RefusedTemporary,
     testing::Values(RefusalCase{"ForLackOfPermission", Refusal::Permission, ""},
@@ -211,6 +246,61 @@ TEST_P(UnprivilegedUser, InAFolderWithoutWritePermission) {
   EXPECT_EQ(after.st_gid, before.st_gid);
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_nlink, 2u);
+}
+
+// The dry run asks the same folder, writing nothing: it fails where the save
+// fails, and succeeds where the in-place overwrite would save.
+TEST_P(UnprivilegedUser, DryRunFailsWhereTheSaveFails) {
+  const UnprivilegedCase& c = GetParam();
+  ScratchDir dir;
+  ScratchDir capture;
+  test::WriteBytes(dir.Path() / "in.txt", kInput);
+  if (c.ResultExists) {
+    test::WriteBytes(dir.Path() / "ok.txt", kOld);
+    fs::permissions(dir.Path() / "ok.txt", c.ResultMode);
+  }
+  test::ProgramSetup setup{
+      .WorkDir = dir.Path(), .Out = capture.Path() / "out.txt", .Err = capture.Path() / "err.txt"};
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "this system has no user nobody";
+    setup.User = nobody->pw_uid;
+    setup.Group = nobody->pw_gid;
+  }
+  struct stat before {};
+  if (c.ResultExists) {
+    ASSERT_EQ(stat((dir.Path() / "ok.txt").c_str(), &before), 0);
+  }
+  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const auto names = test::FolderNames(dir.Path());
+
+  const int status = test::RunMergeProgram({u"--dry-run", u"ok.txt", u"in.txt"}, setup);
+  const std::string err = test::ReadBytes(setup.Err);
+  const std::string out = test::ReadBytes(setup.Out);
+
+  EXPECT_EQ(test::FolderNames(dir.Path()), names) << "nothing is created";
+  EXPECT_NE(out.find("  [Total] x: " + std::string(c.ResultExists ? "5" : "new") + " -> "),
+            std::string::npos)
+      << "the changes are shown either way:\n"
+      << out;
+  if (c.ResultExists) {
+    EXPECT_EQ(test::ReadBytes(dir.Path() / "ok.txt"), kOld);
+    struct stat after {};
+    ASSERT_EQ(stat((dir.Path() / "ok.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  if (c.Saves) {
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err, "");
+  } else {
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, EncodeUtf8(test::CannotCreateMessage(dir.File(u"ok.txt"),
+                                                        platform::AccessDeniedCode())) +
+                       ".\n");
+  }
 }
 
 constexpr fs::perms kEveryoneReadsAndWrites = fs::perms::owner_read | fs::perms::owner_write |

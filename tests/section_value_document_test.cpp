@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -660,6 +661,32 @@ TEST_F(DocumentTest, ResultFileKeepsItsEncodingAndLaterDuplicates) {
   EXPECT_EQ(
       ReadFile(path),
       "\xFF\xFE" + test::Utf16Bytes(U("[Gold]\r\ncount=15\r\nCOUNT=2\r\n\u4E2D=3\r\n\r\n"), false));
+}
+
+// The names an entry is saved under: the stored ones, whatever case asks.
+TEST_F(DocumentTest, NamesOfGivesTheStoredNames) {
+  TSectionValueDocument document(Fixture("[Gold]\r\ncount=1\r\nbare\r\n"));
+  struct Row {
+    std::u16string_view Section;
+    std::u16string_view Ident;
+    std::optional<std::pair<std::u16string, std::u16string>> Expected;
+  };
+  document.WriteInt64(u"TIN", u"X", 2);
+  document.WriteInt64(u"tin", u"y", 3);
+  for (const Row& row : {
+           Row{u"GOLD", u"COUNT", {{u"Gold", u"count"}}},
+           Row{u"gold", u"BARE", {{u"Gold", u"bare"}}},
+           Row{u"tin", u"x", {{u"TIN", u"X"}}},
+           Row{u"Tin", u"Y", {{u"TIN", u"y"}}},
+           Row{u"Gold", u"weight", std::nullopt},
+           Row{u"Iron", u"count", std::nullopt},
+       }) {
+    const std::optional<StoredNames> names = document.NamesOf(row.Section, row.Ident);
+    ASSERT_EQ(names.has_value(), row.Expected.has_value()) << EncodeUtf8(row.Ident);
+    if (!names) continue;
+    EXPECT_EQ(names->Section, row.Expected->first);
+    EXPECT_EQ(names->Ident, row.Expected->second);
+  }
 }
 
 }  // namespace

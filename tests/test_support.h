@@ -134,6 +134,12 @@ class ForwardingFiles : public platform::FileSystem {
     return System().LockResult(path, waitMilliseconds, lock);
   }
   platform::ErrorCode Unlock(platform::FileHandle lock) override { return System().Unlock(lock); }
+  platform::ErrorCode CheckFolderTakesFile(const std::u16string& target) override {
+    return System().CheckFolderTakesFile(target);
+  }
+  platform::ErrorCode CheckOverwritable(const std::u16string& target) override {
+    return System().CheckOverwritable(target);
+  }
 
  protected:
   static platform::FileSystem& System() { return platform::SystemFiles(); }

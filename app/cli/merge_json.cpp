@@ -48,7 +48,7 @@ void Changes(JsonWriter& json, const MergeRecord& record) {
       continue;
     }
     json.BeginObject(Layout::Inline);
-    Entry(json, written.Entry);
+    Entry(json, written.Saved);
     json.Key(u"old");
     if (written.OldValue) {
       json.String(*written.OldValue);

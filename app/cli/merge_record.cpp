@@ -80,10 +80,12 @@ void MergeRecorder::RecordsJoined(const TConfig& into, const TConfig& joined) {
 }
 
 void MergeRecorder::TotalWritten(std::u16string_view section, std::u16string_view ident,
-                                 const std::u16string* oldValue, std::int64_t total) {
+                                 const StoredNames& saved, const std::u16string* oldValue,
+                                 std::int64_t total) {
   if (!keepTotals_) return;
   record_.Totals.push_back(
       {{std::u16string(section), std::u16string(ident)},
+       {std::u16string(saved.Section), std::u16string(saved.Ident)},
        oldValue != nullptr ? std::optional<std::u16string>(*oldValue) : std::nullopt,
        total});
 }

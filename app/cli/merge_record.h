@@ -40,7 +40,8 @@ struct JoinedRecords {
 };
 
 struct WrittenTotal {
-  EntryName Entry;
+  EntryName Entry;                         // the record's names
+  EntryName Saved;                         // the names the saved result gives the entry
   std::optional<std::u16string> OldValue;  // none when the result file held no value entry
   std::int64_t Total;
 };
@@ -88,7 +89,8 @@ class MergeRecorder : public MergeObserver {
   void LineNoted(std::size_t index, const LineNote& note) override;
   void RecordsJoined(const TConfig& into, const TConfig& joined) override;
   void TotalWritten(std::u16string_view section, std::u16string_view ident,
-                    const std::u16string* oldValue, std::int64_t total) override;
+                    const StoredNames& saved, const std::u16string* oldValue,
+                    std::int64_t total) override;
 
  private:
   bool keepTotals_;

@@ -90,7 +90,7 @@ std::u16string DryRunText(const MergeRecord& record, std::u16string_view outputP
     const std::u16string old = !written.OldValue           ? u"new"
                                : written.OldValue->empty() ? u"\"\""
                                                            : *written.OldValue;
-    text += u"  " + EntryText(written.Entry.Section, written.Entry.Ident) + u": " + old + u" -> " +
+    text += u"  " + EntryText(written.Saved.Section, written.Saved.Ident) + u": " + old + u" -> " +
             Int64ToText(written.Total) + u"\n";
   }
   text += Number(unchanged) + (unchanged == 1 ? u" entry unchanged\n" : u" entries unchanged\n");

@@ -1,6 +1,7 @@
 // Hands every call of a merge on to several observers, in the order added.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "merge/merge_observer.h"
@@ -29,10 +30,15 @@ class ObserverFanOut : public MergeObserver {
     for (MergeObserver* observer : observers_) observer->RecordsJoined(into, joined);
   }
   void TotalWritten(std::u16string_view section, std::u16string_view ident,
-                    const std::u16string* oldValue, std::int64_t total) override {
+                    const StoredNames& saved, const std::u16string* oldValue,
+                    std::int64_t total) override {
     for (MergeObserver* observer : observers_) {
-      observer->TotalWritten(section, ident, oldValue, total);
+      observer->TotalWritten(section, ident, saved, oldValue, total);
     }
+  }
+  bool WantsTotals() const override {
+    return std::any_of(observers_.begin(), observers_.end(),
+                       [](const MergeObserver* observer) { return observer->WantsTotals(); });
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cli/console.h"
+#include "app/cli/failed_load.h"
 #include "app/cli/merge_json.h"
 #include "app/cli/merge_record.h"
 #include "app/cli/merge_text.h"
@@ -17,6 +18,7 @@
 #include "app/cli/progress_line.h"
 #include "app/drop_intake.h"
 #include "app/failure_text.h"
+#include "base/failure.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -30,7 +32,8 @@ constexpr std::u16string_view kHelp =
     u"and writes the totals into ok.txt in the current directory, keeping what it held.\n"
     u"Other files are left out, as a drop on the window leaves them out.\n"
     u"\n"
-    u"  -o OUTPUT          write the totals into OUTPUT instead\n"
+    u"  -o OUTPUT, --output OUTPUT\n"
+    u"                     write the totals into OUTPUT instead\n"
     u"  --files-from LIST  merge the paths listed in LIST too, one a line, after the\n"
     u"                     FILEs; \"-\" reads the list from standard input. The list\n"
     u"                     is UTF-8, or UTF-16 with its byte-order mark; relative\n"
@@ -45,10 +48,13 @@ constexpr std::u16string_view kHelp =
     u"  --format json      print one JSON document instead of text: the result path,\n"
     u"                     the totals, and the dry run and the report when asked for\n"
     u"  --format text      print text (the default)\n"
-    u"  --quiet            print no log lines and no progress\n"
-    u"  --help             show this help and exit\n"
+    u"  -q, --quiet        print no log lines and no progress\n"
+    u"  -h, --help         show this help and exit\n"
     u"  --version          show the version and exit\n"
     u"  --                 end the options: every later argument is a file\n"
+    u"\n"
+    u"A long option's value may also follow it after \"=\", as in --output=OUTPUT,\n"
+    u"--format=json and --files-from=LIST.\n"
     u"\n"
     u"On a terminal, a drop that runs longer than half a second shows its progress\n"
     u"on standard error. Failures go to standard error.\n"
@@ -103,11 +109,13 @@ struct Switch {
   std::u16string_view Name;
   bool Options::*Flag;
 };
-constexpr std::array<Switch, 5> kSwitches = {{{u"--help", &Options::Help},
+constexpr std::array<Switch, 7> kSwitches = {{{u"--help", &Options::Help},
+                                              {u"-h", &Options::Help},
                                               {u"--version", &Options::Version},
                                               {u"--dry-run", &Options::DryRun},
                                               {u"--report", &Options::Report},
-                                              {u"--quiet", &Options::Quiet}}};
+                                              {u"--quiet", &Options::Quiet},
+                                              {u"-q", &Options::Quiet}}};
 
 // Sets the flag an argument names; false when it names none.
 bool SetSwitch(const std::u16string& arg, Options& options) {
@@ -115,6 +123,15 @@ bool SetSwitch(const std::u16string& arg, Options& options) {
   if (found == kSwitches.end()) return false;
   options.*found->Flag = true;
   return true;
+}
+
+// Takes the value of -o or --output; a missing one gives the usage error's message.
+std::optional<std::u16string> TakeOutput(const std::vector<std::u16string>& args,
+                                         std::size_t& index, Options& options) {
+  const std::u16string_view name = args[index].starts_with(u"--") ? u"--output" : u"-o";
+  options.Output = ValueOf(args, index, name);
+  if (!options.Output->empty()) return std::nullopt;
+  return u"option " + std::u16string(name) + u" needs a file name";
 }
 
 // Parses the arguments after the program name; a usage error gives its message.
@@ -138,9 +155,8 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
     } else if (IsOption(arg, u"--files-from")) {
       options.Lists.push_back(ValueOf(args, index, u"--files-from"));
       if (options.Lists.back().empty()) return u"option --files-from needs a file name";
-    } else if (IsOption(arg, u"-o")) {
-      options.Output = ValueOf(args, index, u"-o");
-      if (options.Output->empty()) return u"option -o needs a file name";
+    } else if (IsOption(arg, u"-o") || IsOption(arg, u"--output")) {
+      if (auto problem = TakeOutput(args, index, options)) return problem;
     } else {
       return u"unknown option \"" + arg + u"\"";
     }
@@ -177,16 +193,30 @@ std::vector<std::u16string> DroppedPaths(const Options& options) {
   return paths;
 }
 
-// Runs a step and gives the text of its failure, if it fails: the text the
-// windows' error boxes show.
+// Runs a step and gives its failure, if it fails.
 template <typename Step>
-std::optional<std::u16string> FailureOf(const Step& step) {
+std::exception_ptr FailureOf(const Step& step) {
   try {
     step();
   } catch (...) {
-    return FailureText(std::current_exception());
+    return std::current_exception();
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+// Prints a failure on standard error: the text the windows' error boxes show,
+// then the failed load's file and place when known; or all of it as one JSON
+// document.
+int Failed(const Options& options, const std::exception_ptr& failure,
+           const std::optional<FailedLoad>& load) {
+  const std::u16string message = FailureText(failure);
+  if (options.Json) {
+    WriteText(Stream::Err, FailureJson(message, load));
+    return kMergeFailed;
+  }
+  WriteLine(Stream::Err, message);
+  if (load) WriteLine(Stream::Err, FailedLoadText(*load));
+  return kMergeFailed;
 }
 
 // What the run prints after its log lines.
@@ -204,8 +234,7 @@ void PrintOutcome(const Options& options, const MergeRecord& record,
 int Merge(const Options& options) {
   std::vector<std::u16string> paths;
   if (const auto failure = FailureOf([&] { paths = DroppedPaths(options); })) {
-    WriteLine(Stream::Err, *failure);
-    return kMergeFailed;
+    return Failed(options, failure, std::nullopt);
   }
   const PathRules rules = NativePathRules();
   const std::u16string outputPath = options.Output
@@ -213,6 +242,8 @@ int Merge(const Options& options) {
                                         : OutputPathFor(platform::CurrentDirectory(), rules);
 
   ObserverFanOut observers;
+  ReadingFile reading;
+  observers.Add(reading);
   std::optional<ProgressLine> progress;
   if (!options.Quiet && IsTerminal(Stream::Err)) {
     const auto accepted =
@@ -238,8 +269,12 @@ int Merge(const Options& options) {
   const auto failure = FailureOf([&] { RunDrop(paths, outputPath, rules, print, mergeOptions); });
   clearProgress();
   if (failure) {
-    WriteLine(Stream::Err, *failure);
-    return kMergeFailed;
+    // A dry run meets a save's failure only once every change is known, and
+    // those changes are still worth seeing.
+    if (options.DryRun && FailureIs<CreateError>(failure)) {
+      PrintOutcome(options, recorder.Record(), outputPath);
+    }
+    return Failed(options, failure, FailedLoadOf(failure, reading.Current(), outputPath));
   }
   PrintOutcome(options, recorder.Record(), outputPath);
   return kSuccess;

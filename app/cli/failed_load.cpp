@@ -1,0 +1,93 @@
+#include "app/cli/failed_load.h"
+
+#include "app/cli/json_writer.h"
+#include "base/failure.h"
+#include "document/integer_text.h"
+#include "document/text_file.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool IsLoadFailure(const std::exception_ptr& failure) {
+  return FailureIs<OpenError>(failure) || FailureIs<ReadError>(failure) ||
+         FailureIs<DecodingError>(failure);
+}
+
+// The file's bytes read again; none when they cannot be read any more.
+std::optional<DecodingFault> FaultIn(const std::u16string& file) {
+  try {
+    return FindDecodingFault(ReadFileBytes(file).View());
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+// Bytes as upper-case hexadecimal pairs, one blank between them.
+std::u16string Hex(std::string_view bytes) {
+  constexpr std::u16string_view kDigits = u"0123456789ABCDEF";
+  std::u16string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!text.empty()) text += u' ';
+    text += kDigits[byte >> 4U];
+    text += kDigits[byte & 0xFU];
+  }
+  return text;
+}
+
+std::u16string Number(std::uint64_t value) { return Int64ToText(static_cast<std::int64_t>(value)); }
+
+std::u16string_view ReasonName(DecodingFaultKind kind) {
+  return kind == DecodingFaultKind::IllFormedUtf8 ? u"ill-formed-utf-8"
+                                                  : u"lone-byte-after-utf-16-mark";
+}
+
+}  // namespace
+
+std::optional<FailedLoad> FailedLoadOf(const std::exception_ptr& failure,
+                                       const std::u16string* reading,
+                                       const std::u16string& outputPath) {
+  if (!failure || !IsLoadFailure(failure)) return std::nullopt;
+  FailedLoad load{reading != nullptr ? *reading : outputPath, std::nullopt};
+  if (FailureIs<DecodingError>(failure)) load.Fault = FaultIn(load.File);
+  return load;
+}
+
+std::u16string FailedLoadText(const FailedLoad& load) {
+  std::u16string text(u"In file \"");
+  text += load.File;
+  text += u'"';
+  if (!load.Fault) return text;
+  const DecodingFault& fault = *load.Fault;
+  text += u", line " + Number(fault.Line) + u", byte offset " + Number(fault.Byte) + u": ";
+  text += fault.Kind == DecodingFaultKind::IllFormedUtf8 ? u"ill-formed UTF-8 sequence "
+                                                         : u"lone byte after the UTF-16 mark ";
+  text += Hex(fault.Bytes);
+  return text;
+}
+
+std::u16string FailureJson(std::u16string_view message, const std::optional<FailedLoad>& load) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key(u"error");
+  json.String(message);
+  if (load) {
+    json.Key(u"file");
+    json.String(load->File);
+    if (load->Fault) {
+      json.Key(u"line");
+      json.Integer(static_cast<std::int64_t>(load->Fault->Line));
+      json.Key(u"byte");
+      json.Integer(static_cast<std::int64_t>(load->Fault->Byte));
+      json.Key(u"bytes");
+      json.String(Hex(load->Fault->Bytes));
+      json.Key(u"reason");
+      json.String(ReasonName(load->Fault->Kind));
+    }
+  }
+  json.EndObject();
+  return json.Text();
+}
+
+}  // namespace tarnwick
