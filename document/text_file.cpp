@@ -351,9 +351,9 @@ void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
     throw CannotCreate(fullPath, error);
   }
   temporary.Keep();
-  if (const ErrorCode error = files.FlushFolder(target); error != 0) {
-    throw CannotCreate(fullPath, error);
-  }
+  // The new file is in place whatever the flush says: reporting a failure now
+  // would invite a second drop that counts every value twice.
+  static_cast<void>(files.FlushFolder(target));
 }
 
 void CheckSaveToFile(const std::u16string& fileName) {

@@ -719,7 +719,7 @@ TEST_P(LoadFaults, ReadToTheRealEndOrFailAndClose) {
 }
 
 // The folder is flushed once the new file is in place, so that the rename
-// outlives a power cut; a failing flush is reported with the file already new.
+// outlives a power cut; a failing flush fails nothing, as the file is already new.
 TEST(SaveToFile, FlushesTheFolderAfterTheRename) {
   const CodePageScope scope(1252);
   for (const Fault fault : {Fault::None, Fault::FolderFlushFails}) {
@@ -737,7 +737,7 @@ TEST(SaveToFile, FlushesTheFolderAfterTheRename) {
     const std::string saved = "\xEF\xBB\xBF[New]\r\nkey=2\r\n\r\n";
     const std::vector<FaultyFiles::FolderFlush> flushes{{file, 1, saved}};
     EXPECT_EQ(files.FoldersFlushed, flushes) << "one flush, with the new file in place";
-    EXPECT_EQ(message, fault == Fault::FolderFlushFails ? CannotCreate(file) : u"");
+    EXPECT_EQ(message, u"");
     EXPECT_EQ(test::ReadBytes(file), saved);
     EXPECT_EQ(test::FolderNames(scratch.Path()), std::vector<std::string>{"ok.txt"});
     EXPECT_EQ(files.Opened, files.Closed);
