@@ -14,9 +14,9 @@ ProcessorLevel DetectedLevel() {
 #if defined(__i386__) || defined(__x86_64__)
   __builtin_cpu_init();
   // AVX2 counts only where the system saves the wide registers, which the check includes.
-  if (__builtin_cpu_supports("avx2") != 0) return ProcessorLevel::Avx2;
-  if (__builtin_cpu_supports("ssse3") != 0) return ProcessorLevel::Ssse3;
-  if (__builtin_cpu_supports("sse2") != 0) return ProcessorLevel::Sse2;
+  if (__builtin_cpu_supports("avx2")) return ProcessorLevel::Avx2;
+  if (__builtin_cpu_supports("ssse3")) return ProcessorLevel::Ssse3;
+  if (__builtin_cpu_supports("sse2")) return ProcessorLevel::Sse2;
 #endif
   return ProcessorLevel::Scalar;
 }
