@@ -38,32 +38,20 @@ void TrimBlanks(const Unit* units, std::size_t& first, std::size_t& last) {
 
 }  // namespace parse_detail
 
-// A sink has these members; line numbers count from 1, and CR LF, a lone CR
-// and a lone LF each end one line. Views point into the parsed text.
-//   bool Header(View name, View line, std::uint32_t number);
-//       A header: its trimmed name and its trimmed line. Returns true when the
-//       name repeats an earlier section, so that the lines under it are ignored.
-//   void Value(View name, View value, bool severalEquals, std::uint32_t line);
-//       A line with "=": the name before the first "=" with its trailing
-//       blanks removed, the value after it with its leading blanks removed;
-//       severalEquals tells whether the value holds another "=".
-//   void Bare(View line, std::uint32_t line);
-//       A trimmed line without "=" in a section.
-//   void Ignored(View line, std::uint32_t line, IgnoredLine why);
-//       A trimmed line before the first header or under a repeated one.
-template <typename Unit, typename Sink>
-void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
+namespace parse_detail {
+
+// The pass itself, with the line scan that the processor chose.
+template <typename Unit, typename Sink, typename Scan>
+void ParseWith(std::basic_string_view<Unit> text, Sink& sink, Scan scanLine) {
   using View = std::basic_string_view<Unit>;
   const Unit* const units = text.data();
   const std::size_t size = text.size();
-  using parse_detail::IsBlank;
-  using parse_detail::TrimBlanks;
   bool inSection = false;
   bool repeated = false;
   std::uint32_t number = 0;
   for (std::size_t start = 0; start < size;) {
     ++number;
-    const LineScan scan = ScanLine(units, start, size);
+    const LineScan scan = scanLine(units, start, size);
     std::size_t first = start;
     std::size_t last = scan.End;
     start = NextLineStart(units, scan.End, size);
@@ -98,6 +86,26 @@ void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
     sink.Value(View(units + first, nameLast - first), View(units + valueFirst, last - valueFirst),
                scan.SeveralEquals, number);
   }
+}
+
+}  // namespace parse_detail
+
+// A sink has these members; line numbers count from 1, and CR LF, a lone CR
+// and a lone LF each end one line. Views point into the parsed text.
+//   bool Header(View name, View line, std::uint32_t number);
+//       A header: its trimmed name and its trimmed line. Returns true when the
+//       name repeats an earlier section, so that the lines under it are ignored.
+//   void Value(View name, View value, bool severalEquals, std::uint32_t line);
+//       A line with "=": the name before the first "=" with its trailing
+//       blanks removed, the value after it with its leading blanks removed;
+//       severalEquals tells whether the value holds another "=".
+//   void Bare(View line, std::uint32_t line);
+//       A trimmed line without "=" in a section.
+//   void Ignored(View line, std::uint32_t line, IgnoredLine why);
+//       A trimmed line before the first header or under a repeated one.
+template <typename Unit, typename Sink>
+void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
+  WithLineScan([&](auto scanLine) { parse_detail::ParseWith(text, sink, scanLine); });
 }
 
 }  // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/processor_level.h"
+
 #if defined(__SSE2__) || defined(__i386__)
 #include <emmintrin.h>
 #define TARNWICK_HAS_SSE2_SCAN 1
@@ -111,20 +113,39 @@ TARNWICK_SSE2_TARGET inline LineScan ScanLineSse2(const Unit* text, std::size_t 
   return {tail.End, equals, second != kNone || tail.Equals < tail.End};
 }
 
-// Whether the processor runs SSE2; always on x86-64, asked once on 32-bit x86.
+#endif  // TARNWICK_HAS_SSE2_SCAN
+
+// Whether the processor runs SSE2 (and no test lowered its level).
 inline bool ProcessorHasSse2() {
-#if defined(__SSE2__)
-  return true;
-#else
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2") != 0;
-  }();
-  return has;
-#endif
+  return platform::CurrentProcessorLevel() >= platform::ProcessorLevel::Sse2;
 }
 
-#endif  // TARNWICK_HAS_SSE2_SCAN
+// The two forms of the scan as objects, so that a loop over many lines picks
+// one before it starts rather than once a line.
+struct ScalarLineScan {
+  template <typename Unit>
+  LineScan operator()(const Unit* text, std::size_t start, std::size_t size) const {
+    return ScanLineScalar(text, start, size);
+  }
+};
+
+#ifdef TARNWICK_HAS_SSE2_SCAN
+struct Sse2LineScan {
+  template <typename Unit>
+  LineScan operator()(const Unit* text, std::size_t start, std::size_t size) const {
+    return ScanLineSse2(text, start, size);
+  }
+};
+#endif
+
+// Calls body with the fastest scan the processor runs and returns what it returns.
+template <typename Body>
+decltype(auto) WithLineScan(Body&& body) {
+#ifdef TARNWICK_HAS_SSE2_SCAN
+  if (ProcessorHasSse2()) return body(Sse2LineScan{});
+#endif
+  return body(ScalarLineScan{});
+}
 
 // Where the next line starts after a line that ends at end: past one CR,
 // then one LF. So CR LF, a lone CR and a lone LF each end one line.
@@ -135,15 +156,10 @@ inline std::size_t NextLineStart(const Unit* text, std::size_t end, std::size_t 
   return end;
 }
 
+// One line's scan with the fastest form; loops over many lines use WithLineScan.
 template <typename Unit>
 inline LineScan ScanLine(const Unit* text, std::size_t start, std::size_t size) {
-#if defined(__SSE2__)
-  return ScanLineSse2(text, start, size);
-#elif defined(TARNWICK_HAS_SSE2_SCAN)
-  return ProcessorHasSse2() ? ScanLineSse2(text, start, size) : ScanLineScalar(text, start, size);
-#else
-  return ScanLineScalar(text, start, size);
-#endif
+  return WithLineScan([&](auto scan) { return scan(text, start, size); });
 }
 
 }  // namespace tarnwick

@@ -239,18 +239,21 @@ TLines SplitLines(std::u16string text) {
   const char16_t* units = text.data();
   const std::size_t size = text.size();
   if (size > kLargestText) ThrowTooLarge();
-  // Counting first gives the bounds one allocation of exactly their size.
-  std::size_t count = 0;
-  for (std::size_t start = 0; start < size; ++count) {
-    start = NextLineStart(units, ScanLine(units, start, size).End, size);
-  }
   std::vector<TLines::Bound> bounds;
-  bounds.reserve(count);
-  for (std::size_t start = 0; start < size;) {
-    const std::size_t end = ScanLine(units, start, size).End;
-    bounds.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
-    start = NextLineStart(units, end, size);
-  }
+  WithLineScan([&](auto scanLine) {
+    // Counting first gives the bounds one allocation of exactly their size.
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < size; ++count) {
+      start = NextLineStart(units, scanLine(units, start, size).End, size);
+    }
+    bounds.reserve(count);
+    for (std::size_t start = 0; start < size;) {
+      const std::size_t end = scanLine(units, start, size).End;
+      bounds.push_back(
+          {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
+      start = NextLineStart(units, end, size);
+    }
+  });
   return {std::move(text), std::move(bounds)};
 }
 

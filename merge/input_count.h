@@ -3,6 +3,10 @@
 // lines that count are kept, and those are replayed from the last section to
 // the first and within each section from the last line to the first, the
 // order in which records are first seen.
+//
+// The replay runs backwards because the order of first sight fixes each new
+// key's slot in the table, and the slot order is the order in which new
+// entries appear in ok.txt: a forward replay would reorder users' files.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/processor_level.h"
 
 namespace tarnwick::platform {
 
@@ -13,5 +14,9 @@ void SetDefaultCodePageForTesting(unsigned codePage);
 
 // Installs a file system; nullptr restores the system's own.
 void SetFilesForTesting(FileSystem* files);
+
+// Keeps the processor level at or below highest, so that the suites run every
+// block path the processor has; Avx2 lifts the limit.
+void LimitProcessorLevelForTesting(ProcessorLevel highest);
 
 }  // namespace tarnwick::platform

@@ -15,6 +15,7 @@
 #include "base/unicode.h"
 #include "document/text_file.h"
 #include "platform/platform.h"
+#include "platform/processor_level.h"
 #include "tests/document_merge.h"
 #include "tests/test_support.h"
 
@@ -248,6 +249,35 @@ TEST_P(DifferentialText, GivesTheDocumentBasedOutcomeInEveryEncoding) {
   }
 }
 
+// What the row's drops leave behind with the processor kept at one level.
+std::vector<MergeOutcome> TextOutcomesAt(const TextCase& row, platform::ProcessorLevel level) {
+  const ProcessorLevelScope limited(level);
+  std::vector<MergeOutcome> outcomes;
+  for (const unsigned codePage : kCodePages) {
+    CodePageScope scope(codePage);
+    for (const TextEncoding encoding : kEncodings) {
+      Drop drop;
+      for (const std::u16string& input : row.Inputs)
+        drop.Inputs.push_back(Encoded(input, encoding));
+      if (row.Existing)
+        drop.Existing = Encoded(*row.Existing, row.ExistingEncoding.value_or(encoding));
+      drop.ResultListed = row.ResultListed;
+      outcomes.push_back(ExpectSameOutcome(drop));
+    }
+  }
+  return outcomes;
+}
+
+TEST_P(DifferentialText, GivesTheScalarOutcomeOnEveryProcessorPath) {
+  QuickSaves quick;
+  const std::vector<MergeOutcome> scalar =
+      TextOutcomesAt(GetParam(), platform::ProcessorLevel::Scalar);
+  for (const platform::ProcessorLevel level : ProcessorLevelsHere()) {
+    SCOPED_TRACE(LevelName(level));
+    EXPECT_EQ(TextOutcomesAt(GetParam(), level), scalar);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(TrickyTexts, DifferentialText, testing::ValuesIn(TextCases()), RowName());
 
 // --- A table of tricky bytes, each under every code page ----------------------
@@ -317,6 +347,24 @@ TEST_P(DifferentialBytes, GivesTheDocumentBasedOutcomeUnderEveryCodePage) {
     SCOPED_TRACE("code page " + std::to_string(codePage));
     CodePageScope scope(codePage);
     ExpectRowOutcome(ExpectSameOutcome(row.Files), row.Files, row.Failure);
+  }
+}
+
+TEST_P(DifferentialBytes, GivesTheScalarOutcomeOnEveryProcessorPath) {
+  const BytesCase& row = GetParam();
+  QuickSaves quick;
+  for (const unsigned codePage : kCodePages) {
+    SCOPED_TRACE("code page " + std::to_string(codePage));
+    CodePageScope scope(codePage);
+    const auto outcomeAt = [&](platform::ProcessorLevel level) {
+      const ProcessorLevelScope limited(level);
+      return ExpectSameOutcome(row.Files);
+    };
+    const MergeOutcome scalar = outcomeAt(platform::ProcessorLevel::Scalar);
+    for (const platform::ProcessorLevel level : ProcessorLevelsHere()) {
+      SCOPED_TRACE(LevelName(level));
+      EXPECT_EQ(outcomeAt(level), scalar);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/unicode.h"
 #include "platform/error_text.h"
+#include "platform/processor_level.h"
 #include "tests/test_support.h"
 
 #ifndef _WIN32
@@ -58,6 +59,29 @@ class CurrentDirectoryScope {
 };
 
 // --- Code pages --------------------------------------------------------------
+
+// The 32-bit program's check runs on x86 of either width, where SSE2 is
+// there on every processor that runs a 64-bit system.
+TEST(ProcessorLevel, X86_64HasSse2AndATestCanLowerTheLevel) {
+#if defined(__x86_64__)
+  EXPECT_GE(CurrentProcessorLevel(), ProcessorLevel::Sse2);
+#endif
+  const ProcessorLevel own = CurrentProcessorLevel();
+  {
+    const test::ProcessorLevelScope scalar(ProcessorLevel::Scalar);
+    EXPECT_EQ(CurrentProcessorLevel(), ProcessorLevel::Scalar);
+  }
+  EXPECT_EQ(CurrentProcessorLevel(), own);
+  {
+    // A limit above the processor's own raises nothing.
+    const test::ProcessorLevelScope none(ProcessorLevel::Avx2);
+    EXPECT_EQ(CurrentProcessorLevel(), own);
+  }
+  const std::vector<ProcessorLevel> levels = test::ProcessorLevelsHere();
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(levels.front(), ProcessorLevel::Scalar);
+  EXPECT_EQ(levels.back(), own);
+}
 
 TEST(CodePage, Windows1252DecodesAndEncodes) {
   const CodePageScope scope(1252);

@@ -188,6 +188,23 @@ class FilesScope {
   FilesScope& operator=(const FilesScope&) = delete;
 };
 
+// Keeps the processor level at or below a level for one scope.
+class ProcessorLevelScope {
+ public:
+  explicit ProcessorLevelScope(platform::ProcessorLevel highest) {
+    platform::LimitProcessorLevelForTesting(highest);
+  }
+  ~ProcessorLevelScope() {
+    platform::LimitProcessorLevelForTesting(platform::ProcessorLevel::Avx2);
+  }
+  ProcessorLevelScope(const ProcessorLevelScope&) = delete;
+  ProcessorLevelScope& operator=(const ProcessorLevelScope&) = delete;
+};
+
+// The levels this processor runs, from Scalar up to its own, each the highest of one run.
+std::vector<platform::ProcessorLevel> ProcessorLevelsHere();
+std::string LevelName(platform::ProcessorLevel level);
+
 }  // namespace tarnwick::test
 
 // Makes a symbolic link, or skips the test where the system cannot.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "base/failure.h"
+#include "document/text_file.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -26,17 +26,6 @@ std::vector<std::u16string> Lines(std::basic_string_view<Char> text, Decode deco
   return paths;
 }
 
-std::optional<std::u16string> Utf16(std::string_view bytes, bool bigEndian) {
-  if (bytes.size() % 2 != 0) return std::nullopt;
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto first = static_cast<unsigned char>(bytes[2 * i]);
-    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-    text[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-  }
-  return text;
-}
-
 }  // namespace
 
 [[noreturn]] void ThrowUnreadableList(const std::u16string& listName, platform::ErrorCode error) {
@@ -44,17 +33,21 @@ std::optional<std::u16string> Utf16(std::string_view bytes, bool bigEndian) {
 }
 
 std::vector<std::u16string> PathsFromList(std::string_view bytes, const std::u16string& listName) {
-  const auto same = [](std::u16string_view line) { return std::u16string(line); };
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    const auto text = Utf16(bytes.substr(2), bytes[0] == '\xFE');
-    if (!text) {
+  const TextEncoding encoding = DetectEncoding(bytes);
+  const std::string_view body = BodyAfterMark(bytes, encoding);
+  if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
+    // A text file drops an odd last byte; a list of paths refuses it rather than guess.
+    if (body.size() % 2 != 0) {
       throw Failure(u"The file list \"" + listName +
                     u"\" is UTF-16 by its mark but has an odd number of bytes");
     }
-    return Lines(std::u16string_view(*text), same);
+    const std::u16string text = DecodeBody(body, encoding);
+    return Lines(std::u16string_view(text),
+                 [](std::u16string_view line) { return std::u16string(line); });
   }
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  return Lines(bytes, [](std::string_view line) { return platform::PathFromNativeBytes(line); });
+  // Other bytes, after a UTF-8 mark or with none, are read as the system reads
+  // a path given on its command line.
+  return Lines(body, [](std::string_view line) { return platform::PathFromNativeBytes(line); });
 }
 
 std::string ReadListFile(const std::u16string& path) {
