@@ -17,7 +17,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -135,12 +134,7 @@ TEST_F(CliFolder, AFileThatCannotBeOpenedIsNamedAlone) {
   test::ProgramSetup setup{.WorkDir = dir_.Path(),
                            .Out = capture_.Path() / "out.txt",
                            .Err = capture_.Path() / "err.txt"};
-  if (geteuid() == 0) {
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "this system has no user nobody";
-    setup.User = nobody->pw_uid;
-    setup.Group = nobody->pw_gid;
-  }
+  if (!test::RunsUnprivileged(setup)) GTEST_SKIP() << "this system has no user nobody";
   const auto run = [&](const std::vector<std::u16string>& args) {
     Outcome outcome;
     outcome.Status = test::RunMergeProgram(args, setup);

@@ -17,7 +17,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +192,13 @@ struct UnprivilegedCase {
 
 class UnprivilegedUser : public testing::TestWithParam<UnprivilegedCase> {};
 
+// Leaves the folder readable and searchable by everyone, writable by no one.
+void RefuseNewFiles(const fs::path& folder) {
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+}
+
 TEST_P(UnprivilegedUser, InAFolderWithoutWritePermission) {
   const UnprivilegedCase& c = GetParam();
   ScratchDir dir;
@@ -203,22 +209,14 @@ TEST_P(UnprivilegedUser, InAFolderWithoutWritePermission) {
     fs::create_hard_link(dir.Path() / "ok.txt", dir.Path() / "link.txt");
     fs::permissions(dir.Path() / "ok.txt", c.ResultMode);
   }
-  // Root runs the program as nobody; anyone else is unprivileged already.
   test::ProgramSetup setup{
       .WorkDir = dir.Path(), .Out = capture.Path() / "out.txt", .Err = capture.Path() / "err.txt"};
-  if (geteuid() == 0) {
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "this system has no user nobody";
-    setup.User = nobody->pw_uid;
-    setup.Group = nobody->pw_gid;
-  }
+  if (!test::RunsUnprivileged(setup)) GTEST_SKIP() << "this system has no user nobody";
   struct stat before {};
   if (c.ResultExists) {
     ASSERT_EQ(stat((dir.Path() / "ok.txt").c_str(), &before), 0);
   }
-  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                  fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+  RefuseNewFiles(dir.Path());
   const auto names = test::FolderNames(dir.Path());
 
   const int status = test::RunMergeProgram({u"ok.txt", u"in.txt"}, setup);
@@ -261,19 +259,12 @@ TEST_P(UnprivilegedUser, DryRunFailsWhereTheSaveFails) {
   }
   test::ProgramSetup setup{
       .WorkDir = dir.Path(), .Out = capture.Path() / "out.txt", .Err = capture.Path() / "err.txt"};
-  if (geteuid() == 0) {
-    const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "this system has no user nobody";
-    setup.User = nobody->pw_uid;
-    setup.Group = nobody->pw_gid;
-  }
+  if (!test::RunsUnprivileged(setup)) GTEST_SKIP() << "this system has no user nobody";
   struct stat before {};
   if (c.ResultExists) {
     ASSERT_EQ(stat((dir.Path() / "ok.txt").c_str(), &before), 0);
   }
-  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                  fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+  RefuseNewFiles(dir.Path());
   const auto names = test::FolderNames(dir.Path());
 
   const int status = test::RunMergeProgram({u"--dry-run", u"ok.txt", u"in.txt"}, setup);

@@ -231,6 +231,15 @@ std::vector<TextCase> TextCases() {
 
 class DifferentialText : public testing::TestWithParam<TextCase> {};
 
+// The row's files, each in the given encoding (the result file in its own where the row says).
+Drop DropOf(const TextCase& row, TextEncoding encoding) {
+  Drop drop;
+  for (const std::u16string& input : row.Inputs) drop.Inputs.push_back(Encoded(input, encoding));
+  if (row.Existing) drop.Existing = Encoded(*row.Existing, row.ExistingEncoding.value_or(encoding));
+  drop.ResultListed = row.ResultListed;
+  return drop;
+}
+
 TEST_P(DifferentialText, GivesTheDocumentBasedOutcomeInEveryEncoding) {
   const TextCase& row = GetParam();
   QuickSaves quick;
@@ -238,12 +247,7 @@ TEST_P(DifferentialText, GivesTheDocumentBasedOutcomeInEveryEncoding) {
     CodePageScope scope(codePage);
     for (const TextEncoding encoding : kEncodings) {
       SCOPED_TRACE(std::string(NameOf(encoding)) + " under code page " + std::to_string(codePage));
-      Drop drop;
-      for (const std::u16string& input : row.Inputs)
-        drop.Inputs.push_back(Encoded(input, encoding));
-      if (row.Existing)
-        drop.Existing = Encoded(*row.Existing, row.ExistingEncoding.value_or(encoding));
-      drop.ResultListed = row.ResultListed;
+      const Drop drop = DropOf(row, encoding);
       ExpectRowOutcome(ExpectSameOutcome(drop), drop, row.Failure);
     }
   }
@@ -256,13 +260,7 @@ std::vector<MergeOutcome> TextOutcomesAt(const TextCase& row, platform::Processo
   for (const unsigned codePage : kCodePages) {
     CodePageScope scope(codePage);
     for (const TextEncoding encoding : kEncodings) {
-      Drop drop;
-      for (const std::u16string& input : row.Inputs)
-        drop.Inputs.push_back(Encoded(input, encoding));
-      if (row.Existing)
-        drop.Existing = Encoded(*row.Existing, row.ExistingEncoding.value_or(encoding));
-      drop.ResultListed = row.ResultListed;
-      outcomes.push_back(ExpectSameOutcome(drop));
+      outcomes.push_back(ExpectSameOutcome(DropOf(row, encoding)));
     }
   }
   return outcomes;

@@ -10,6 +10,7 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,5 +188,16 @@ int RunMergeProgram(const std::vector<std::u16string>& args, const ProgramSetup&
   MergeProgram program(args, setup);
   return program.Wait();
 }
+
+#ifndef _WIN32
+bool RunsUnprivileged(ProgramSetup& setup) {
+  if (geteuid() != 0) return true;
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return false;
+  setup.User = nobody->pw_uid;
+  setup.Group = nobody->pw_gid;
+  return true;
+}
+#endif
 
 }  // namespace tarnwick::test

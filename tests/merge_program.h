@@ -23,6 +23,12 @@ struct ProgramSetup {
   std::optional<std::uint32_t> Group{};
 };
 
+#ifndef _WIN32
+// Root runs the program as nobody, since root may write anywhere; anyone else
+// is unprivileged already. False when the system has no user nobody.
+bool RunsUnprivileged(ProgramSetup& setup);
+#endif
+
 // One started tarnwick-merge; ended (killed) and waited for when the object goes.
 class MergeProgram {
  public:
