@@ -148,6 +148,22 @@ void WriteWhole(FileSystem& files, OpenFile& file, std::string_view all, std::si
   }
 }
 
+// The file a save of fullPath writes, links followed; refuses a read-only one
+// with the create error.
+std::u16string ReplaceableTarget(FileSystem& files, const std::u16string& fullPath) {
+  std::u16string target = files.ResolveLinks(fullPath);
+  if (const ErrorCode error = files.CheckReplaceable(target); error != 0) {
+    throw CannotCreate(fullPath, error);
+  }
+  return target;
+}
+
+// Whether a folder's refusal of the temporary file leaves the save the plain
+// overwrite: only a refusal for lack of permission, and only of an existing file.
+bool OverwritesInPlace(FileSystem& files, const std::u16string& target, ErrorCode refusal) {
+  return platform::DeniesPermission(refusal) && files.Kind(target) == platform::FileKind::File;
+}
+
 // The plain overwrite, for a result in a folder that refuses new files: the
 // file keeps its owner, permissions and links, and since every byte is built
 // before it is emptied, only the writes can fail after that.
@@ -332,16 +348,11 @@ void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
 
   const std::u16string fullPath = platform::FullPath(fileName);
   FileSystem& files = platform::Files();
-  const std::u16string target = files.ResolveLinks(fullPath);
-  if (const ErrorCode error = files.CheckReplaceable(target); error != 0) {
-    throw CannotCreate(fullPath, error);
-  }
+  const std::u16string target = ReplaceableTarget(files, fullPath);
   std::u16string temporaryPath;
   FileHandle file = 0;
   if (const ErrorCode error = files.CreateTemporary(target, temporaryPath, file); error != 0) {
-    if (!platform::DeniesPermission(error) || files.Kind(target) != platform::FileKind::File) {
-      throw CannotCreate(fullPath, error);
-    }
+    if (!OverwritesInPlace(files, target, error)) throw CannotCreate(fullPath, error);
     OverwriteInPlace(files, target, fullPath, all, markLength);
     return;
   }
@@ -362,17 +373,10 @@ void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
 void CheckSaveToFile(const std::u16string& fileName) {
   const std::u16string fullPath = platform::FullPath(fileName);
   FileSystem& files = platform::Files();
-  const std::u16string target = files.ResolveLinks(fullPath);
-  if (const ErrorCode error = files.CheckReplaceable(target); error != 0) {
-    throw CannotCreate(fullPath, error);
-  }
+  const std::u16string target = ReplaceableTarget(files, fullPath);
   const ErrorCode refused = files.CheckFolderTakesFile(target);
   if (refused == 0) return;
-  // The save's own fallback: a folder that refuses for lack of permission
-  // leaves an existing file to be overwritten in place.
-  if (!platform::DeniesPermission(refused) || files.Kind(target) != platform::FileKind::File) {
-    throw CannotCreate(fullPath, refused);
-  }
+  if (!OverwritesInPlace(files, target, refused)) throw CannotCreate(fullPath, refused);
   if (const ErrorCode error = files.CheckOverwritable(target); error != 0) {
     throw CannotCreate(fullPath, error);
   }
