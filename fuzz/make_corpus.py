@@ -107,6 +107,14 @@ def document_seeds():
     write("document", "worked_utf8", bytes([CP1252]) + bom8(DOCUMENT_WORKED))
     write("document", "worked_le", bytes([CP1252]) + le(DOCUMENT_WORKED))
     write("document", "worked_be", bytes([CP936]) + be(DOCUMENT_WORKED))
+    # Fuzzing found an empty section name kept past the end of a shorter last line; kept as
+    # it was found.
+    write("document", "shorter_value_before_empty_section", bytes.fromhex(
+        "00ffffff0a5b61dfdfdfdf41dfeadf21dfdedfdfdfdfdfdf5d0a783d31010000"
+        "00dfdfdfdfdf425ddfdfdfdfdfdfdfdfdfdfdfdf7adfdfdf0000000000000000"
+        "0000000000000000000000434343000000000000000077000000000000000000"
+        "000000000000000000280000000000000000000000a4a4a4a4a4a4a4a4a4a45d"
+        "0a5b105d0a0a"))
     write("document", "gbk", bytes([CP936]) + "[参数]\r\n值=1\r\n".encode("gbk"))
     write("document", "utf8_default", bytes([CP65001]) + "[参数]\n值=1\n".encode("utf-8"))
     write("document", "lone_surrogate", bytes([CP1252]) + b"\xff\xfe[\x00\x00\xd8]\x00\n\x00x\x00=\x001\x00")
@@ -202,6 +210,12 @@ def merge_seeds():
     m("mark_only_files", b"\xef\xbb\xbf", b"\xff\xfe", b"\xfe\xff", ok_listed=True)
     m("odd_utf16_byte", le("[K]\r\nx=1\r\n") + b"X", be("[K]\nx=2\n") + b"\x01")
     m("one_utf16_byte", b"[K]\nx=1\n", b"\xff\xfeA", b"[K]\nx=5\n")
+    # A record beyond 64 bits fails as its file is read, before a later ill-formed file; case
+    # variants beyond 64 bits are joined only after every file is read, so the later file fails.
+    m("overflow_before_ill_formed_input", b"[A]\nx=1\n", b"\xff\xfeA",
+      b"[A]\nx=9223372036854775807\nx=1\n", ok_listed=True, code_page=CP936)
+    m("case_variants_overflow_after_ill_formed_input", b"[A]\nx=1\n", b"\xff\xfeA",
+      b"[A]\nX=9223372036854775807\nx=1\n", ok_listed=True, code_page=CP936)
     m("ill_formed_last_line", b"[K]\nx=1\n", b"\xef\xbb\xbf[K]\nx=2\ny=\xc0\xaf", b"[K]\nx=5\n")
     m("cp1252_bytes", b"[Caf\xe9]\r\nx=\x80\r\n\xe9=1\r\n\xa0y\xa0=2\r\n[CAF\xc9]\r\nx=5\r\n",
       b"[caf\xe9]\r\n\xc9=4\r\n\x81\x8d=1\r\n", b"[Caf\xe9]\r\n\xe9=16\r\n")

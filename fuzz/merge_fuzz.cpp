@@ -105,9 +105,17 @@ Expectation Sum(const std::vector<fs::path>& listed) {
     if (!fs::is_regular_file(path)) continue;
     const auto lines = LinesOf(path);
     if (!lines) {
-      // The files before it are summed first: a total of theirs beyond 64
-      // bits fails the merge before this file is read.
-      Settle(expectation, records, groupOf);
+      // A record's own total is checked as each file is read, so one beyond
+      // 64 bits fails the merge before this file. Case variants are joined
+      // only once every file has been read: their total never gets that far.
+      for (const auto& [pair, total] : records) {
+        if (!InRange(total)) expectation.Overflows = Overflow::Certain;
+      }
+      for (const auto& [upper, group] : expectation.Groups) {
+        if (expectation.Overflows == Overflow::None && group.PrefixLeftRange) {
+          expectation.Overflows = Overflow::Possible;
+        }
+      }
       expectation.InputsDecode = expectation.Overflows == Overflow::Certain;
       return expectation;
     }
