@@ -117,4 +117,37 @@ void AppendUtf16AsUtf8(std::u16string_view text, std::string& bytes, const Unpai
   }
 }
 
+// Hands each UTF-16 code unit that well-formed UTF-8 stands for to
+// visit(unit), in order, while visit returns true; returns false when visit
+// stopped the walk. Nothing is checked: the bytes must be well-formed.
+template <typename Visit>
+bool VisitWellFormedUnits(std::string_view bytes, const Visit& visit) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    char32_t point = *p;
+    if (point < 0x80) {
+      p += 1;
+    } else if (point < 0xE0) {
+      point = ((point & 0x1FU) << 6) | (p[1] & 0x3FU);
+      p += 2;
+    } else if (point < 0xF0) {
+      point = ((point & 0x0FU) << 12) | ((p[1] & 0x3FU) << 6) | (p[2] & 0x3FU);
+      p += 3;
+    } else {
+      point = ((point & 0x07U) << 18) | ((p[1] & 0x3FU) << 12) | ((p[2] & 0x3FU) << 6) |
+              (p[3] & 0x3FU);
+      p += 4;
+    }
+    if (point < 0x10000) {
+      if (!visit(static_cast<char16_t>(point))) return false;
+    } else {
+      point -= 0x10000;
+      if (!visit(static_cast<char16_t>(0xD800 + (point >> 10)))) return false;
+      if (!visit(static_cast<char16_t>(0xDC00 + (point & 0x3FF)))) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace tarnwick::utf8

@@ -78,8 +78,9 @@ bool TAccumulationTable::TryGetValue(std::u16string_view section, std::u16string
   return TryGetValue(MergeKeyHash(section, ident), section, ident, value);
 }
 
-bool TAccumulationTable::TryGetValue(std::uint32_t keyHash, std::u16string_view section,
-                                     std::u16string_view ident, TConfig*& value) const {
+template <typename Ident>
+bool TAccumulationTable::Find(std::uint32_t keyHash, std::u16string_view section, Ident ident,
+                              TConfig*& value) const {
   value = nullptr;
   if (slots_.empty()) return false;
   const Probe probe = ProbeFor(StoredHash(keyHash), section, ident);
@@ -88,12 +89,18 @@ bool TAccumulationTable::TryGetValue(std::uint32_t keyHash, std::u16string_view 
 }
 
 bool TAccumulationTable::TryGetValue(std::uint32_t keyHash, std::u16string_view section,
+                                     std::u16string_view ident, TConfig*& value) const {
+  return Find(keyHash, section, ident, value);
+}
+
+bool TAccumulationTable::TryGetValue(std::uint32_t keyHash, std::u16string_view section,
                                      std::string_view asciiIdent, TConfig*& value) const {
-  value = nullptr;
-  if (slots_.empty()) return false;
-  const Probe probe = ProbeFor(StoredHash(keyHash), section, asciiIdent);
-  if (probe.Found) value = slots_[probe.Index].Value;
-  return probe.Found;
+  return Find(keyHash, section, asciiIdent, value);
+}
+
+bool TAccumulationTable::TryGetValue(std::uint32_t keyHash, std::u16string_view section,
+                                     Utf8Ident ident, TConfig*& value) const {
+  return Find(keyHash, section, ident, value);
 }
 
 void TAccumulationTable::Add(std::u16string_view section, std::u16string_view ident,

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8_sequence.h"
 #include "merge/config.h"
 
 namespace tarnwick {
@@ -52,6 +53,30 @@ inline bool SameKeyText(std::u16string_view stored, std::string_view ascii) {
   return true;
 }
 
+// An ident of well-formed UTF-8 bytes: hashed and compared as the code units
+// it stands for, low byte first, without a decoded copy.
+struct Utf8Ident {
+  std::string_view Bytes;
+};
+inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, Utf8Ident ident) {
+  std::uint32_t hash = sectionPrefix;
+  utf8::VisitWellFormedUnits(ident.Bytes, [&hash](char16_t unit) {
+    hash = (hash ^ (unit & 0xFFU)) * kFnvPrime;
+    hash = (hash ^ (static_cast<unsigned>(unit) >> 8)) * kFnvPrime;
+    return true;
+  });
+  return hash;
+}
+inline bool SameKeyText(std::u16string_view stored, Utf8Ident ident) {
+  // Each code unit takes one byte or more: more units than bytes never match.
+  if (stored.size() > ident.Bytes.size()) return false;
+  std::size_t at = 0;
+  const bool same = utf8::VisitWellFormedUnits(ident.Bytes, [&](char16_t unit) {
+    return at < stored.size() && stored[at++] == unit;
+  });
+  return same && at == stored.size();
+}
+
 // The hash a slot keeps: low 31 bits of the key hash, plus one, low 31 bits again.
 std::int32_t StoredHash(std::uint32_t keyHash);
 
@@ -80,8 +105,10 @@ class TAccumulationTable {
   // The same with the pair's MergeKeyHash already at hand.
   bool TryGetValue(std::uint32_t keyHash, std::u16string_view section, std::u16string_view ident,
                    TConfig*& value) const;
-  // The same for an ident of ASCII bytes, compared with the stored code units.
+  // The same for an ident of ASCII bytes, or of UTF-8, compared with the stored code units.
   bool TryGetValue(std::uint32_t keyHash, std::u16string_view section, std::string_view asciiIdent,
+                   TConfig*& value) const;
+  bool TryGetValue(std::uint32_t keyHash, std::u16string_view section, Utf8Ident ident,
                    TConfig*& value) const;
 
   // Inserts a pair that must be absent, growing first when Count reaches
@@ -128,6 +155,8 @@ class TAccumulationTable {
   // Walks the key's path in a table that has slots and at least one free one.
   template <typename Ident>
   Probe ProbeFor(std::int32_t storedHash, std::u16string_view section, Ident ident) const;
+  template <typename Ident>
+  bool Find(std::uint32_t keyHash, std::u16string_view section, Ident ident, TConfig*& value) const;
   void Grow();
 
   std::vector<Slot> slots_;

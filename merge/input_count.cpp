@@ -11,6 +11,7 @@
 #include "document/line_parser.h"
 #include "document/name_match.h"
 #include "document/text_file.h"
+#include "document/utf8_validation.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -38,12 +39,14 @@ std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end(
 
 // Pieces of text that is already UTF-16 are their own text.
 struct SameUnits {
+  static constexpr bool kUtf8 = false;
   std::u16string operator()(std::u16string_view piece) const { return std::u16string(piece); }
   static void Append(std::u16string_view piece, std::u16string& text) { text += piece; }
 };
 
 // Pieces of well-formed UTF-8, each cut at ASCII bytes and so well-formed too.
 struct Utf8Pieces {
+  static constexpr bool kUtf8 = true;
   std::u16string operator()(std::string_view piece) const {
     std::u16string text;
     Append(piece, text);
@@ -63,6 +66,7 @@ struct Utf8Pieces {
 
 // Pieces of a single-byte code page, which decodes each byte by itself.
 struct CodePagePieces {
+  static constexpr bool kUtf8 = false;
   std::u16string operator()(std::string_view piece) const {
     if (IsAscii(piece)) return Widen(piece);
     return platform::DecodeDefaultCodePage(piece);
@@ -77,14 +81,20 @@ bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes)
   bytes.resize(units);
   const auto* in = reinterpret_cast<const unsigned char*>(body.data());
   const std::size_t low = bigEndian ? 1 : 0;
-  unsigned beyond = 0;
-  // No early exit: the loop stays one the compiler turns into SIMD.
-  for (std::size_t i = 0; i < units; ++i) {
-    const unsigned lowByte = in[2 * i + low];
-    beyond |= in[2 * i + 1 - low] | (lowByte & 0x80U);
-    bytes[i] = static_cast<char>(lowByte);
+  // No exit inside a piece, so that its loop stays one the compiler turns
+  // into SIMD; a text that is not ASCII stops after its first piece that shows it.
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t start = 0; start < units; start += kPiece) {
+    const std::size_t end = units - start > kPiece ? start + kPiece : units;
+    unsigned beyond = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const unsigned lowByte = in[2 * i + low];
+      beyond |= in[2 * i + 1 - low] | (lowByte & 0x80U);
+      bytes[i] = static_cast<char>(lowByte);
+    }
+    if (beyond != 0) return false;
   }
-  return beyond == 0;
+  return true;
 }
 
 ListedFileKind KindOf(platform::FileKind kind) {
@@ -210,7 +220,7 @@ void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
   bool utf8 = false;
   if (body.size() <= kLargestText) {
     if (encoding == TextEncoding::Utf8) {
-      const Utf8Check check = CheckUtf8(body);
+      const Utf8Check check = ValidateUtf8(body);
       asBytes = check.WellFormed;
       utf8 = true;
     } else if (encoding == TextEncoding::DefaultCodePage) {
@@ -219,7 +229,7 @@ void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
       if (platform::DefaultCodePageIsSingleByteAscii()) {
         asBytes = true;
       } else {
-        const Utf8Check check = CheckUtf8(body);
+        const Utf8Check check = ValidateUtf8(body);
         asBytes = check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8());
         utf8 = asBytes;
       }
@@ -286,28 +296,32 @@ void InputCounter::Replay(const Unit* text, const Decode& decode) {
 template <typename Unit, typename Decode>
 InputCounter::Lookup InputCounter::LookupOf(std::basic_string_view<Unit> ident, std::int64_t value,
                                             const Decode& decode) {
-  Lookup lookup{{}, {}, 0, 0, false, false, value, 0};
+  Lookup lookup;
+  lookup.Value = value;
   if constexpr (std::is_same_v<Unit, char>) {
     if (IsAscii(ident)) {
-      lookup.Ascii = true;
-      lookup.AsciiIdent = ident;
+      lookup.Bytes = ident;
+    } else if constexpr (Decode::kUtf8) {
+      lookup.Form = IdentForm::Utf8;
+      lookup.Bytes = ident;
     } else {
       // Decoded into one text; the view is taken once it stops growing.
+      lookup.Form = IdentForm::Wide;
       lookup.WideStart = static_cast<std::uint32_t>(wideIdents_.size());
       decode.Append(ident, wideIdents_);
       lookup.WideLength = static_cast<std::uint32_t>(wideIdents_.size() - lookup.WideStart);
     }
   } else {
-    lookup.WideIdent = ident;
+    lookup.Form = IdentForm::Wide;
+    lookup.Wide = ident;
   }
   return lookup;
 }
 
 void InputCounter::PointAtWideIdents() {
   for (Lookup& lookup : lookups_) {
-    if (!lookup.Ascii) {
-      lookup.WideIdent =
-          std::u16string_view(wideIdents_).substr(lookup.WideStart, lookup.WideLength);
+    if (lookup.Form == IdentForm::Wide) {
+      lookup.Wide = std::u16string_view(wideIdents_).substr(lookup.WideStart, lookup.WideLength);
     }
   }
 }
@@ -326,19 +340,48 @@ std::vector<TConfig*>& InputCounter::RecentRecords(const std::u16string& section
 
 namespace {
 
+// Calls use with the line's key name in its own form: ASCII bytes, UTF-8
+// bytes or code units, each of which the table hashes and compares as it stands.
+template <typename Use>
+decltype(auto) WithIdent(const InputCounter::Lookup& line, const Use& use) {
+  switch (line.Form) {
+    case InputCounter::IdentForm::Ascii:
+      return use(line.Bytes);
+    case InputCounter::IdentForm::Utf8:
+      return use(Utf8Ident{line.Bytes});
+    case InputCounter::IdentForm::Wide:
+      break;
+  }
+  return use(line.Wide);
+}
+
 // The line's merge-key hash, taken once and only for lines that ask the table.
 std::uint32_t KeyHashOf(InputCounter::Lookup& line, std::uint32_t prefix) {
   if (!line.Hashed) {
-    line.KeyHash = line.Ascii ? MergeKeyHashFrom(prefix, line.AsciiIdent)
-                              : MergeKeyHashFrom(prefix, line.WideIdent);
+    line.KeyHash = WithIdent(line, [prefix](auto ident) { return MergeKeyHashFrom(prefix, ident); });
     line.Hashed = true;
   }
   return line.KeyHash;
 }
 
 bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
-  return line.Ascii ? SameKeyText(record.Ident, line.AsciiIdent)
-                    : SameKeyText(record.Ident, line.WideIdent);
+  return WithIdent(line, [&record](auto ident) { return SameKeyText(record.Ident, ident); });
+}
+
+// The key name as the text a new record keeps: made once, when the record is.
+std::u16string IdentText(const InputCounter::Lookup& line) {
+  switch (line.Form) {
+    case InputCounter::IdentForm::Ascii:
+      return Widen(line.Bytes);
+    case InputCounter::IdentForm::Utf8: {
+      std::u16string text;
+      DecodeUtf8Strict(line.Bytes, text);
+      return text;
+    }
+    case InputCounter::IdentForm::Wide:
+      break;
+  }
+  return std::u16string(line.Wide);
 }
 
 }  // namespace
@@ -362,9 +405,9 @@ inline TConfig* InputCounter::RecordOf(const std::u16string& section, std::uint3
   // The recent record, when it holds this key, is the one the table holds for it.
   if (recentRecord != nullptr && SameIdent(*recentRecord, line)) return recentRecord;
   TConfig* record = nullptr;
-  const bool found =
-      line.Ascii ? table_.TryGetValue(KeyHashOf(line, prefix), section, line.AsciiIdent, record)
-                 : table_.TryGetValue(KeyHashOf(line, prefix), section, line.WideIdent, record);
+  const std::uint32_t hash = KeyHashOf(line, prefix);
+  const bool found = WithIdent(
+      line, [&](auto ident) { return table_.TryGetValue(hash, section, ident, record); });
   return found ? record : nullptr;
 }
 
@@ -379,9 +422,7 @@ void InputCounter::CountLookups(const std::u16string& section, std::uint32_t pre
     if (record != nullptr) {
       AddChecked(record->Value, line.Value, *record);
     } else {
-      records_.push_back(
-          TConfig{section, line.Ascii ? Widen(line.AsciiIdent) : std::u16string(line.WideIdent),
-                  line.Value});
+      records_.push_back(TConfig{section, IdentText(line), line.Value});
       record = &records_.back();
       table_.Add(KeyHashOf(line, prefix), record->Section, record->Ident, record);
     }

@@ -55,18 +55,21 @@ class InputCounter {
     std::uint32_t IdentLength;
     std::int64_t Value;
   };
-  // What a section's replay looks up: the key name and the merge key's hash.
-  // A key name of ASCII bytes is looked up as it stands; any other is
-  // decoded into the section's wide key names first.
+  // What a section's replay looks up: the key name in the form the file's
+  // text gives it, its value, and the merge key's hash once a lookup needs it.
+  // ASCII and well-formed UTF-8 names are looked up as their bytes stand;
+  // other names are code units, of UTF-16 text or decoded into the section's
+  // wide key names (whose place is kept until they stop growing).
+  enum class IdentForm : std::uint8_t { Ascii, Utf8, Wide };
   struct Lookup {
-    std::string_view AsciiIdent;
-    std::u16string_view WideIdent;
-    std::uint32_t WideStart;
-    std::uint32_t WideLength;
-    bool Ascii;
-    bool Hashed;
-    std::int64_t Value;
-    std::uint32_t KeyHash;
+    IdentForm Form = IdentForm::Ascii;
+    std::string_view Bytes;
+    std::u16string_view Wide;
+    std::uint32_t WideStart = 0;
+    std::uint32_t WideLength = 0;
+    std::int64_t Value = 0;
+    bool Hashed = false;
+    std::uint32_t KeyHash = 0;
   };
 
  private:

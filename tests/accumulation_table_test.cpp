@@ -105,6 +105,7 @@ TEST_P(KeyHash, IsFnv1aOverUtf16LeOfSectionUnderscoreIdent) {
   const std::uint32_t hash = MergeKeyHash(U(c.Section), U(c.Ident));
   EXPECT_EQ(hash, c.KeyHash);
   EXPECT_EQ(MergeKeyHashFrom(SectionHashPrefix(U(c.Section)), U(c.Ident)), c.KeyHash);
+  EXPECT_EQ(MergeKeyHashFrom(SectionHashPrefix(U(c.Section)), Utf8Ident{c.Ident}), c.KeyHash);
   EXPECT_EQ(StoredHash(hash), c.Stored);
   EXPECT_EQ(static_cast<std::size_t>(StoredHash(hash)) & 3u, c.HomeAt4);
   EXPECT_EQ(static_cast<std::size_t>(StoredHash(hash)) & 7u, c.HomeAt8);
@@ -132,6 +133,43 @@ TEST(KeyHash, CountsACharacterBeyondTheBmpAsItsTwoSurrogates) {
     expected = (expected ^ byte) * 0x01000193u;
   }
   EXPECT_EQ(MergeKeyHash(u"\U0001F600", u"x"), expected);
+}
+
+// UTF-8 bytes hash, compare and find as the code units they stand for,
+// a character beyond the BMP as its two surrogates.
+TEST(KeyHash, OfUtf8BytesIsTheHashOfTheirCodeUnits) {
+  const std::uint32_t prefix = SectionHashPrefix(u"参数");
+  for (const std::string bytes : {"", "x", "\xC3\xA9", "金币", "a\xF0\x9F\x98\x80z", "\xF4\x8F\xBF\xBF",
+                                  "\xEF\xBB\xBF=", "\xDF\xBF\xE0\xA0\x80"}) {
+    SCOPED_TRACE(bytes);
+    const std::u16string units = U(bytes);
+    EXPECT_EQ(MergeKeyHashFrom(prefix, Utf8Ident{bytes}), MergeKeyHashFrom(prefix, units));
+    EXPECT_TRUE(SameKeyText(units, Utf8Ident{bytes}));
+    EXPECT_FALSE(SameKeyText(units + u"x", Utf8Ident{bytes}));
+    EXPECT_FALSE(SameKeyText(u"x" + units, Utf8Ident{bytes}));
+    if (!units.empty()) {
+      EXPECT_FALSE(SameKeyText(units.substr(0, units.size() - 1), Utf8Ident{bytes}));
+      EXPECT_FALSE(SameKeyText(std::u16string(units.size(), u'\uFFFF'), Utf8Ident{bytes}));
+    }
+  }
+}
+
+TEST(TableLookup, FindsAKeyByItsUtf8Bytes) {
+  TAccumulationTable table;
+  std::deque<TConfig> records;
+  for (const std::u16string ident : {u"金币", u"银两", u"\U0001F600", u"e\u0301", u"\u00E9"}) {
+    records.push_back(TConfig{u"城", ident, 0});
+    table.Add(u"城", records.back().Ident, &records.back());
+  }
+  for (const TConfig& record : records) {
+    const std::string bytes = EncodeUtf8(record.Ident);
+    TConfig* found = nullptr;
+    ASSERT_TRUE(table.TryGetValue(MergeKeyHash(u"城", record.Ident), u"城", Utf8Ident{bytes}, found))
+        << bytes;
+    EXPECT_EQ(found, &record);
+  }
+  TConfig* found = nullptr;
+  EXPECT_FALSE(table.TryGetValue(MergeKeyHash(u"城", u"铜钱"), u"城", Utf8Ident{"铜钱"}, found));
 }
 
 TEST(StoredHash, KeepsLow31BitsPlusOneAndNeverMarksFree) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "document/utf8_validation.h"
+#include "platform/processor_level.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {
@@ -94,6 +99,49 @@ TEST_P(WellFormedUtf8, DecodesAtEveryOffsetInAscii) {
   }
 }
 
+// The text around a sequence: ASCII, which the block checks step over, or
+// three-byte sequences, which they look at; before bytes come first.
+std::string Around(std::size_t before, const std::string& bytes, bool wide) {
+  std::string prefix;
+  if (wide) {
+    for (std::size_t i = 0; i < before / 3; ++i) prefix += "\xE4\xB8\xAD";
+    prefix.append(before % 3, 'p');
+  } else {
+    prefix.assign(before, 'p');
+  }
+  std::string suffix;
+  for (int i = 0; i < 12; ++i) suffix += wide ? "\xE4\xB8\xAD" : "s";
+  return prefix + bytes + suffix;
+}
+
+// Calls check with each processor level this machine runs in force.
+template <typename Check>
+void AtEveryLevel(const Check& check) {
+  for (const platform::ProcessorLevel level : test::ProcessorLevelsHere()) {
+    SCOPED_TRACE(test::LevelName(level));
+    const test::ProcessorLevelScope scope(level);
+    check();
+  }
+}
+
+// Up to 70 bytes before the sequence: every place of two 32-byte blocks and their seams.
+constexpr std::size_t kPlaces = 70;
+
+TEST_P(WellFormedUtf8, ValidatesAtEveryLevelAndEveryPlaceOfABlock) {
+  const std::string& bytes = GetParam().Bytes;
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+  AtEveryLevel([&] {
+    for (const bool wide : {false, true}) {
+      for (std::size_t before = 0; before <= kPlaces; ++before) {
+        const Utf8Check check = ValidateUtf8(Around(before, GetParam().Bytes, wide));
+        ASSERT_TRUE(check.WellFormed) << before << (wide ? " among CJK" : " among ASCII");
+        EXPECT_EQ(check.Ascii, ascii && !wide) << before;
+      }
+    }
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, WellFormedUtf8, testing::ValuesIn(kWellFormed), test::RowName());
 
 class IllFormedUtf8 : public testing::TestWithParam<IllFormedCase> {};
@@ -121,7 +169,87 @@ TEST_P(IllFormedUtf8, FailsAtTheEndOfALongText) {
   EXPECT_FALSE(DecodeUtf8Strict(std::string(100000, 'a') + GetParam().Bytes, text));
 }
 
+TEST_P(IllFormedUtf8, FailsValidationAtEveryLevelAndEveryPlaceOfABlock) {
+  AtEveryLevel([&] {
+    for (const bool wide : {false, true}) {
+      for (std::size_t before = 0; before <= kPlaces; ++before) {
+        const Utf8Check check = ValidateUtf8(Around(before, GetParam().Bytes, wide));
+        EXPECT_FALSE(check.WellFormed) << before << (wide ? " among CJK" : " among ASCII");
+        EXPECT_FALSE(check.Ascii) << before;
+      }
+      // At the very end, where no byte follows to show what is missing.
+      for (std::size_t before = 0; before <= kPlaces; ++before) {
+        const std::string text = Around(before, "", wide) + GetParam().Bytes;
+        EXPECT_FALSE(ValidateUtf8(text).WellFormed) << before << " bytes, then the end";
+      }
+    }
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, IllFormedUtf8, testing::ValuesIn(kIllFormed), test::RowName());
+
+bool SameCheck(const Utf8Check& a, const Utf8Check& b) {
+  return a.WellFormed == b.WellFormed && a.Ascii == b.Ascii;
+}
+
+// Every pair of bytes at the places where blocks meet, against the check one
+// sequence at a time.
+TEST(Utf8Validation, EveryBytePairWhereBlocksMeet) {
+  AtEveryLevel([] {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{14}, std::size_t{15},
+                                 std::size_t{30}, std::size_t{31}, std::size_t{62}}) {
+      std::string text(64, 'a');
+      for (unsigned pair = 0; pair < 0x10000; ++pair) {
+        text[at] = static_cast<char>(pair >> 8);
+        text[at + 1] = static_cast<char>(pair & 0xFF);
+        if (!SameCheck(ValidateUtf8(text), CheckUtf8(text))) {
+          FAIL() << "bytes " << std::hex << pair << " at " << std::dec << at;
+        }
+      }
+    }
+  });
+}
+
+// Seeded texts of every length up to three blocks: well-formed sequences at
+// the edges of their ranges, now and then one of the bytes that break the rules.
+TEST(Utf8Validation, SeededTextsAgreeWithTheSequenceCheck) {
+  const std::vector<std::string> sequences = {
+      "a", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE4\xB8\xAD", "\xED\x9F\xBF", "\xEE\x80\x80",
+      "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"};
+  const std::string breaking = "\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xE0\xED\xF0\xF4\xF5\xFF";
+  AtEveryLevel([&] {
+    std::mt19937 engine(20261217);
+    int wellFormed = 0;
+    for (int round = 0; round < 20000; ++round) {
+      const std::size_t length = engine() % 100;
+      std::string text;
+      while (text.size() < length) {
+        if (engine() % 60 == 0) {
+          text += breaking[engine() % breaking.size()];
+        } else {
+          text += sequences[engine() % sequences.size()];
+        }
+      }
+      const Utf8Check expected = CheckUtf8(text);
+      wellFormed += expected.WellFormed ? 1 : 0;
+      if (!SameCheck(ValidateUtf8(text), expected)) {
+        FAIL() << "round " << round << ", " << text.size() << " bytes";
+      }
+    }
+    // The texts must test both answers.
+    EXPECT_GT(wellFormed, 2000);
+    EXPECT_LT(wellFormed, 18000);
+  });
+}
+
+TEST(Utf8Validation, AsciiOfEveryLengthIsWellFormedAndAscii) {
+  AtEveryLevel([] {
+    for (std::size_t length = 0; length <= kPlaces; ++length) {
+      const Utf8Check check = ValidateUtf8(std::string(length, '\x7F'));
+      EXPECT_TRUE(check.WellFormed && check.Ascii) << length;
+    }
+  });
+}
 
 TEST(Utf8, EveryScalarValueRoundTrips) {
   std::u16string text;
