@@ -23,6 +23,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_rules.h"
 #include "platform/platform.h"
+#include "platform/processor_level.h"
 #include "platform/test_seams.h"
 #include "tests/document_merge.h"
 
@@ -220,6 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool okExists = (flags & 4u) != 0;
   const bool okListed = (flags & 8u) != 0;
   const bool oddPaths = (flags & 16u) != 0;
+  // Two more bits lower the processor level, so that every path of the block
+  // checks meets the inputs; a seed without them runs at the highest level.
+  const auto lowered = static_cast<int>((flags >> 5) & 3u);
+  tarnwick::platform::LimitProcessorLevelForTesting(static_cast<tarnwick::platform::ProcessorLevel>(
+      static_cast<int>(tarnwick::platform::ProcessorLevel::Avx2) - lowered));
   const std::string first = provider.ConsumeRandomLengthString(4096);
   const std::string second = provider.ConsumeRandomLengthString(4096);
   const std::string okBytes = provider.ConsumeRemainingBytesAsString();

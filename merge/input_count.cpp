@@ -39,7 +39,6 @@ std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end(
 
 // Pieces of text that is already UTF-16 are their own text.
 struct SameUnits {
-  static constexpr bool kUtf8 = false;
   std::u16string operator()(std::u16string_view piece) const { return std::u16string(piece); }
   static void Append(std::u16string_view piece, std::u16string& text) { text += piece; }
 };

@@ -480,6 +480,25 @@ const std::vector<std::string>& BytePieces() {
   return pieces;
 }
 
+// One ill-formed byte at every place of the blocks of a UTF-8 file with
+// Chinese names: every processor path fails the drop as the document does.
+TEST(DifferentialBlocks, IllFormedUtf8AtEveryPlaceOnEveryProcessorPath) {
+  QuickSaves quick;
+  const std::string text = EncodeUtf8(u"[城一]\n金币=1\n银两=2\n[城二]\n铜钱=3\n铁矿=4\n粮草=5\n");
+  for (const platform::ProcessorLevel level : ProcessorLevelsHere()) {
+    SCOPED_TRACE(LevelName(level));
+    const ProcessorLevelScope limited(level);
+    for (std::size_t place = 0; place <= text.size(); ++place) {
+      SCOPED_TRACE("0xC0 at byte " + std::to_string(place));
+      std::string broken = text;
+      broken.insert(place, "\xC0");
+      const Drop drop{{"[K]\nx=1\n", "\xEF\xBB\xBF" + broken}, "[K]\nx=5\n"};
+      ExpectRowOutcome(ExpectSameOutcome(drop), drop, kNoMapping);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST(DifferentialRandom, TextsInEveryEncodingUnderEveryCodePage) {
   QuickSaves quick;
   for (unsigned seed = 1; seed <= 30; ++seed) {
