@@ -135,8 +135,8 @@ bool VisitWellFormedUnits(std::string_view bytes, const Visit& visit) {
       point = ((point & 0x0FU) << 12) | ((p[1] & 0x3FU) << 6) | (p[2] & 0x3FU);
       p += 3;
     } else {
-      point = ((point & 0x07U) << 18) | ((p[1] & 0x3FU) << 12) | ((p[2] & 0x3FU) << 6) |
-              (p[3] & 0x3FU);
+      point =
+          ((point & 0x07U) << 18) | ((p[1] & 0x3FU) << 12) | ((p[2] & 0x3FU) << 6) | (p[3] & 0x3FU);
       p += 4;
     }
     if (point < 0x10000) {

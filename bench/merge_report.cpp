@@ -41,17 +41,20 @@ void PrintTargets(const std::vector<Figures>& shapes) {
     for (const Figures& figures : shapes) std::printf(" %-28s", cell(figures).c_str());
     std::printf("\n");
   };
-  line("drop <= 8 x wc -l",
-       [](const Figures& f) { return Judged(f.DropVsFloor, " x", f.DropVsFloor <= 8); });
+  // Non-ASCII names cost a look at every byte more, so their shape has more room.
+  line("drop <= 6 x wc -l (CJK names: 8 x)", [](const Figures& f) {
+    const double target = f.Which == Shape::Ascii ? 6 : 8;
+    return Judged(f.DropVsFloor, " x", f.DropVsFloor <= target);
+  });
   line("  next goal: drop <= 4 x wc -l",
        [](const Figures& f) { return Judged(f.DropVsFloor, " x", f.DropVsFloor <= 4); });
-  line("drop >= 3 x faster than inih",
-       [](const Figures& f) { return Judged(f.InihVsDrop, " x", f.InihVsDrop >= 3); });
-  line("drop >= 6 x faster than awk",
-       [](const Figures& f) { return Judged(f.AwkVsDrop, " x", f.AwkVsDrop >= 6); });
-  line("drop >= 60 x faster than configparser", [](const Figures& f) {
+  line("drop >= 4 x faster than inih",
+       [](const Figures& f) { return Judged(f.InihVsDrop, " x", f.InihVsDrop >= 4); });
+  line("drop >= 8 x faster than awk",
+       [](const Figures& f) { return Judged(f.AwkVsDrop, " x", f.AwkVsDrop >= 8); });
+  line("drop >= 100 x faster than configparser", [](const Figures& f) {
     if (!f.ScriptVsDrop) return std::string("not run");
-    return Judged(*f.ScriptVsDrop, f.ScriptScaled ? " x (scaled)" : " x", *f.ScriptVsDrop >= 60);
+    return Judged(*f.ScriptVsDrop, f.ScriptScaled ? " x (scaled)" : " x", *f.ScriptVsDrop >= 100);
   });
   line("linear growth (0.8 to 1.25)",
        [](const Figures& f) { return Judged(f.Growth, "", f.Growth >= 0.8 && f.Growth <= 1.25); });

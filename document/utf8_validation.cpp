@@ -36,32 +36,40 @@ constexpr std::uint8_t kTwoContinuations = 1U << 7;
 constexpr std::uint8_t kAnyLow = kTooShort | kTooLong | kTwoContinuations;
 
 alignas(16) constexpr std::uint8_t kFirstHigh[16] = {
-    kTooLong,          kTooLong,          kTooLong,          kTooLong,
-    kTooLong,          kTooLong,          kTooLong,          kTooLong,
-    kTwoContinuations, kTwoContinuations, kTwoContinuations, kTwoContinuations,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTooLong,
+    kTwoContinuations,
+    kTwoContinuations,
+    kTwoContinuations,
+    kTwoContinuations,
     kTooShort | kOverlong2,
     kTooShort,
     kTooShort | kOverlong3 | kSurrogate,
     kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
 
 constexpr std::uint8_t kPastF4 = kAnyLow | kTooLarge | kTooLarge1000;
-alignas(16) constexpr std::uint8_t kFirstLow[16] = {
-    kAnyLow | kOverlong3 | kOverlong2 | kOverlong4,
-    kAnyLow | kOverlong2,
-    kAnyLow,
-    kAnyLow,
-    kAnyLow | kTooLarge,
-    kPastF4,
-    kPastF4,
-    kPastF4,
-    kPastF4,
-    kPastF4,
-    kPastF4,
-    kPastF4,
-    kPastF4,
-    kPastF4 | kSurrogate,
-    kPastF4,
-    kPastF4};
+alignas(16) constexpr std::uint8_t kFirstLow[16] = {kAnyLow | kOverlong3 | kOverlong2 | kOverlong4,
+                                                    kAnyLow | kOverlong2,
+                                                    kAnyLow,
+                                                    kAnyLow,
+                                                    kAnyLow | kTooLarge,
+                                                    kPastF4,
+                                                    kPastF4,
+                                                    kPastF4,
+                                                    kPastF4,
+                                                    kPastF4,
+                                                    kPastF4,
+                                                    kPastF4,
+                                                    kPastF4,
+                                                    kPastF4 | kSurrogate,
+                                                    kPastF4,
+                                                    kPastF4};
 
 constexpr std::uint8_t kAfterLead = kTooLong | kOverlong2 | kTwoContinuations;
 alignas(16) constexpr std::uint8_t kSecondHigh[16] = {
@@ -85,9 +93,8 @@ alignas(16) constexpr std::uint8_t kSecondHigh[16] = {
 // The largest byte each of a block's last three places may hold when no byte
 // follows: past it, a lead waits for bytes that never come.
 alignas(32) constexpr std::uint8_t kLastAllowed[32] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF};
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF};
 
 #define TARNWICK_SSSE3 __attribute__((target("ssse3")))
 #define TARNWICK_AVX2 __attribute__((target("avx2")))
@@ -102,15 +109,14 @@ TARNWICK_SSSE3 inline __m128i BlockFaults16(__m128i block, __m128i before) {
   const __m128i first = _mm_alignr_epi8(block, before, 15);
   const __m128i firstHigh = _mm_and_si128(_mm_srli_epi16(first, 4), nibble);
   const __m128i secondHigh = _mm_and_si128(_mm_srli_epi16(block, 4), nibble);
-  const __m128i pairs =
-      _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(Load16(kFirstHigh), firstHigh),
-                                  _mm_shuffle_epi8(Load16(kFirstLow), _mm_and_si128(first, nibble))),
-                    _mm_shuffle_epi8(Load16(kSecondHigh), secondHigh));
+  const __m128i pairs = _mm_and_si128(
+      _mm_and_si128(_mm_shuffle_epi8(Load16(kFirstHigh), firstHigh),
+                    _mm_shuffle_epi8(Load16(kFirstLow), _mm_and_si128(first, nibble))),
+      _mm_shuffle_epi8(Load16(kSecondHigh), secondHigh));
   // A continuation is due where the byte two back leads three bytes or more,
   // or the byte three back leads four.
   const __m128i third = _mm_subs_epu8(_mm_alignr_epi8(block, before, 14), _mm_set1_epi8(0x60));
-  const __m128i fourth =
-      _mm_subs_epu8(_mm_alignr_epi8(block, before, 13), _mm_set1_epi8(0x70));
+  const __m128i fourth = _mm_subs_epu8(_mm_alignr_epi8(block, before, 13), _mm_set1_epi8(0x70));
   const __m128i due = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(-128));
   return _mm_xor_si128(pairs, due);
 }

@@ -71,9 +71,8 @@ inline bool SameKeyText(std::u16string_view stored, Utf8Ident ident) {
   // Each code unit takes one byte or more: more units than bytes never match.
   if (stored.size() > ident.Bytes.size()) return false;
   std::size_t at = 0;
-  const bool same = utf8::VisitWellFormedUnits(ident.Bytes, [&](char16_t unit) {
-    return at < stored.size() && stored[at++] == unit;
-  });
+  const bool same = utf8::VisitWellFormedUnits(
+      ident.Bytes, [&](char16_t unit) { return at < stored.size() && stored[at++] == unit; });
   return same && at == stored.size();
 }
 

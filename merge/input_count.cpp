@@ -357,7 +357,8 @@ decltype(auto) WithIdent(const InputCounter::Lookup& line, const Use& use) {
 // The line's merge-key hash, taken once and only for lines that ask the table.
 std::uint32_t KeyHashOf(InputCounter::Lookup& line, std::uint32_t prefix) {
   if (!line.Hashed) {
-    line.KeyHash = WithIdent(line, [prefix](auto ident) { return MergeKeyHashFrom(prefix, ident); });
+    line.KeyHash =
+        WithIdent(line, [prefix](auto ident) { return MergeKeyHashFrom(prefix, ident); });
     line.Hashed = true;
   }
   return line.KeyHash;
@@ -405,8 +406,8 @@ inline TConfig* InputCounter::RecordOf(const std::u16string& section, std::uint3
   if (recentRecord != nullptr && SameIdent(*recentRecord, line)) return recentRecord;
   TConfig* record = nullptr;
   const std::uint32_t hash = KeyHashOf(line, prefix);
-  const bool found = WithIdent(
-      line, [&](auto ident) { return table_.TryGetValue(hash, section, ident, record); });
+  const bool found =
+      WithIdent(line, [&](auto ident) { return table_.TryGetValue(hash, section, ident, record); });
   return found ? record : nullptr;
 }
 

@@ -139,8 +139,8 @@ TEST(KeyHash, CountsACharacterBeyondTheBmpAsItsTwoSurrogates) {
 // a character beyond the BMP as its two surrogates.
 TEST(KeyHash, OfUtf8BytesIsTheHashOfTheirCodeUnits) {
   const std::uint32_t prefix = SectionHashPrefix(u"参数");
-  for (const std::string bytes : {"", "x", "\xC3\xA9", "金币", "a\xF0\x9F\x98\x80z", "\xF4\x8F\xBF\xBF",
-                                  "\xEF\xBB\xBF=", "\xDF\xBF\xE0\xA0\x80"}) {
+  for (const std::string bytes : {"", "x", "\xC3\xA9", "金币", "a\xF0\x9F\x98\x80z",
+                                  "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF=", "\xDF\xBF\xE0\xA0\x80"}) {
     SCOPED_TRACE(bytes);
     const std::u16string units = U(bytes);
     EXPECT_EQ(MergeKeyHashFrom(prefix, Utf8Ident{bytes}), MergeKeyHashFrom(prefix, units));
@@ -164,7 +164,8 @@ TEST(TableLookup, FindsAKeyByItsUtf8Bytes) {
   for (const TConfig& record : records) {
     const std::string bytes = EncodeUtf8(record.Ident);
     TConfig* found = nullptr;
-    ASSERT_TRUE(table.TryGetValue(MergeKeyHash(u"城", record.Ident), u"城", Utf8Ident{bytes}, found))
+    ASSERT_TRUE(
+        table.TryGetValue(MergeKeyHash(u"城", record.Ident), u"城", Utf8Ident{bytes}, found))
         << bytes;
     EXPECT_EQ(found, &record);
   }

@@ -196,8 +196,8 @@ bool SameCheck(const Utf8Check& a, const Utf8Check& b) {
 // sequence at a time.
 TEST(Utf8Validation, EveryBytePairWhereBlocksMeet) {
   AtEveryLevel([] {
-    for (const std::size_t at : {std::size_t{0}, std::size_t{14}, std::size_t{15},
-                                 std::size_t{30}, std::size_t{31}, std::size_t{62}}) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{14}, std::size_t{15}, std::size_t{30},
+                                 std::size_t{31}, std::size_t{62}}) {
       std::string text(64, 'a');
       for (unsigned pair = 0; pair < 0x10000; ++pair) {
         text[at] = static_cast<char>(pair >> 8);
@@ -213,9 +213,15 @@ TEST(Utf8Validation, EveryBytePairWhereBlocksMeet) {
 // Seeded texts of every length up to three blocks: well-formed sequences at
 // the edges of their ranges, now and then one of the bytes that break the rules.
 TEST(Utf8Validation, SeededTextsAgreeWithTheSequenceCheck) {
-  const std::vector<std::string> sequences = {
-      "a", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE4\xB8\xAD", "\xED\x9F\xBF", "\xEE\x80\x80",
-      "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"};
+  const std::vector<std::string> sequences = {"a",
+                                              "\xC2\x80",
+                                              "\xDF\xBF",
+                                              "\xE0\xA0\x80",
+                                              "\xE4\xB8\xAD",
+                                              "\xED\x9F\xBF",
+                                              "\xEE\x80\x80",
+                                              "\xF0\x90\x80\x80",
+                                              "\xF4\x8F\xBF\xBF"};
   const std::string breaking = "\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xE0\xED\xF0\xF4\xF5\xFF";
   AtEveryLevel([&] {
     std::mt19937 engine(20261217);
