@@ -266,12 +266,13 @@ void InputCounter::Count(std::basic_string_view<Unit> text, const Decode& decode
 
 template <typename Unit, typename Decode>
 void InputCounter::Replay(const Unit* text, const Decode& decode) {
+  filePlaces_.assign(sections_.size(), NameIndex::kNone);
   for (std::size_t s = sections_.size(); s-- > 0;) {
     const Section& section = sections_[s];
     const std::size_t first = section.FirstLine;
     const std::size_t end = s + 1 < sections_.size() ? sections_[s + 1].FirstLine : lines_.size();
     const std::uint32_t prefix = SectionHashPrefix(section.Name);
-    std::vector<TConfig*>& recent = RecentRecords(section.Name, prefix);
+    std::vector<TConfig*>& recent = RecentRecords(s, section.Name, prefix);
     // In pieces, so that the scratch list stays small whatever the section's length.
     std::size_t replayed = 0;
     for (std::size_t chunkEnd = end; chunkEnd > first;) {
@@ -290,6 +291,7 @@ void InputCounter::Replay(const Unit* text, const Decode& decode) {
       chunkEnd = chunkStart;
     }
   }
+  lastFilePlaces_.swap(filePlaces_);
 }
 
 template <typename Unit, typename Decode>
@@ -325,15 +327,23 @@ void InputCounter::PointAtWideIdents() {
   }
 }
 
-std::vector<TConfig*>& InputCounter::RecentRecords(const std::u16string& section,
+std::vector<TConfig*>& InputCounter::RecentRecords(std::size_t place, const std::u16string& section,
                                                    std::uint32_t prefix) {
-  std::uint32_t at = recentIndex_.Find(
-      prefix, [&](std::uint32_t item) { return recentSections_[item].Name == section; });
+  // Files that list their sections in the same order as the last one find
+  // each here, in the order they were made, without a probe of the index.
+  std::uint32_t at = NameIndex::kNone;
+  if (place < lastFilePlaces_.size() && recentSections_[lastFilePlaces_[place]].Name == section) {
+    at = lastFilePlaces_[place];
+  } else {
+    at = recentIndex_.Find(
+        prefix, [&](std::uint32_t item) { return recentSections_[item].Name == section; });
+  }
   if (at == NameIndex::kNone) {
     at = static_cast<std::uint32_t>(recentSections_.size());
     recentSections_.push_back({section, {}});
     recentIndex_.Add(prefix, at);
   }
+  filePlaces_[place] = at;
   return recentSections_[at].Records;
 }
 

@@ -110,7 +110,12 @@ class InputCounter {
   };
   std::vector<RecentSection> recentSections_;
   NameIndex recentIndex_;  // by the section's merge-key hash prefix, names compared exactly
-  std::vector<TConfig*>& RecentRecords(const std::u16string& section, std::uint32_t prefix);
+  // For each section of the file being counted, and of the last file counted,
+  // in file order: its place in recentSections_.
+  std::vector<std::uint32_t> filePlaces_;
+  std::vector<std::uint32_t> lastFilePlaces_;
+  std::vector<TConfig*>& RecentRecords(std::size_t place, const std::u16string& section,
+                                       std::uint32_t prefix);
 };
 
 }  // namespace tarnwick

@@ -490,9 +490,12 @@ TEST(DifferentialBlocks, IllFormedUtf8AtEveryPlaceOnEveryProcessorPath) {
     const ProcessorLevelScope limited(level);
     for (std::size_t place = 0; place <= text.size(); ++place) {
       SCOPED_TRACE("0xC0 at byte " + std::to_string(place));
-      std::string broken = text;
-      broken.insert(place, "\xC0");
-      const Drop drop{{"[K]\nx=1\n", "\xEF\xBB\xBF" + broken}, "[K]\nx=5\n"};
+      // Built by appending: GCC 12 mistakes an insert for overlapping copies.
+      std::string broken = "\xEF\xBB\xBF";
+      broken.append(text, 0, place);
+      broken += '\xC0';
+      broken.append(text, place);
+      const Drop drop{{"[K]\nx=1\n", broken}, "[K]\nx=5\n"};
       ExpectRowOutcome(ExpectSameOutcome(drop), drop, kNoMapping);
       if (HasFailure()) return;
     }
