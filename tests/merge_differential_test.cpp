@@ -332,6 +332,9 @@ std::vector<BytesCase> BytesCases() {
        {{EncodeUtf8(u"[S]\n" + NumberedKeys(0, 66000)),
          EncodeUtf8(u"[S]\n" + NumberedKeys(0, 66000)),
          EncodeUtf8(u"[S]\n" + NumberedKeys(1, 66001) + u"k0=1\n")}}},
+      {"SectionsInAnotherOrderThanTheLastFile",
+       {{"[A]\nx=1\n[B]\ny=1\n", "[B]\ny=2\n[A]\nx=2\n[C]\nz=1\n", "[A]\nx=4\n[c]\nw=2\n[B]\ny=8\n",
+         "[A]\nx=16\n"}}},
       {"MissingFileAndFolderListed", {{"[K]\nx=1\n", "[K]\nx=2\n"}, "[K]\nx=4\n", true, true}},
   };
 }
