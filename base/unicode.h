@@ -6,6 +6,14 @@
 
 namespace tarnwick {
 
+// True when every byte is below 0x80. No early exit, so that the loop stays
+// one the compiler turns into SIMD: the texts asked about are short.
+inline bool IsAscii(std::string_view bytes) {
+  unsigned char any = 0;
+  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
+  return any < 0x80;
+}
+
 // Decodes well-formed UTF-8 as the Unicode standard defines it. Returns false,
 // leaving text in an unspecified state, on any ill-formed sequence: overlongs,
 // surrogates, code points past U+10FFFF, stray or truncated sequences.

@@ -11,6 +11,7 @@
 #include "base/utf8_sequence.h"
 #include "document/line_scan.h"
 #include "document/text_codec.h"
+#include "document/text_reading.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -299,13 +300,9 @@ std::u16string DecodeBody(std::string_view body, TextEncoding encoding) {
 
 std::u16string LoadTextFromFile(const std::u16string& fileName,
                                 std::optional<TextEncoding> encoding, TextEncoding* used) {
-  FileBytes bytes = ReadFileBytes(fileName);
-  const std::string_view all = bytes.View();
-  const TextEncoding chosen = encoding.value_or(DetectEncoding(all));
-  std::u16string text = DecodeBody(BodyAfterMark(all, chosen), chosen);
-  bytes.Data.reset();
-  if (used != nullptr) *used = chosen;
-  return text;
+  TextToRead text = ReadingOf(ReadFileBytes(fileName), encoding);
+  if (used != nullptr) *used = text.Encoding();
+  return text.TakeText();
 }
 
 TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> encoding,

@@ -11,7 +11,7 @@
 #include "document/line_parser.h"
 #include "document/name_match.h"
 #include "document/text_file.h"
-#include "document/utf8_validation.h"
+#include "document/text_reading.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -29,72 +29,7 @@ constexpr std::size_t kChunk = 4096;
 // How many places of a section the recent list keeps; lines past it ask the table.
 constexpr std::size_t kRecentLimit = std::size_t{1} << 16;
 
-bool IsAscii(std::string_view bytes) {
-  unsigned char any = 0;
-  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
-  return any < 0x80;
-}
-
 std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
-
-// Pieces of text that is already UTF-16 are their own text.
-struct SameUnits {
-  std::u16string operator()(std::u16string_view piece) const { return std::u16string(piece); }
-  static void Append(std::u16string_view piece, std::u16string& text) { text += piece; }
-};
-
-// Pieces of well-formed UTF-8, each cut at ASCII bytes and so well-formed too.
-struct Utf8Pieces {
-  static constexpr bool kUtf8 = true;
-  std::u16string operator()(std::string_view piece) const {
-    std::u16string text;
-    Append(piece, text);
-    return text;
-  }
-  void Append(std::string_view piece, std::u16string& text) const {
-    if (IsAscii(piece)) {
-      text.append(piece.begin(), piece.end());
-      return;
-    }
-    // One scratch text for the whole file, so a name costs no allocation.
-    DecodeUtf8Strict(piece, scratch);
-    text += scratch;
-  }
-  mutable std::u16string scratch;
-};
-
-// Pieces of a single-byte code page, which decodes each byte by itself.
-struct CodePagePieces {
-  static constexpr bool kUtf8 = false;
-  std::u16string operator()(std::string_view piece) const {
-    if (IsAscii(piece)) return Widen(piece);
-    return platform::DecodeDefaultCodePage(piece);
-  }
-  void Append(std::string_view piece, std::u16string& text) const { text += (*this)(piece); }
-};
-
-// The UTF-16 body as bytes when every code unit is ASCII, so that it is
-// parsed as bytes too; false, with bytes unspecified, otherwise.
-bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes) {
-  const std::size_t units = body.size() / 2;
-  bytes.resize(units);
-  const auto* in = reinterpret_cast<const unsigned char*>(body.data());
-  const std::size_t low = bigEndian ? 1 : 0;
-  // No exit inside a piece, so that its loop stays one the compiler turns
-  // into SIMD; a text that is not ASCII stops after its first piece that shows it.
-  constexpr std::size_t kPiece = 4096;
-  for (std::size_t start = 0; start < units; start += kPiece) {
-    const std::size_t end = units - start > kPiece ? start + kPiece : units;
-    unsigned beyond = 0;
-    for (std::size_t i = start; i < end; ++i) {
-      const unsigned lowByte = in[2 * i + low];
-      beyond |= in[2 * i + 1 - low] | (lowByte & 0x80U);
-      bytes[i] = static_cast<char>(lowByte);
-    }
-    if (beyond != 0) return false;
-  }
-  return true;
-}
 
 ListedFileKind KindOf(platform::FileKind kind) {
   switch (kind) {
@@ -209,47 +144,8 @@ void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
 
   FileBytes bytes = ReadFileBytes(path);
   const std::uint64_t size = bytes.Size;
-  const std::string_view all = bytes.View();
-  const TextEncoding encoding = DetectEncoding(all);
-  const std::string_view body = BodyAfterMark(all, encoding);
-
-  // Bytes are parsed as they are where every byte below 0x80 stands for its
-  // own code unit whatever surrounds it; other text is decoded first.
-  bool asBytes = false;
-  bool utf8 = false;
-  if (body.size() <= kLargestText) {
-    if (encoding == TextEncoding::Utf8) {
-      const Utf8Check check = ValidateUtf8(body);
-      asBytes = check.WellFormed;
-      utf8 = true;
-    } else if (encoding == TextEncoding::DefaultCodePage) {
-      // A single-byte code page decodes its pieces byte by byte (ASCII ones
-      // without the code page), so only other code pages need the look at the bytes.
-      if (platform::DefaultCodePageIsSingleByteAscii()) {
-        asBytes = true;
-      } else {
-        const Utf8Check check = ValidateUtf8(body);
-        asBytes = check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8());
-        utf8 = asBytes;
-      }
-    }
-  }
-  std::string narrowed;
-  const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
-  if (utf16 && body.size() >= 2 && body.size() / 2 <= kLargestText &&
-      NarrowAsciiUtf16(body, encoding == TextEncoding::Utf16BE, narrowed)) {
-    bytes.Data.reset();
-    Count(std::string_view(narrowed), Utf8Pieces{});
-  } else if (asBytes && utf8) {
-    Count(body, Utf8Pieces{});
-  } else if (asBytes) {
-    Count(body, CodePagePieces{});
-  } else {
-    std::u16string text = DecodeBody(body, encoding);
-    bytes.Data.reset();
-    if (text.size() > kLargestText) ThrowTooLarge();
-    Count(std::u16string_view(text), SameUnits{});
-  }
+  const TextToRead text = ReadingOf(std::move(bytes));
+  text.Visit([this](auto view, const auto& pieces) { Count(view, pieces); });
   if (observer_ != nullptr) observer_->FileDone(index, size);
 }
 

@@ -1,0 +1,120 @@
+#include "document/text_reading.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "document/utf8_validation.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
+// The UTF-16 body as bytes when every code unit is ASCII, so that it is
+// parsed as bytes too; false, with bytes unspecified, otherwise.
+bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes) {
+  const std::size_t units = body.size() / 2;
+  bytes.resize(units);
+  const auto* in = reinterpret_cast<const unsigned char*>(body.data());
+  const std::size_t low = bigEndian ? 1 : 0;
+  // No exit inside a piece, so that its loop stays one the compiler turns
+  // into SIMD; a text that is not ASCII stops after its first piece that shows it.
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t start = 0; start < units; start += kPiece) {
+    const std::size_t end = units - start > kPiece ? start + kPiece : units;
+    unsigned beyond = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const unsigned lowByte = in[2 * i + low];
+      beyond |= in[2 * i + 1 - low] | (lowByte & 0x80U);
+      bytes[i] = static_cast<char>(lowByte);
+    }
+    if (beyond != 0) return false;
+  }
+  return true;
+}
+
+bool IsUtf16(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+}
+
+}  // namespace
+
+std::u16string Utf8Pieces::operator()(std::string_view piece) const {
+  std::u16string text;
+  Append(piece, text);
+  return text;
+}
+
+void Utf8Pieces::Append(std::string_view piece, std::u16string& text) const {
+  if (IsAscii(piece)) {
+    text.append(piece.begin(), piece.end());
+    return;
+  }
+  DecodeUtf8Strict(piece, scratch);
+  text += scratch;
+}
+
+std::u16string CodePagePieces::operator()(std::string_view piece) const {
+  if (IsAscii(piece)) return Widen(piece);
+  return platform::DecodeDefaultCodePage(piece);
+}
+
+std::u16string TextToRead::TakeText() {
+  switch (form_) {
+    case Form::Utf8Bytes:
+    case Form::CodePageBytes:
+      units_ = narrowedUtf16_ ? Widen(narrowed_) : DecodeBody(Bytes(), encoding_);
+      break;
+    case Form::Units:
+      break;
+  }
+  form_ = Form::Units;
+  narrowedUtf16_ = false;
+  narrowed_.clear();
+  file_.Data.reset();
+  return std::move(units_);
+}
+
+TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
+  TextToRead text;
+  const std::string_view all = bytes.View();
+  text.encoding_ = encoding.value_or(DetectEncoding(all));
+  const std::string_view body = BodyAfterMark(all, text.encoding_);
+
+  if (body.size() <= kLargestText) {
+    if (text.encoding_ == TextEncoding::Utf8) {
+      if (ValidateUtf8(body).WellFormed) text.form_ = TextToRead::Form::Utf8Bytes;
+    } else if (text.encoding_ == TextEncoding::DefaultCodePage) {
+      // A single-byte code page decodes its pieces byte by byte (ASCII ones
+      // without the code page), so only other code pages need the look at the bytes.
+      if (platform::DefaultCodePageIsSingleByteAscii()) {
+        text.form_ = TextToRead::Form::CodePageBytes;
+      } else {
+        const Utf8Check check = ValidateUtf8(body);
+        if (check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8())) {
+          text.form_ = TextToRead::Form::Utf8Bytes;
+        }
+      }
+    }
+  }
+  if (text.form_ != TextToRead::Form::Units) {
+    text.markSize_ = all.size() - body.size();
+    text.file_ = std::move(bytes);
+    return text;
+  }
+  if (IsUtf16(text.encoding_) && body.size() >= 2 && body.size() / 2 <= kLargestText &&
+      NarrowAsciiUtf16(body, text.encoding_ == TextEncoding::Utf16BE, text.narrowed_)) {
+    bytes.Data.reset();
+    text.form_ = TextToRead::Form::Utf8Bytes;
+    text.narrowedUtf16_ = true;
+    return text;
+  }
+  text.narrowed_.clear();
+  text.units_ = DecodeBody(body, text.encoding_);
+  bytes.Data.reset();
+  if (text.units_.size() > kLargestText) ThrowTooLarge();
+  return text;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,93 @@
+// How a file's bytes reach the parser: the one place that looks at marks and
+// at the default code page, and picks how a name becomes text.
+//
+// Bytes are read as they stand where every byte below 0x80 stands for its own
+// code unit whatever surrounds it: well-formed UTF-8, a single-byte code page
+// and UTF-16 whose every unit is ASCII. Other text (UTF-16, a multi-byte code
+// page such as GBK, UTF-8 that is not well-formed) is decoded first.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/unicode.h"
+#include "document/text_encoding.h"
+#include "document/text_file.h"
+#include "platform/platform.h"
+
+namespace tarnwick {
+
+// Pieces of well-formed UTF-8, each cut at ASCII bytes and so well-formed too.
+struct Utf8Pieces {
+  static constexpr bool kUtf8 = true;
+  std::u16string operator()(std::string_view piece) const;
+  void Append(std::string_view piece, std::u16string& text) const;
+  // One scratch text for the whole file, so a name costs no allocation.
+  mutable std::u16string scratch;
+};
+
+// Pieces of a single-byte code page, which decodes each byte by itself.
+struct CodePagePieces {
+  static constexpr bool kUtf8 = false;
+  std::u16string operator()(std::string_view piece) const;
+  void Append(std::string_view piece, std::u16string& text) const { text += (*this)(piece); }
+};
+
+// Pieces of text that is already UTF-16 are their own text.
+struct SameUnits {
+  std::u16string operator()(std::u16string_view piece) const { return std::u16string(piece); }
+  static void Append(std::u16string_view piece, std::u16string& text) { text += piece; }
+};
+
+// What the parser reads of one file, and the encoding that chose it.
+class TextToRead {
+ public:
+  TextEncoding Encoding() const { return encoding_; }
+
+  // Calls read(text, pieces) with the text in its form: bytes with the
+  // decoder of their pieces, or code units with SameUnits.
+  template <typename Read>
+  decltype(auto) Visit(Read&& read) const {
+    switch (form_) {
+      case Form::Utf8Bytes:
+        return read(Bytes(), Utf8Pieces{});
+      case Form::CodePageBytes:
+        return read(Bytes(), CodePagePieces{});
+      case Form::Units:
+        break;
+    }
+    return read(std::u16string_view(units_), SameUnits{});
+  }
+
+  // The whole text as code units, handed over.
+  std::u16string TakeText();
+
+ private:
+  friend TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding);
+  enum class Form { Utf8Bytes, CodePageBytes, Units };
+
+  // The bytes read as they stand: the file's after its mark, or the narrowed UTF-16.
+  std::string_view Bytes() const {
+    return narrowedUtf16_ ? std::string_view(narrowed_) : file_.View().substr(markSize_);
+  }
+
+  Form form_ = Form::Units;
+  TextEncoding encoding_ = TextEncoding::DefaultCodePage;
+  FileBytes file_;  // kept while its bytes are read as they stand
+  std::size_t markSize_ = 0;
+  bool narrowedUtf16_ = false;
+  std::string narrowed_;  // UTF-16 of ASCII units only, one byte a unit
+  std::u16string units_;  // the decoded text
+};
+
+// Reads a file's bytes in the encoding given, or with none given in the one
+// their first bytes choose (EF BB BF, FF FE, FE FF, else the default code
+// page); the mark is not read. Bytes that are decoded are released at once.
+// Throws DecodingError when bytes follow the mark and decode to nothing (any
+// ill-formed UTF-8 after a UTF-8 mark, one byte of UTF-16), Failure "The
+// document is too large" for a text past kLargestText units.
+TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding = std::nullopt);
+
+}  // namespace tarnwick
