@@ -162,13 +162,14 @@ void InputCounter::Count(std::basic_string_view<Unit> text, const Decode& decode
 
 template <typename Unit, typename Decode>
 void InputCounter::Replay(const Unit* text, const Decode& decode) {
-  filePlaces_.assign(sections_.size(), NameIndex::kNone);
+  std::uint32_t previous = NameIndex::kNone;
   for (std::size_t s = sections_.size(); s-- > 0;) {
     const Section& section = sections_[s];
     const std::size_t first = section.FirstLine;
     const std::size_t end = s + 1 < sections_.size() ? sections_[s + 1].FirstLine : lines_.size();
-    const std::uint32_t prefix = SectionHashPrefix(section.Name);
-    std::vector<TConfig*>& recent = RecentRecords(s, section.Name, prefix);
+    RecentSection& recentSection = RecentFor(section.Name, previous);
+    const std::uint32_t prefix = recentSection.Prefix;
+    std::vector<TConfig*>& recent = recentSection.Records;
     // In pieces, so that the scratch list stays small whatever the section's length.
     std::size_t replayed = 0;
     for (std::size_t chunkEnd = end; chunkEnd > first;) {
@@ -187,7 +188,6 @@ void InputCounter::Replay(const Unit* text, const Decode& decode) {
       chunkEnd = chunkStart;
     }
   }
-  lastFilePlaces_.swap(filePlaces_);
 }
 
 template <typename Unit, typename Decode>
@@ -223,24 +223,26 @@ void InputCounter::PointAtWideIdents() {
   }
 }
 
-std::vector<TConfig*>& InputCounter::RecentRecords(std::size_t place, const std::u16string& section,
-                                                   std::uint32_t prefix) {
-  // Files that list their sections in the same order as the last one find
-  // each here, in the order they were made, without a probe of the index.
+InputCounter::RecentSection& InputCounter::RecentFor(const std::u16string& section,
+                                                     std::uint32_t& previous) {
   std::uint32_t at = NameIndex::kNone;
-  if (place < lastFilePlaces_.size() && recentSections_[lastFilePlaces_[place]].Name == section) {
-    at = lastFilePlaces_[place];
-  } else {
-    at = recentIndex_.Find(
-        prefix, [&](std::uint32_t item) { return recentSections_[item].Name == section; });
+  if (previous != NameIndex::kNone) {
+    const std::uint32_t next = recentSections_[previous].Next;
+    if (next != NameIndex::kNone && recentSections_[next].Name == section) at = next;
   }
   if (at == NameIndex::kNone) {
-    at = static_cast<std::uint32_t>(recentSections_.size());
-    recentSections_.push_back({section, {}});
-    recentIndex_.Add(prefix, at);
+    const std::uint32_t prefix = SectionHashPrefix(section);
+    at = recentIndex_.Find(
+        prefix, [&](std::uint32_t item) { return recentSections_[item].Name == section; });
+    if (at == NameIndex::kNone) {
+      at = static_cast<std::uint32_t>(recentSections_.size());
+      recentSections_.push_back({section, prefix, NameIndex::kNone, {}});
+      recentIndex_.Add(prefix, at);
+    }
   }
-  filePlaces_[place] = at;
-  return recentSections_[at].Records;
+  if (previous != NameIndex::kNone) recentSections_[previous].Next = at;
+  previous = at;
+  return recentSections_[at];
 }
 
 namespace {

@@ -103,19 +103,19 @@ class InputCounter {
   std::u16string wideIdents_;
   // For each section name, the record each place of its last replay found:
   // files that list a section's keys in the same order as the last one find
-  // their records here, without a probe of the table.
+  // their records here, without a probe of the table. Next is the section
+  // replayed after this one the last time: files that list their sections in
+  // the same order as the last one, from wherever they start, find each
+  // section there, without a probe of the index.
   struct RecentSection {
     std::u16string Name;
+    std::uint32_t Prefix;  // the merge-key hash prefix of the name
+    std::uint32_t Next;
     std::vector<TConfig*> Records;
   };
   std::vector<RecentSection> recentSections_;
-  NameIndex recentIndex_;  // by the section's merge-key hash prefix, names compared exactly
-  // For each section of the file being counted, and of the last file counted,
-  // in file order: its place in recentSections_.
-  std::vector<std::uint32_t> filePlaces_;
-  std::vector<std::uint32_t> lastFilePlaces_;
-  std::vector<TConfig*>& RecentRecords(std::size_t place, const std::u16string& section,
-                                       std::uint32_t prefix);
+  NameIndex recentIndex_;  // by Prefix, names compared exactly
+  RecentSection& RecentFor(const std::u16string& section, std::uint32_t& previous);
 };
 
 }  // namespace tarnwick
