@@ -5,12 +5,14 @@
 // and CPU time, MB/s and peak memory (the child's ru_maxrss), every ratio, the
 // growth from a quarter of the files to all of them, the drop's peak memory
 // against its bound, and a final table of the targets.
-//   merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|both]
+//   merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|gbk|all]
 //               [--quick] [--keep] [SCRATCH]
+// The gbk shape runs under the locale zh_CN.GBK (localedef -i zh_CN -f GBK zh_CN.GBK).
 // The inputs are generated under SCRATCH (default /tmp/tarnwick-merge-bench)
 // and removed afterwards unless --keep is given.
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,13 +46,13 @@ struct Options {
   int Files = 1000;
   int Repeat = 3;
   std::optional<int> ScriptFiles;  // default: a tenth of the files; 0 leaves the script out
-  std::vector<Shape> Shapes = {Shape::Ascii, Shape::Cjk};
+  std::vector<Shape> Shapes = {Shape::Ascii, Shape::Cjk, Shape::Gbk};
   bool Keep = false;
   fs::path Scratch = "/tmp/tarnwick-merge-bench";
 };
 
 constexpr const char* kUsage =
-    "usage: merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|both]\n"
+    "usage: merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|gbk|all]\n"
     "                   [--quick] [--keep] [SCRATCH]\n";
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -70,7 +72,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         options.Shapes = {Shape::Ascii};
       } else if (shape == "cjk") {
         options.Shapes = {Shape::Cjk};
-      } else if (shape != "both") {
+      } else if (shape == "gbk") {
+        options.Shapes = {Shape::Gbk};
+      } else if (shape != "all") {
         return std::nullopt;
       }
     } else if (arg == "--quick") {
@@ -90,6 +94,13 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     return std::nullopt;
   }
   return options;
+}
+
+bool LocaleExists(const char* name) {
+  locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  freelocale(locale);
+  return true;
 }
 
 // The load average of the last minute, since other work on the machine moves the figures.
@@ -128,8 +139,17 @@ std::vector<std::string> Command(std::vector<std::string> head,
 std::vector<std::string> Floor(const Corpus& corpus, int count) {
   return Command({"wc", "-l"}, corpus.Inputs, count);
 }
+// A program that reads the drop's own files, under the shape's locale: env
+// starts it in its own place, so the child measured is the program itself.
+std::vector<std::string> UnderLocale(const Corpus& corpus, std::vector<std::string> head) {
+  if (corpus.Locale != nullptr) {
+    head.insert(head.begin(), {"/usr/bin/env", std::string("LC_ALL=") + corpus.Locale});
+  }
+  return head;
+}
 std::vector<std::string> Drop(const Corpus& corpus, int count, const fs::path& output) {
-  return Command({TARNWICK_MERGE_EXE, "-o", output.string()}, corpus.Inputs, count);
+  return Command(UnderLocale(corpus, {TARNWICK_MERGE_EXE, "-o", output.string()}), corpus.Inputs,
+                 count);
 }
 std::vector<std::string> Inih(const Corpus& corpus, int count, const fs::path& output) {
   return Command({TARNWICK_INIH_MERGE_EXE, output.string()}, corpus.Readable, count);
@@ -138,7 +158,8 @@ std::vector<std::string> Awk(const Corpus& corpus, int count, const fs::path& ou
   return Command({kAwk, "-v", "out=" + output.string(), kAwkProgram}, corpus.Readable, count);
 }
 std::vector<std::string> Script(const Corpus& corpus, int count, const fs::path& output) {
-  return Command({"python3", kScript, "-o", output.string()}, corpus.Inputs, count);
+  return Command(UnderLocale(corpus, {"python3", kScript, "-o", output.string()}), corpus.Inputs,
+                 count);
 }
 
 // Where the runs of one shape work and write their totals.
@@ -248,7 +269,9 @@ Figures JudgeShape(Shape shape, const Corpus& corpus, const Options& options, co
   figures.PeakMib = runs.Drop.PeakMib;
   figures.BoundMib = MemoryBoundMib(corpus.LargestInputBytes, corpus.DistinctPairs);
 
-  const Totals dropTotals = ReadSectionTotals(out.Drop);
+  // Under its locale the drop writes ok.txt in the locale's code page.
+  const char* dropCharset = corpus.Locale != nullptr ? "GBK" : nullptr;
+  const Totals dropTotals = ReadSectionTotals(out.Drop, dropCharset);
   const bool sameInih = ReadKeyTotals(out.Inih) == dropTotals;
   const bool sameAwk = ReadKeyTotals(out.Awk) == dropTotals;
   bool sameScript = true;
@@ -260,7 +283,7 @@ Figures JudgeShape(Shape shape, const Corpus& corpus, const Options& options, co
       fs::remove(dropSame);
       RunChild(Drop(corpus, scriptFiles, dropSame), out.Work);
     }
-    sameScript = ReadSectionTotals(dropSame) == ReadSectionTotals(out.Script);
+    sameScript = ReadSectionTotals(dropSame, dropCharset) == ReadSectionTotals(out.Script);
   }
   figures.SameTotals = sameInih && sameAwk && sameScript;
 
@@ -317,9 +340,9 @@ Figures RunShape(Shape shape, const Options& options) {
               static_cast<unsigned long long>(corpus.DistinctPairs),
               static_cast<unsigned long long>(corpus.LargestInputBytes));
   std::printf(
-      "  the drop, wc -l and configparser read these files; inih and awk know no UTF-16, so\n"
-      "  they read the %d others as they are and a UTF-8 copy of each of the %d UTF-16\n"
-      "  files: the same text, %.1f MB in all\n",
+      "  the drop, wc -l and configparser read these files; inih and awk know no UTF-16 nor\n"
+      "  GBK, so they read the %d others as they are and a UTF-8 copy of each of the %d\n"
+      "  others: the same text, %.1f MB in all\n",
       files - corpus.CopiedFiles, corpus.CopiedFiles, MbOf(corpus.ReadableMb, files));
   const ShapeRuns runs = MeasureShape(corpus, options, out);
   const Figures figures = JudgeShape(shape, corpus, options, runs, out);
@@ -338,6 +361,14 @@ int Main(int argc, char** argv) {
               TARNWICK_INIH_MERGE_EXE, AwkName().c_str(), kAwkProgram);
   std::printf("configparser script: %s, on the first %d of %d files\n", kScript,
               *options->ScriptFiles, options->Files);
+  for (const Shape shape : options->Shapes) {
+    if (const char* name = LocaleOf(shape); name != nullptr && !LocaleExists(name)) {
+      std::fprintf(stderr,
+                   "merge_bench: the %s shape needs the locale %s: localedef -i zh_CN -f GBK %s\n",
+                   ShapeName(shape), name, name);
+      return 2;
+    }
+  }
   std::vector<Figures> all;
   for (const Shape shape : options->Shapes) all.push_back(RunShape(shape, *options));
   PrintTargets(all);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "bench/reencode.h"
+
 namespace tarnwick::bench {
 namespace {
 
@@ -14,7 +16,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kFileBytes = 1'000'000;
 
-enum class Encoding { DefaultCodePage, Utf8, Utf16Le, Utf16Be };
+enum class Encoding { DefaultCodePage, Utf8, Utf16Le, Utf16Be, Gbk };
 
 struct Layout {
   int Sections;
@@ -26,6 +28,7 @@ Layout LayoutOf(Shape shape) {
   if (shape == Shape::Ascii) {
     return {1000, 100, {Encoding::DefaultCodePage, Encoding::Utf8, Encoding::Utf16Le}};
   }
+  if (shape == Shape::Gbk) return {20000, 5, {Encoding::Gbk}};
   return {20000, 5, {Encoding::Utf8, Encoding::Utf16Be}};
 }
 
@@ -40,8 +43,9 @@ std::string CjkNumber(int n) {
 // The header line of a section. (Built by appending: GCC 12 mistakes chains of +
 // for overlapping copies.)
 std::string HeaderLine(Shape shape, int section) {
-  std::string line = shape == Shape::Ascii ? "[section" : "[城";
-  line += shape == Shape::Ascii ? std::to_string(section) : CjkNumber(section);
+  const bool ascii = shape == Shape::Ascii;
+  std::string line = ascii ? "[section" : "[城";
+  line += ascii ? std::to_string(section) : CjkNumber(section);
   line += "]\r\n";
   return line;
 }
@@ -62,6 +66,7 @@ bool IsUtf16(Encoding encoding) {
 std::string_view MarkOf(Encoding encoding) {
   switch (encoding) {
     case Encoding::DefaultCodePage:
+    case Encoding::Gbk:
       return "";
     case Encoding::Utf8:
       return "\xEF\xBB\xBF";
@@ -75,11 +80,15 @@ std::string_view MarkOf(Encoding encoding) {
 
 // The size of UTF-8 text (of the Basic Multilingual Plane only) once encoded.
 std::size_t EncodedSize(std::string_view text, Encoding encoding) {
-  if (!IsUtf16(encoding)) return text.size();
+  if (!IsUtf16(encoding) && encoding != Encoding::Gbk) return text.size();
   const auto leads = std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   });
-  return 2 * static_cast<std::size_t>(leads);
+  if (IsUtf16(encoding)) return 2 * static_cast<std::size_t>(leads);
+  // GBK: one byte for ASCII, two for each CJK character (three bytes of UTF-8).
+  const auto ascii = std::count_if(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return static_cast<std::size_t>(ascii + 2 * (leads - ascii));
 }
 
 // The UTF-16 code units of UTF-8 text of the Basic Multilingual Plane, as bytes.
@@ -146,12 +155,31 @@ void WriteFile(const fs::path& path, std::string_view mark, std::string_view byt
 
 }  // namespace
 
-const char* ShapeName(Shape shape) { return shape == Shape::Ascii ? "ascii" : "cjk"; }
+const char* ShapeName(Shape shape) {
+  switch (shape) {
+    case Shape::Ascii:
+      return "ascii";
+    case Shape::Cjk:
+      return "cjk";
+    case Shape::Gbk:
+      break;
+  }
+  return "gbk";
+}
 
 std::string EncodingsOf(Shape shape) {
-  return shape == Shape::Ascii ? "default code page, UTF-8 with mark, UTF-16LE with mark in turn"
-                               : "UTF-8 with mark, UTF-16BE with mark in turn";
+  switch (shape) {
+    case Shape::Ascii:
+      return "default code page, UTF-8 with mark, UTF-16LE with mark in turn";
+    case Shape::Cjk:
+      return "UTF-8 with mark, UTF-16BE with mark in turn";
+    case Shape::Gbk:
+      break;
+  }
+  return "GBK without a mark, the default code page under " + std::string(LocaleOf(shape));
 }
+
+const char* LocaleOf(Shape shape) { return shape == Shape::Gbk ? "zh_CN.GBK" : nullptr; }
 
 Corpus GenerateCorpus(Shape shape, const fs::path& folder, int count) {
   const Layout layout = LayoutOf(shape);
@@ -161,14 +189,17 @@ Corpus GenerateCorpus(Shape shape, const fs::path& folder, int count) {
   fs::create_directories(readable);
   std::vector<int> keysSeen(static_cast<std::size_t>(layout.Sections), 0);
   Corpus corpus;
+  corpus.Locale = LocaleOf(shape);
   for (int index = 0; index < count; ++index) {
     const Encoding encoding =
         layout.Encodings[static_cast<std::size_t>(index) % layout.Encodings.size()];
     const std::string_view mark = MarkOf(encoding);
     const std::string text = InputText(shape, index, encoding, kFileBytes - mark.size(), keysSeen);
     const fs::path input = data / FileName(index);
-    if (IsUtf16(encoding)) {
-      WriteFile(input, mark, Utf16Bytes(text, encoding == Encoding::Utf16Be));
+    if (IsUtf16(encoding) || encoding == Encoding::Gbk) {
+      WriteFile(input, mark,
+                encoding == Encoding::Gbk ? Reencode(text, "UTF-8", "GBK")
+                                          : Utf16Bytes(text, encoding == Encoding::Utf16Be));
       const fs::path copy = readable / FileName(index);
       WriteFile(copy, "", text);
       corpus.Readable.push_back(copy.string());

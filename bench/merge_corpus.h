@@ -1,5 +1,5 @@
 // The generated inputs of the merge benchmark: one drop of many 1 MB files in
-// one of two shapes, with a copy that tools without encodings can read.
+// one of three shapes, with a copy that tools without encodings can read.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,12 @@ namespace tarnwick::bench {
 enum class Shape {
   Ascii,  // 1,000 sections of 100 ASCII keys; default code page, UTF-8 and UTF-16LE in turn
   Cjk,    // 20,000 sections of 5 keys, all names CJK; UTF-8 and UTF-16BE in turn
+  Gbk,    // the CJK shape in GBK, the default code page 936 of Chinese Windows
 };
+
+// The locale the shape's files are read under, or null for the caller's own:
+// on Linux the default code page follows the locale.
+const char* LocaleOf(Shape shape);
 
 const char* ShapeName(Shape shape);
 
@@ -28,6 +33,7 @@ struct Corpus {
   int CopiedFiles = 0;  // how many of Readable are such copies
   std::uint64_t LargestInputBytes = 0;
   std::uint64_t DistinctPairs = 0;  // distinct sections and keys over all the files
+  const char* Locale = nullptr;     // LocaleOf the shape
 };
 
 // Writes count files of the shape under folder (the drop's in data/, the UTF-8

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "bench/reencode.h"
+
 namespace tarnwick::bench {
 namespace {
 
@@ -32,10 +34,12 @@ void ForEachLine(std::string_view text, Visit visit) {
 
 }  // namespace
 
-Totals ReadSectionTotals(const std::filesystem::path& path) {
+Totals ReadSectionTotals(const std::filesystem::path& path, const char* charset) {
   Totals totals;
   std::string section;
-  ForEachLine(ReadAll(path), [&](std::string_view line) {
+  std::string text = ReadAll(path);
+  if (charset != nullptr) text = Reencode(text, charset, "UTF-8");
+  ForEachLine(text, [&](std::string_view line) {
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       section = line.substr(1, line.size() - 2);
     } else if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
