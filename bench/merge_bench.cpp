@@ -26,6 +26,7 @@
 #include "bench/memory_bound.h"
 #include "bench/merge_corpus.h"
 #include "bench/merge_report.h"
+#include "bench/peers.h"
 #include "bench/result_totals.h"
 
 namespace tarnwick::bench {
@@ -33,13 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kAwk = "/usr/bin/awk";
-// The sums as a user would write them in awk: CR LF ends a line, a file's
-// UTF-8 mark is dropped, and a line with exactly one "=" adds its value.
-constexpr const char* kAwkProgram =
-    R"(BEGIN{FS="=";RS="\r\n"} FNR==1{sub(/^\357\273\277/,"")} )"
-    R"(/^\[/{s=substr($0,2,length($0)-2);next} NF==2{t[s "_" $1]+=$2} )"
-    R"(END{for(k in t)printf "%s=%d\n",k,t[k] > out})";
 constexpr const char* kScript = TARNWICK_BENCH_DIR "/configparser_merge.py";
 
 struct Options {
@@ -129,6 +123,10 @@ std::string AwkName() {
   return name;
 }
 
+std::vector<std::string> FirstOf(const std::vector<std::string>& paths, int count) {
+  return {paths.begin(), paths.begin() + count};
+}
+
 std::vector<std::string> Command(std::vector<std::string> head,
                                  const std::vector<std::string>& paths, int count) {
   head.insert(head.end(), paths.begin(), paths.begin() + count);
@@ -152,10 +150,10 @@ std::vector<std::string> Drop(const Corpus& corpus, int count, const fs::path& o
                  count);
 }
 std::vector<std::string> Inih(const Corpus& corpus, int count, const fs::path& output) {
-  return Command({TARNWICK_INIH_MERGE_EXE, output.string()}, corpus.Readable, count);
+  return InihCommand(output.string(), FirstOf(corpus.Readable, count));
 }
 std::vector<std::string> Awk(const Corpus& corpus, int count, const fs::path& output) {
-  return Command({kAwk, "-v", "out=" + output.string(), kAwkProgram}, corpus.Readable, count);
+  return AwkCommand(output.string(), FirstOf(corpus.Readable, count));
 }
 std::vector<std::string> Script(const Corpus& corpus, int count, const fs::path& output) {
   return Command(UnderLocale(corpus, {"python3", kScript, "-o", output.string()}), corpus.Inputs,

@@ -22,6 +22,7 @@
 #include "base/failure.h"
 #include "bench/child_process.h"
 #include "bench/memory_bound.h"
+#include "bench/peers.h"
 #include "platform/platform.h"
 
 namespace {
@@ -121,6 +122,8 @@ struct Case {
   std::function<void(const fs::path&, std::uint64_t)> Generate;
   // The distinct sections and keys of the generated drop of the given size.
   std::function<std::uint64_t(std::uint64_t)> DistinctPairs;
+  // Whether the inih program and awk sum the full-size drop too, beside it.
+  bool WithPeers = false;
 };
 
 const Case kCases[] = {
@@ -128,7 +131,7 @@ const Case kCases[] = {
     {"100,000 files in one drop", "files", 100000, ManyFiles,
      [](std::uint64_t files) { return 1 + std::min<std::uint64_t>(files, 100); }},
     {"1,000,000 distinct keys", "keys", 1000000, DistinctKeys,
-     [](std::uint64_t keys) { return keys; }},
+     [](std::uint64_t keys) { return keys; }, true},
     {"1,000,000 duplicate keys in one section", "keys", 1000000, DuplicateKeys,
      [](std::uint64_t) { return 1ull; }},
     {"one 50 MB line", "bytes", 50ull << 20, SingleLine, [](std::uint64_t) { return 1ull; }},
@@ -139,6 +142,27 @@ struct Measured {
   std::uint64_t InputBytes = 0;
   std::uint64_t LargestInputBytes = 0;
 };
+
+std::vector<std::string> SortedFiles(const fs::path& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The inih program and awk over the same files, each against the drop's CPU seconds.
+void MeasurePeers(const fs::path& inputs, const fs::path& scratch, const Measured& drop) {
+  const std::vector<std::string> files = SortedFiles(inputs);
+  const auto inih = tarnwick::bench::RunChild(
+      tarnwick::bench::InihCommand((scratch / "inih.txt").string(), files), fs::current_path());
+  const auto awk = tarnwick::bench::RunChild(
+      tarnwick::bench::AwkCommand((scratch / "awk.txt").string(), files), fs::current_path());
+  std::printf(
+      "  beside it: inih program %.2f cpu s, %.1f peak MiB (inih / drop %.2f x); "
+      "awk %.2f cpu s, %.1f peak MiB (awk / drop %.2f x)\n",
+      inih.Cpu, inih.PeakMib, inih.Cpu / drop.Run.Cpu, awk.Cpu, awk.PeakMib,
+      awk.Cpu / drop.Run.Cpu);
+}
 
 // Runs one drop in a child process and measures it from outside.
 Measured MeasureDrop(const std::string& self, const fs::path& inputs, const fs::path& output) {
@@ -210,6 +234,7 @@ int RunAll(int argc, char** argv) {
                     now.Run.PeakMib / previous.Run.PeakMib);
       }
       std::printf("\n");
+      if (size == c.Full && c.WithPeers) MeasurePeers(inputs, scratch, now);
       std::fflush(stdout);
       previous = now;
       fs::remove_all(scratch);
