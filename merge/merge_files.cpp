@@ -62,6 +62,12 @@ class Merge {
   // In walk order: each record, the total of its entry, and whether it writes
   // it (false when an earlier record lands on the same entry).
   std::vector<const TConfig*> walk_;
+  // The walk's slot order is not the order the records were made in, so each
+  // record is a cache miss of its own: fetched some records ahead, the misses overlap.
+  void PrefetchAhead(std::size_t i) const {
+    constexpr std::size_t kAhead = 8;
+    if (i + kAhead < walk_.size()) __builtin_prefetch(walk_[i + kAhead]);
+  }
   std::vector<std::int64_t> totals_;
   std::vector<bool> writes_;
 };
@@ -81,6 +87,7 @@ void Merge::JoinEntries() {
   std::vector<ByEntry> byEntry;
   byEntry.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
+    PrefetchAhead(i);
     totals_[i] = walk_[i]->Value;
     byEntry.push_back({EntryHash(walk_[i]->Section, walk_[i]->Ident), i});
   }
@@ -111,6 +118,7 @@ void Merge::JoinEntries() {
 
 void Merge::WriteTotals(TSectionValueDocument& result) const {
   for (std::size_t i = 0; i < walk_.size(); ++i) {
+    PrefetchAhead(i);
     if (!writes_[i]) continue;
     const TConfig& record = *walk_[i];
     if (observer_ == nullptr || !observer_->WantsTotals()) {
