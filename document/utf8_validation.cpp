@@ -1,5 +1,6 @@
 #include "document/utf8_validation.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +36,7 @@ constexpr std::uint8_t kTwoContinuations = 1U << 7;
 // Faults that the first byte's high nibble decides alone.
 constexpr std::uint8_t kAnyLow = kTooShort | kTooLong | kTwoContinuations;
 
-alignas(16) constexpr std::uint8_t kFirstHigh[16] = {
+alignas(16) constexpr std::array<std::uint8_t, 16> kFirstHigh = {
     kTooLong,
     kTooLong,
     kTooLong,
@@ -54,25 +55,26 @@ alignas(16) constexpr std::uint8_t kFirstHigh[16] = {
     kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
 
 constexpr std::uint8_t kPastF4 = kAnyLow | kTooLarge | kTooLarge1000;
-alignas(16) constexpr std::uint8_t kFirstLow[16] = {kAnyLow | kOverlong3 | kOverlong2 | kOverlong4,
-                                                    kAnyLow | kOverlong2,
-                                                    kAnyLow,
-                                                    kAnyLow,
-                                                    kAnyLow | kTooLarge,
-                                                    kPastF4,
-                                                    kPastF4,
-                                                    kPastF4,
-                                                    kPastF4,
-                                                    kPastF4,
-                                                    kPastF4,
-                                                    kPastF4,
-                                                    kPastF4,
-                                                    kPastF4 | kSurrogate,
-                                                    kPastF4,
-                                                    kPastF4};
+alignas(16) constexpr std::array<std::uint8_t, 16> kFirstLow = {
+    kAnyLow | kOverlong3 | kOverlong2 | kOverlong4,
+    kAnyLow | kOverlong2,
+    kAnyLow,
+    kAnyLow,
+    kAnyLow | kTooLarge,
+    kPastF4,
+    kPastF4,
+    kPastF4,
+    kPastF4,
+    kPastF4,
+    kPastF4,
+    kPastF4,
+    kPastF4,
+    kPastF4 | kSurrogate,
+    kPastF4,
+    kPastF4};
 
 constexpr std::uint8_t kAfterLead = kTooLong | kOverlong2 | kTwoContinuations;
-alignas(16) constexpr std::uint8_t kSecondHigh[16] = {
+alignas(16) constexpr std::array<std::uint8_t, 16> kSecondHigh = {
     kTooShort,
     kTooShort,
     kTooShort,
@@ -92,7 +94,7 @@ alignas(16) constexpr std::uint8_t kSecondHigh[16] = {
 
 // The largest byte each of a block's last three places may hold when no byte
 // follows: past it, a lead waits for bytes that never come.
-alignas(32) constexpr std::uint8_t kLastAllowed[32] = {
+alignas(32) constexpr std::array<std::uint8_t, 32> kLastAllowed = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF};
 
@@ -110,9 +112,9 @@ TARNWICK_SSSE3 inline __m128i BlockFaults16(__m128i block, __m128i before) {
   const __m128i firstHigh = _mm_and_si128(_mm_srli_epi16(first, 4), nibble);
   const __m128i secondHigh = _mm_and_si128(_mm_srli_epi16(block, 4), nibble);
   const __m128i pairs = _mm_and_si128(
-      _mm_and_si128(_mm_shuffle_epi8(Load16(kFirstHigh), firstHigh),
-                    _mm_shuffle_epi8(Load16(kFirstLow), _mm_and_si128(first, nibble))),
-      _mm_shuffle_epi8(Load16(kSecondHigh), secondHigh));
+      _mm_and_si128(_mm_shuffle_epi8(Load16(kFirstHigh.data()), firstHigh),
+                    _mm_shuffle_epi8(Load16(kFirstLow.data()), _mm_and_si128(first, nibble))),
+      _mm_shuffle_epi8(Load16(kSecondHigh.data()), secondHigh));
   // A continuation is due where the byte two back leads three bytes or more,
   // or the byte three back leads four.
   const __m128i third = _mm_subs_epu8(_mm_alignr_epi8(block, before, 14), _mm_set1_epi8(0x60));
@@ -122,7 +124,8 @@ TARNWICK_SSSE3 inline __m128i BlockFaults16(__m128i block, __m128i before) {
 }
 
 TARNWICK_SSSE3 inline __m128i Unfinished16(__m128i block) {
-  return _mm_subs_epu8(block, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastAllowed + 16)));
+  return _mm_subs_epu8(block,
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastAllowed.data() + 16)));
 }
 
 // The look at one block: a block of ASCII only asks whether the one before
@@ -151,9 +154,9 @@ TARNWICK_SSSE3 Utf8Check ValidateSsse3(const std::uint8_t* p, std::size_t size) 
   }
   if (at < size) {
     // The last bytes, followed by zeros: ASCII, which finishes no sequence.
-    alignas(16) std::uint8_t last[16] = {};
-    std::memcpy(last, p + at, size - at);
-    Step16(scan, _mm_load_si128(reinterpret_cast<const __m128i*>(last)));
+    alignas(16) std::array<std::uint8_t, 16> last{};
+    std::memcpy(last.data(), p + at, size - at);
+    Step16(scan, _mm_load_si128(reinterpret_cast<const __m128i*>(last.data())));
   }
   const __m128i faults = _mm_or_si128(scan.Faults, Unfinished16(scan.Before));
   const bool ascii = scan.Ascii;
@@ -173,9 +176,10 @@ TARNWICK_AVX2 inline __m256i BlockFaults32(__m256i block, __m256i before) {
   const __m256i firstHigh = _mm256_and_si256(_mm256_srli_epi16(first, 4), nibble);
   const __m256i secondHigh = _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble);
   const __m256i pairs = _mm256_and_si256(
-      _mm256_and_si256(_mm256_shuffle_epi8(Load32(kFirstHigh), firstHigh),
-                       _mm256_shuffle_epi8(Load32(kFirstLow), _mm256_and_si256(first, nibble))),
-      _mm256_shuffle_epi8(Load32(kSecondHigh), secondHigh));
+      _mm256_and_si256(
+          _mm256_shuffle_epi8(Load32(kFirstHigh.data()), firstHigh),
+          _mm256_shuffle_epi8(Load32(kFirstLow.data()), _mm256_and_si256(first, nibble))),
+      _mm256_shuffle_epi8(Load32(kSecondHigh.data()), secondHigh));
   const __m256i third =
       _mm256_subs_epu8(_mm256_alignr_epi8(block, seam, 14), _mm256_set1_epi8(0x60));
   const __m256i fourth =
@@ -185,7 +189,8 @@ TARNWICK_AVX2 inline __m256i BlockFaults32(__m256i block, __m256i before) {
 }
 
 TARNWICK_AVX2 inline __m256i Unfinished32(__m256i block) {
-  return _mm256_subs_epu8(block, _mm256_load_si256(reinterpret_cast<const __m256i*>(kLastAllowed)));
+  return _mm256_subs_epu8(block,
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(kLastAllowed.data())));
 }
 
 struct Scan32 {
@@ -211,9 +216,9 @@ TARNWICK_AVX2 Utf8Check ValidateAvx2(const std::uint8_t* p, std::size_t size) {
     Step32(scan, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)));
   }
   if (at < size) {
-    alignas(32) std::uint8_t last[32] = {};
-    std::memcpy(last, p + at, size - at);
-    Step32(scan, _mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
+    alignas(32) std::array<std::uint8_t, 32> last{};
+    std::memcpy(last.data(), p + at, size - at);
+    Step32(scan, _mm256_load_si256(reinterpret_cast<const __m256i*>(last.data())));
   }
   const __m256i faults = _mm256_or_si256(scan.Faults, Unfinished32(scan.Before));
   const bool ascii = scan.Ascii;
