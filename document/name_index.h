@@ -38,6 +38,11 @@ class NameIndex {
     }
   }
 
+  // Hints the processor to fetch the slot a Find of this hash reads first.
+  void Prefetch(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+
   // Adds an item whose name the index does not hold yet.
   void Add(std::uint32_t hash, std::uint32_t item) {
     if (count_ + 1 > slots_.size() / 4 * 3) Rehash(slots_.empty() ? 8 : slots_.size() * 2);

@@ -378,6 +378,13 @@ void TSectionValueDocument::WriteString(std::u16string_view section, std::u16str
   }
 }
 
+void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
+                                          std::u16string_view ident) const {
+  const std::uint32_t at = data_->FindSection(section, NameHash(section));
+  if (at != kNone && data_->Sections[at].Indexed)
+    data_->Sections[at].Entries.Prefetch(NameHash(ident));
+}
+
 void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16string_view ident,
                                        std::int64_t value) {
   WriteString(section, ident, Int64ToText(value));

@@ -76,6 +76,9 @@ class TSectionValueDocument {
 
   // WriteString of the plain decimal text of value.
   void WriteInt64(std::u16string_view section, std::u16string_view ident, std::int64_t value);
+  // Hints the processor to fetch what a later write of the pair will look
+  // at first in an indexed section. Changes nothing.
+  void PrefetchWrite(std::u16string_view section, std::u16string_view ident) const;
 
   // Saves every section (header, entries, one empty line) through SaveToFile
   // with the encoding taken at Create. Throws what SaveToFile throws; the

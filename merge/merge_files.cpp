@@ -119,6 +119,9 @@ void Merge::JoinEntries() {
 void Merge::WriteTotals(TSectionValueDocument& result) const {
   for (std::size_t i = 0; i < walk_.size(); ++i) {
     PrefetchAhead(i);
+    if (constexpr std::size_t kAhead = 4; i + kAhead < walk_.size() && writes_[i + kAhead]) {
+      result.PrefetchWrite(walk_[i + kAhead]->Section, walk_[i + kAhead]->Ident);
+    }
     if (!writes_[i]) continue;
     const TConfig& record = *walk_[i];
     if (observer_ == nullptr || !observer_->WantsTotals()) {
