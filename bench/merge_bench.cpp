@@ -270,8 +270,9 @@ Figures JudgeShape(Shape shape, const Corpus& corpus, const Options& options, co
   // Under its locale the drop writes ok.txt in the locale's code page.
   const char* dropCharset = corpus.Locale != nullptr ? "GBK" : nullptr;
   const Totals dropTotals = ReadSectionTotals(out.Drop, dropCharset);
-  const bool sameInih = ReadKeyTotals(out.Inih) == dropTotals;
-  const bool sameAwk = ReadKeyTotals(out.Awk) == dropTotals;
+  // inih and awk read GBK as its bytes, and write their totals in it.
+  const bool sameInih = ReadKeyTotals(out.Inih, dropCharset) == dropTotals;
+  const bool sameAwk = ReadKeyTotals(out.Awk, dropCharset) == dropTotals;
   bool sameScript = true;
   if (runs.Script) {
     // The script's totals are checked against a drop of the same files.
@@ -338,9 +339,9 @@ Figures RunShape(Shape shape, const Options& options) {
               static_cast<unsigned long long>(corpus.DistinctPairs),
               static_cast<unsigned long long>(corpus.LargestInputBytes));
   std::printf(
-      "  the drop, wc -l and configparser read these files; inih and awk know no UTF-16 nor\n"
-      "  GBK, so they read the %d others as they are and a UTF-8 copy of each of the %d\n"
-      "  others: the same text, %.1f MB in all\n",
+      "  the drop, wc -l and configparser read these files; inih and awk know no UTF-16, so\n"
+      "  they read the %d others as they are and a UTF-8 copy of each of the %d UTF-16\n"
+      "  files: the same text, %.1f MB in all\n",
       files - corpus.CopiedFiles, corpus.CopiedFiles, MbOf(corpus.ReadableMb, files));
   const ShapeRuns runs = MeasureShape(corpus, options, out);
   const Figures figures = JudgeShape(shape, corpus, options, runs, out);

@@ -196,10 +196,13 @@ Corpus GenerateCorpus(Shape shape, const fs::path& folder, int count) {
     const std::string_view mark = MarkOf(encoding);
     const std::string text = InputText(shape, index, encoding, kFileBytes - mark.size(), keysSeen);
     const fs::path input = data / FileName(index);
-    if (IsUtf16(encoding) || encoding == Encoding::Gbk) {
-      WriteFile(input, mark,
-                encoding == Encoding::Gbk ? Reencode(text, "UTF-8", "GBK")
-                                          : Utf16Bytes(text, encoding == Encoding::Utf16Be));
+    if (encoding == Encoding::Gbk) {
+      // inih and awk read GBK as the bytes it is, as they would on a Chinese
+      // system: none of the shape's names has a trail byte "[" or "]".
+      WriteFile(input, mark, Reencode(text, "UTF-8", "GBK"));
+      corpus.Readable.push_back(input.string());
+    } else if (IsUtf16(encoding)) {
+      WriteFile(input, mark, Utf16Bytes(text, encoding == Encoding::Utf16Be));
       const fs::path copy = readable / FileName(index);
       WriteFile(copy, "", text);
       corpus.Readable.push_back(copy.string());

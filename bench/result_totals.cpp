@@ -50,9 +50,11 @@ Totals ReadSectionTotals(const std::filesystem::path& path, const char* charset)
   return totals;
 }
 
-Totals ReadKeyTotals(const std::filesystem::path& path) {
+Totals ReadKeyTotals(const std::filesystem::path& path, const char* charset) {
   Totals totals;
-  ForEachLine(ReadAll(path), [&](std::string_view line) {
+  std::string text = ReadAll(path);
+  if (charset != nullptr) text = Reencode(text, charset, "UTF-8");
+  ForEachLine(text, [&](std::string_view line) {
     if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
       totals[std::string(line.substr(0, equals))] =
           std::stoll(std::string(line.substr(equals + 1)));

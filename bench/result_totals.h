@@ -15,7 +15,7 @@ using Totals = std::map<std::string, long long>;
 // mark, or in the character set named (such as "GBK").
 Totals ReadSectionTotals(const std::filesystem::path& path, const char* charset = nullptr);
 
-// Reads a file of "section_key=total" lines.
-Totals ReadKeyTotals(const std::filesystem::path& path);
+// Reads a file of "section_key=total" lines, in UTF-8 or in the character set named.
+Totals ReadKeyTotals(const std::filesystem::path& path, const char* charset = nullptr);
 
 }  // namespace tarnwick::bench
