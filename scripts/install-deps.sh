@@ -27,3 +27,9 @@ if [ -n "$missing" ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends $missing
 fi
+
+# The merge benchmark's GBK shape reads its files under this locale, as
+# Chinese Windows reads them in its default code page 936.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
+  localedef -i zh_CN -f GBK zh_CN.GBK
+fi
