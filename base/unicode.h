@@ -14,6 +14,9 @@ inline bool IsAscii(std::string_view bytes) {
   return any < 0x80;
 }
 
+// ASCII bytes as the code units they stand for.
+inline std::u16string WidenAscii(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
 // Decodes well-formed UTF-8 as the Unicode standard defines it. Returns false,
 // leaving text in an unspecified state, on any ill-formed sequence: overlongs,
 // surrogates, code points past U+10FFFF, stray or truncated sequences.

@@ -10,9 +10,10 @@
 // The gbk shape runs under the locale zh_CN.GBK (localedef -i zh_CN -f GBK zh_CN.GBK).
 // The inputs are generated under SCRATCH (default /tmp/tarnwick-merge-bench)
 // and removed afterwards unless --keep is given.
+#include <locale.h>
+
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/unicode.h"
 #include "document/utf8_validation.h"
+#include "platform/platform.h"
 
 namespace tarnwick {
 
 namespace {
-
-std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 // The UTF-16 body as bytes when every code unit is ASCII, so that it is
 // parsed as bytes too; false, with bytes unspecified, otherwise.
@@ -56,7 +56,7 @@ void Utf8Pieces::Append(std::string_view piece, std::u16string& text) const {
 }
 
 std::u16string CodePagePieces::operator()(std::string_view piece) const {
-  if (IsAscii(piece)) return Widen(piece);
+  if (IsAscii(piece)) return WidenAscii(piece);
   return platform::DecodeDefaultCodePage(piece);
 }
 
@@ -64,7 +64,7 @@ std::u16string TextToRead::TakeText() {
   switch (form_) {
     case Form::Utf8Bytes:
     case Form::CodePageBytes:
-      units_ = narrowedUtf16_ ? Widen(narrowed_) : DecodeBody(Bytes(), encoding_);
+      units_ = narrowedUtf16_ ? WidenAscii(narrowed_) : DecodeBody(Bytes(), encoding_);
       break;
     case Form::Units:
       break;

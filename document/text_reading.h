@@ -12,10 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/unicode.h"
 #include "document/text_encoding.h"
 #include "document/text_file.h"
-#include "platform/platform.h"
 
 namespace tarnwick {
 

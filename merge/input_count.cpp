@@ -29,8 +29,6 @@ constexpr std::size_t kChunk = 4096;
 // How many places of a section the recent list keeps; lines past it ask the table.
 constexpr std::size_t kRecentLimit = std::size_t{1} << 16;
 
-std::u16string Widen(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
-
 ListedFileKind KindOf(platform::FileKind kind) {
   switch (kind) {
     case platform::FileKind::File:
@@ -280,7 +278,7 @@ bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
 std::u16string IdentText(const InputCounter::Lookup& line) {
   switch (line.Form) {
     case InputCounter::IdentForm::Ascii:
-      return Widen(line.Bytes);
+      return WidenAscii(line.Bytes);
     case InputCounter::IdentForm::Utf8: {
       std::u16string text;
       DecodeUtf8Strict(line.Bytes, text);

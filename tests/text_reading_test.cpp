@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/failure.h"
+#include "base/unicode.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {
