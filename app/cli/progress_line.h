@@ -29,6 +29,7 @@ class ProgressLine : public MergeObserver {
 
   void FileStarted(std::size_t index, const std::u16string& path, ListedFileKind kind) override;
   void FileDone(std::size_t index, std::uint64_t bytes) override;
+  bool WantsTotals() const override { return false; }
 
   // Rubs the line out, when it is shown, so that the next text starts clean.
   void Clear();
