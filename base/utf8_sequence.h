@@ -107,6 +107,17 @@ void AppendUtf16AsUtf8(std::u16string_view text, std::string& bytes, const Unpai
   const char16_t* p = text.data();
   const char16_t* end = p + text.size();
   while (p < end) {
+    if (*p < 0x80) {
+      // A run of ASCII, narrowed in one loop: saved files are mostly ASCII.
+      const char16_t* const run = p;
+      while (p < end && *p < 0x80) ++p;
+      const auto length = static_cast<std::size_t>(p - run);
+      const std::size_t at = bytes.size();
+      bytes.resize(at + length);
+      char* const out = bytes.data() + at;
+      for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<char>(run[i]);
+      continue;
+    }
     const Utf16Point point = ReadUtf16(p, end);
     p += point.Length;
     if (IsSurrogate(point.CodePoint)) {

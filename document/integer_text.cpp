@@ -124,21 +124,17 @@ std::optional<std::int64_t> TextToInt64(std::u16string_view text) { return ToInt
 
 std::optional<std::int64_t> TextToInt64(std::string_view bytes) { return ToInt64(bytes); }
 
-std::u16string Int64ToText(std::int64_t value) {
+DecimalText::DecimalText(std::int64_t value) : units_{}, first_(units_.size()) {
   // The magnitude in unsigned arithmetic, so the smallest value is written in full.
   auto magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) magnitude = 0U - magnitude;
-  std::array<char16_t, 20> digits;
-  std::size_t count = 0;
   do {
-    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    units_[--first_] = static_cast<char16_t>(u'0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  std::u16string text;
-  text.reserve(count + 1);
-  if (value < 0) text.push_back(u'-');
-  while (count > 0) text.push_back(digits[--count]);
-  return text;
+  if (value < 0) units_[--first_] = u'-';
 }
+
+std::u16string Int64ToText(std::int64_t value) { return std::u16string(DecimalText(value).View()); }
 
 }  // namespace tarnwick

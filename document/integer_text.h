@@ -2,6 +2,7 @@
 // digits or a hexadecimal prefix ("$", "x", "X", "0x", "0X").
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,5 +53,16 @@ inline bool ValueToInt64(std::basic_string_view<Unit> text, std::int64_t& value)
 
 // The plain decimal text of a value: "-" for a negative one, no leading zeros.
 std::u16string Int64ToText(std::int64_t value);
+
+// The same text, held in place: a merge writes one for every total.
+class DecimalText {
+ public:
+  explicit DecimalText(std::int64_t value);
+  std::u16string_view View() const { return {units_.data() + first_, units_.size() - first_}; }
+
+ private:
+  std::array<char16_t, 20> units_;  // the sign and 19 digits at most
+  std::size_t first_;
+};
 
 }  // namespace tarnwick

@@ -25,7 +25,8 @@ std::uint32_t NameHash(std::u16string_view name);
 bool SameEntry(std::u16string_view sectionA, std::u16string_view identA,
                std::u16string_view sectionB, std::u16string_view identB);
 
-// A hash that is equal for pairs that name one entry.
+// A hash that is equal for pairs that name one entry: the section's NameHash
+// in the high 32 bits, the ident's in the low ones.
 std::uint64_t EntryHash(std::u16string_view section, std::u16string_view ident);
 
 }  // namespace tarnwick

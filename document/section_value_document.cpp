@@ -365,29 +365,61 @@ std::int64_t TSectionValueDocument::ReadInt64(std::u16string_view section,
 
 void TSectionValueDocument::WriteString(std::u16string_view section, std::u16string_view ident,
                                         std::u16string_view value) {
-  const std::uint32_t sectionHash = NameHash(section);
+  WriteHashed(section, ident, value, EntryHash(section, ident));
+}
+
+void TSectionValueDocument::WriteHashed(std::u16string_view section, std::u16string_view ident,
+                                        std::u16string_view value, std::uint64_t entryHash) {
+  const auto sectionHash = static_cast<std::uint32_t>(entryHash >> 32U);
   std::uint32_t at = data_->FindSection(section, sectionHash);
   if (at == kNone) at = data_->AddSection(section, sectionHash);
-  const std::uint32_t entryHash = NameHash(ident);
-  const std::uint32_t entry = data_->FindEntry(at, ident, entryHash);
+  const auto identHash = static_cast<std::uint32_t>(entryHash);
+  const std::uint32_t entry = data_->FindEntry(at, ident, identHash);
   if (entry == kNone) {
     const std::uint32_t added = data_->AppendEntry(at, ident, value);
-    data_->Sections[at].Entries.Add(entryHash, added);
+    data_->Sections[at].Entries.Add(identHash, added);
   } else {
     data_->ReplaceValue(entry, value);
   }
 }
 
+bool TSectionValueDocument::Empty() const { return data_->Sections.empty(); }
+
+void TSectionValueDocument::AppendInt64(std::u16string_view section, std::u16string_view ident,
+                                        std::int64_t value, std::uint64_t entryHash) {
+  const auto sectionHash = static_cast<std::uint32_t>(entryHash >> 32U);
+  std::uint32_t at = data_->FindSection(section, sectionHash);
+  if (at == kNone) at = data_->AddSection(section, sectionHash);
+  data_->AppendEntry(at, ident, DecimalText(value).View());
+  Section& owner = data_->Sections[at];
+  if (owner.Indexed) {
+    owner.Indexed = false;
+    owner.Entries = NameIndex();
+  }
+}
+
 void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
                                           std::u16string_view ident) const {
-  const std::uint32_t at = data_->FindSection(section, NameHash(section));
-  if (at != kNone && data_->Sections[at].Indexed)
-    data_->Sections[at].Entries.Prefetch(NameHash(ident));
+  PrefetchWrite(section, EntryHash(section, ident));
+}
+
+void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
+                                          std::uint64_t entryHash) const {
+  const std::uint32_t at =
+      data_->FindSection(section, static_cast<std::uint32_t>(entryHash >> 32U));
+  if (at != kNone && data_->Sections[at].Indexed) {
+    data_->Sections[at].Entries.Prefetch(static_cast<std::uint32_t>(entryHash));
+  }
 }
 
 void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16string_view ident,
                                        std::int64_t value) {
-  WriteString(section, ident, Int64ToText(value));
+  WriteHashed(section, ident, DecimalText(value).View(), EntryHash(section, ident));
+}
+
+void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16string_view ident,
+                                       std::int64_t value, std::uint64_t entryHash) {
+  WriteHashed(section, ident, DecimalText(value).View(), entryHash);
 }
 
 void TSectionValueDocument::UpdateFile() const {

@@ -76,9 +76,22 @@ class TSectionValueDocument {
 
   // WriteString of the plain decimal text of value.
   void WriteInt64(std::u16string_view section, std::u16string_view ident, std::int64_t value);
+  // The same, for a caller that holds the pair's EntryHash already, as a
+  // merge that writes many totals does: the names are not hashed again.
+  void WriteInt64(std::u16string_view section, std::u16string_view ident, std::int64_t value,
+                  std::uint64_t entryHash);
+  // Whether the document holds no section: an absent or empty file's.
+  bool Empty() const;
+  // Adds ident=value (the plain decimal text) at the end of the section,
+  // made when missing, for a caller that knows the section holds no entry of
+  // that name: a merge into an empty result writes each entry once. There is
+  // no search by name; the section's index of names is made anew at its next lookup.
+  void AppendInt64(std::u16string_view section, std::u16string_view ident, std::int64_t value,
+                   std::uint64_t entryHash);
   // Hints the processor to fetch what a later write of the pair will look
   // at first in an indexed section. Changes nothing.
   void PrefetchWrite(std::u16string_view section, std::u16string_view ident) const;
+  void PrefetchWrite(std::u16string_view section, std::uint64_t entryHash) const;
 
   // Saves every section (header, entries, one empty line) through SaveToFile
   // with the encoding taken at Create. Throws what SaveToFile throws; the
@@ -98,6 +111,9 @@ class TSectionValueDocument {
   std::optional<TextEncoding> Encoding() const;
 
  private:
+  void WriteHashed(std::u16string_view section, std::u16string_view ident,
+                   std::u16string_view value, std::uint64_t entryHash);
+
   struct Data;
   std::unique_ptr<Data> data_;
 };

@@ -48,6 +48,7 @@ class Merge {
   // refers to.
   void Release() {
     walk_ = {};
+    hashes_ = {};
     totals_ = {};
     writes_ = {};
     table_.reset();
@@ -68,6 +69,7 @@ class Merge {
     constexpr std::size_t kAhead = 8;
     if (i + kAhead < walk_.size()) __builtin_prefetch(walk_[i + kAhead]);
   }
+  std::vector<std::uint64_t> hashes_;  // each record's EntryHash, taken once
   std::vector<std::int64_t> totals_;
   std::vector<bool> writes_;
 };
@@ -86,10 +88,20 @@ void Merge::JoinEntries() {
   };
   std::vector<ByEntry> byEntry;
   byEntry.reserve(count);
+  hashes_.resize(count);
+  // Records of one section mostly follow each other: its name is hashed once a run.
+  std::u16string_view section;
+  std::uint64_t sectionHash = 0;
   for (std::size_t i = 0; i < count; ++i) {
     PrefetchAhead(i);
-    totals_[i] = walk_[i]->Value;
-    byEntry.push_back({EntryHash(walk_[i]->Section, walk_[i]->Ident), i});
+    const TConfig& record = *walk_[i];
+    totals_[i] = record.Value;
+    if (i == 0 || record.Section != section) {
+      section = record.Section;
+      sectionHash = std::uint64_t{NameHash(section)} << 32U;
+    }
+    hashes_[i] = sectionHash | NameHash(record.Ident);
+    byEntry.push_back({hashes_[i], i});
   }
   std::sort(byEntry.begin(), byEntry.end(), [](const ByEntry& a, const ByEntry& b) {
     return a.Hash != b.Hash ? a.Hash < b.Hash : a.Index < b.Index;
@@ -117,19 +129,30 @@ void Merge::JoinEntries() {
 }
 
 void Merge::WriteTotals(TSectionValueDocument& result) const {
+  const bool wantsTotals = observer_ != nullptr && observer_->WantsTotals();
+  if (result.Empty() && !wantsTotals) {
+    // Every entry is new, and written once: no write needs to look for it.
+    for (std::size_t i = 0; i < walk_.size(); ++i) {
+      PrefetchAhead(i);
+      if (writes_[i]) {
+        result.AppendInt64(walk_[i]->Section, walk_[i]->Ident, totals_[i], hashes_[i]);
+      }
+    }
+    return;
+  }
   for (std::size_t i = 0; i < walk_.size(); ++i) {
     PrefetchAhead(i);
     if (constexpr std::size_t kAhead = 4; i + kAhead < walk_.size() && writes_[i + kAhead]) {
-      result.PrefetchWrite(walk_[i + kAhead]->Section, walk_[i + kAhead]->Ident);
+      result.PrefetchWrite(walk_[i + kAhead]->Section, hashes_[i + kAhead]);
     }
     if (!writes_[i]) continue;
     const TConfig& record = *walk_[i];
-    if (observer_ == nullptr || !observer_->WantsTotals()) {
-      result.WriteInt64(record.Section, record.Ident, totals_[i]);
+    if (!wantsTotals) {
+      result.WriteInt64(record.Section, record.Ident, totals_[i], hashes_[i]);
       continue;
     }
     const std::optional<std::u16string> old = result.ReadValue(record.Section, record.Ident);
-    result.WriteInt64(record.Section, record.Ident, totals_[i]);
+    result.WriteInt64(record.Section, record.Ident, totals_[i], hashes_[i]);
     // Once written, the entry carries the names the saved file will hold.
     const StoredNames saved = result.NamesOf(record.Section, record.Ident)
                                   .value_or(StoredNames{record.Section, record.Ident});

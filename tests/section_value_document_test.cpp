@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "base/unicode.h"
+#include "document/name_match.h"
 #include "document/text_file.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
@@ -389,6 +390,32 @@ TEST_F(DocumentTest, WriteInt64StoresPlainDecimalThatReadsBack) {
     EXPECT_EQ(reread.ReadInt64(u"A", u"k", 1), c.Value);
     EXPECT_EQ(reread.ReadInteger(u"A", u"k", 1), c.Integer.value_or(1));
   }
+}
+
+// Entries appended without a search are found by every later lookup, and a
+// later write of one of them rewrites it rather than adding a second.
+TEST_F(DocumentTest, AppendedEntriesAreFoundByLaterLookupsAndWrites) {
+  const std::u16string path = Fixture("");
+  TSectionValueDocument document(path);
+  EXPECT_TRUE(document.Empty());
+  // A lookup first, so that the section's index exists before the appends.
+  document.WriteInt64(u"A", u"first", 1);
+  EXPECT_FALSE(document.Empty());
+  EXPECT_EQ(document.ReadInt64(u"a", u"FIRST", 0), 1);
+  for (int i = 0; i < 100; ++i) {
+    const std::u16string ident = WidenAscii(Numbered("k", i));
+    document.AppendInt64(u"A", ident, i, EntryHash(u"A", ident));
+  }
+  document.AppendInt64(u"B", u"x", -5, EntryHash(u"B", u"x"));
+  EXPECT_EQ(document.ReadInt64(u"a", u"K42", 0), 42);
+  EXPECT_EQ(document.ReadInt64(u"b", u"X", 0), -5);
+  document.WriteInt64(u"A", u"k7", 70);
+  document.UpdateFile();
+  std::string expected = "[A]\r\nfirst=1\r\n";
+  for (int i = 0; i < 100; ++i)
+    expected += Numbered("k", i) + "=" + (i == 7 ? "70" : std::to_string(i)) + "\r\n";
+  expected += "\r\n[B]\r\nx=-5\r\n\r\n";
+  EXPECT_EQ(ReadFile(path), expected);
 }
 
 // Many rewrites leave most of the text unused; the document compacts it

@@ -239,6 +239,8 @@ const std::vector<SaveCase> kSaveCases = {
     {"representable_in_1252", {U("é€")}, kDefault, 1252, "\xE9\x80\r\n", kDefault},
     {"representable_in_936", {U("中")}, kDefault, 936, "\xD6\xD0\r\n", kDefault},
     {"nul_unit_written", {u"a\0b"s}, kDefault, 1252, "a\0b\r\n"s, kDefault},
+    {"representable_in_65001", {U("[中]"), U("😀=é")}, kDefault, 65001, "\xEF\xBB\xBF[\xE4\xB8\xAD]\r\n\xF0\x9F\x98\x80=\xC3\xA9\r\n", kDefault},
+    {"lone_surrogate_in_65001", {u"a\xD800" "b", u"\xDC00"}, kDefault, 65001, "\xEF\xBB\xBF" "a\xEF\xBF\xBD" "b\r\n\xEF\xBF\xBD\r\n", kUtf8},
     // Text it cannot represent is written as UTF-8 with its mark instead.
     {"unrepresentable_in_1252", {U("[中]"), U("é=1")}, kDefault, 1252, "\xEF\xBB\xBF[\xE4\xB8\xAD]\r\n\xC3\xA9=1\r\n", kUtf8},
     {"unrepresentable_in_936", {U("ก")}, kDefault, 936, "\xEF\xBB\xBF\xE0\xB8\x81\r\n", kUtf8},
