@@ -1,17 +1,35 @@
 // UTF-8 and UTF-16 conversions that do not depend on the system.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace tarnwick {
 
-// True when every byte is below 0x80. No early exit, so that the loop stays
-// one the compiler turns into SIMD: the texts asked about are short.
+// True when every byte is below 0x80. Eight bytes a step: the texts asked
+// about are mostly key names of a few bytes, where a loop the compiler turns
+// into SIMD spends more on its set-up than on the bytes.
 inline bool IsAscii(std::string_view bytes) {
-  unsigned char any = 0;
-  for (const char byte : bytes) any |= static_cast<unsigned char>(byte);
-  return any < 0x80;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  std::uint64_t any = 0;
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    any |= word;
+  }
+  if (left >= 4) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    any |= word;
+    p += 4;
+    left -= 4;
+  }
+  for (; left > 0; ++p, --left) any |= static_cast<unsigned char>(*p);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 // ASCII bytes as the code units they stand for.

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +51,50 @@ inline bool ValueToInt64(std::basic_string_view<Unit> text, std::int64_t& value)
   const std::optional<std::int64_t> converted = TextToInt64(text);
   if (converted) value = *converted;
   return converted.has_value();
+}
+
+namespace integer_detail {
+
+// The value of the 1 to 8 decimal digits at p, read as one 64-bit word, or -1
+// when a unit is no digit. The 8 bytes at p must be readable: the digits are
+// the first count of them.
+inline std::int64_t EightDigitsAt(const char* p, std::size_t count) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  // The digits to the top bytes, "0"s below them: the first byte is the most significant.
+  const unsigned padding = 8 * static_cast<unsigned>(8 - count);
+  word = (word << padding) | (0x3030303030303030ULL & ((std::uint64_t{1} << padding) - 1));
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  if ((word & kHighNibbles) != kZeros ||
+      ((word + 0x0606060606060606ULL) & kHighNibbles) != kZeros) {
+    return -1;
+  }
+  word -= kZeros;
+  word = ((word & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  return static_cast<std::int64_t>(
+      static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32));
+}
+
+}  // namespace integer_detail
+
+// ValueToInt64 over bytes that are followed by at least 8 readable bytes up
+// to limit: a sign and at most 8 digits, the value of nearly every line, is
+// read as one word.
+inline bool ValueToInt64(std::string_view text, std::int64_t& value, const char* limit) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t at = negative || (!text.empty() && text[0] == '+') ? 1 : 0;
+  const std::size_t count = text.size() - at;
+  if (count >= 1 && count <= 8 && limit - (text.data() + at) >= 8) {
+    const std::int64_t magnitude = integer_detail::EightDigitsAt(text.data() + at, count);
+    if (magnitude >= 0) {
+      value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
+  return ValueToInt64(text, value);
 }
 
 // The plain decimal text of a value: "-" for a negative one, no leading zeros.

@@ -18,6 +18,7 @@ bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes)
   bytes.resize(units);
   const auto* in = reinterpret_cast<const unsigned char*>(body.data());
   const std::size_t low = bigEndian ? 1 : 0;
+  char* const out = bytes.data();
   // No exit inside a piece, so that its loop stays one the compiler turns
   // into SIMD; a text that is not ASCII stops after its first piece that shows it.
   constexpr std::size_t kPiece = 4096;
@@ -27,7 +28,7 @@ bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes)
     for (std::size_t i = start; i < end; ++i) {
       const unsigned lowByte = in[2 * i + low];
       beyond |= in[2 * i + 1 - low] | (lowByte & 0x80U);
-      bytes[i] = static_cast<char>(lowByte);
+      out[i] = static_cast<char>(lowByte);
     }
     if (beyond != 0) return false;
   }

@@ -51,6 +51,7 @@ struct CountSink {
   using Section = InputCounter::Section;
 
   const Unit* Text;
+  const Unit* TextEnd;
   const Decode& DecodePiece;
   std::vector<Section>& Sections;
   std::vector<InputCounter::CountedLine>& Lines;
@@ -81,7 +82,7 @@ struct CountSink {
       return;
     }
     std::int64_t number = 0;
-    const bool read = ValueToInt64(value, number);
+    const bool read = ReadValue(value, number);
     if (!read && Observer != nullptr) {
       const std::u16string ident = DecodePiece(name);
       const std::u16string text = DecodePiece(value);
@@ -102,6 +103,11 @@ struct CountSink {
     Note(why == IgnoredLine::BeforeFirstHeader ? LineNoteKind::BeforeFirstHeader
                                                : LineNoteKind::UnderRepeatedHeader,
          number, DecodePiece(line));
+  }
+
+  bool ReadValue(View value, std::int64_t& number) const {
+    if constexpr (std::is_same_v<Unit, char>) return ValueToInt64(value, number, TextEnd);
+    return ValueToInt64(value, number);
   }
 
   // The trimmed line: name and value are views into the same line.
@@ -152,8 +158,9 @@ void InputCounter::Count(std::basic_string_view<Unit> text, const Decode& decode
   sections_.clear();
   lines_.clear();
   sectionNames_ = NameIndex();
-  CountSink<Unit, Decode> sink{text.data(),   decode,    sections_, lines_,
-                               sectionNames_, observer_, index_};
+  CountSink<Unit, Decode> sink{
+      text.data(), text.data() + text.size(), decode, sections_, lines_, sectionNames_, observer_,
+      index_};
   ParseSectionValueText(text, sink);
   Replay(text.data(), decode);
 }

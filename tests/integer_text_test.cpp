@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/unicode.h"
 
@@ -167,6 +169,57 @@ TEST(TextToInt64, AgreesWithTextToInt32WithinItsRange) {
       // Only a decimal past the 32-bit range may convert in 64 bits.
       EXPECT_TRUE(*wide > std::numeric_limits<std::int32_t>::max() ||
                   *wide < std::numeric_limits<std::int32_t>::min());
+    }
+  }
+}
+
+// The word read of a merge's values gives what the rules give, with the
+// bytes after the value readable or not, whatever those bytes are.
+TEST(ValueToInt64, ReadsAsTheRulesWithAndWithoutBytesAfter) {
+  std::vector<std::string> texts = {"",
+                                    "+",
+                                    "-",
+                                    "0",
+                                    "7",
+                                    "-0",
+                                    "+12",
+                                    "00000000",
+                                    "99999999",
+                                    "12345678",
+                                    "-9999999",
+                                    "123456789",
+                                    "-87654321",
+                                    "1:",
+                                    "/1",
+                                    "12 3",
+                                    "1\x80",
+                                    "0x1A",
+                                    "$1f",
+                                    " 1",
+                                    "1.5",
+                                    "9223372036854775807",
+                                    "-9223372036854775808",
+                                    "9223372036854775808"};
+  // Every count of digits with a non-digit at every place.
+  for (std::size_t count = 1; count <= 8; ++count) {
+    for (std::size_t place = 0; place < count; ++place) {
+      for (const char other : {'/', ':', 'a', ' ', '\0'}) {
+        std::string text(count, '5');
+        text[place] = other;
+        texts.push_back(text);
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const std::optional<std::int64_t> expected = TextToInt64(std::string_view(text));
+    for (const std::string after : {"", "\r\n", "12345678", "\x39\x39\x39\x39\x39\x39\x39\x39"}) {
+      const std::string buffer = text + after;
+      const std::string_view value(buffer.data(), text.size());
+      std::int64_t read = 1;
+      const bool converted = ValueToInt64(value, read, buffer.data() + buffer.size());
+      EXPECT_EQ(converted, expected.has_value()) << "followed by " << after.size() << " bytes";
+      EXPECT_EQ(read, expected.value_or(0)) << "followed by " << after.size() << " bytes";
     }
   }
 }
