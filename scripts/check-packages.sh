@@ -90,7 +90,7 @@ for size in "${icon_sizes[@]}"; do
     grep -qF "PNG image data, $size x $size, 8-bit/color RGBA" || fail "the $size-pixel icon is no such PNG"
 done
 # One picture for both systems: the Windows icon stores its 256-pixel image as the same PNG.
-python3 - build/windows/app/win/tarnwick.ico "$prefix/share/icons/hicolor/256x256/apps/$app_id.png" <<'EOF'
+python3 - build/windows/icon/tarnwick.ico "$prefix/share/icons/hicolor/256x256/apps/$app_id.png" <<'EOF'
 import struct, sys
 ico = open(sys.argv[1], 'rb').read()
 count = struct.unpack_from('<H', ico, 4)[0]
