@@ -13,7 +13,7 @@ struct MainWindowDesign {
   int ClientWidth;
   int ClientHeight;
   // The memo's font where it is installed; else the system's sans-serif.
-  const char16_t* FontFamily;
+  const char16_t* FontFamily;  // NUL-terminated, as the Win32 font call takes it
   int FontPoints;
 };
 
