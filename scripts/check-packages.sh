@@ -1,5 +1,7 @@
 #!/bin/bash
-# Builds the Debian package and the Windows zip and checks them: the files a
+# Builds the Debian package and the Windows zip and checks them: that the
+# package's build, made as packagers make it (CMake's default generator, Unix
+# Makefiles, and BUILD_TESTING off), holds no test; the files a
 # plain install puts where, the desktop entry, the AppStream data and the
 # manual pages; lintian on the package; what the zip holds. Then installs the
 # package, runs the installed programs once, purges it and checks that
@@ -7,9 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
-
-app_id=io.github.tarnwick.Tarnwick
-icon_sizes=(16 24 32 48 64 128 256)
 
 fail() {
   echo "package check: $*" >&2
@@ -32,26 +31,32 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The zip packs the Windows build; both builds are incremental.
-for preset in native windows; do
+# The zip packs the Windows build; both builds are incremental. Make runs one
+# job unless told otherwise.
+for preset in debian windows; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 done
+[ ! -e build/debian/tests ] && ctest --test-dir build/debian -N | grep -qx 'Total Tests: 0' ||
+  fail "the build with BUILD_TESTING off holds tests"
 rm -rf build/package
-cpack --preset native >/dev/null
+cpack --preset debian >/dev/null
 cpack --preset windows >/dev/null
+# The desktop id and the icon sizes, as the build gives them.
+# shellcheck source=/dev/null
+source build/debian/packaging/package_names.sh
 debs=(build/package/tarnwick_*_amd64.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "not one Debian package: ${debs[*]}"
 deb="${debs[0]}"
 version="$(dpkg-deb -f "$deb" Version)"
 zip="build/package/Tarnwick-$version-win32.zip"
 [ -f "$zip" ] || fail "no $zip"
-[ "$(build/native/app/cli/tarnwick-merge --version)" = "tarnwick-merge $version" ] ||
+[ "$(build/debian/app/cli/tarnwick-merge --version)" = "tarnwick-merge $version" ] ||
   fail "tarnwick-merge --version does not name the project's version $version"
 
 echo "--- a plain install"
 prefix="$scratch/prefix"
-cmake --install build/native --prefix "$prefix" >/dev/null
+cmake --install build/debian --prefix "$prefix" >/dev/null
 expected_files="bin/tarnwick
 bin/tarnwick-merge
 share/applications/$app_id.desktop
@@ -90,7 +95,7 @@ for size in "${icon_sizes[@]}"; do
     grep -qF "PNG image data, $size x $size, 8-bit/color RGBA" || fail "the $size-pixel icon is no such PNG"
 done
 # One picture for both systems: the Windows icon stores its 256-pixel image as the same PNG.
-python3 - build/windows/app/win/tarnwick.ico "$prefix/share/icons/hicolor/256x256/apps/$app_id.png" <<'EOF'
+python3 - build/windows/icon/tarnwick.ico "$prefix/share/icons/hicolor/256x256/apps/$app_id.png" <<'EOF'
 import struct, sys
 ico = open(sys.argv[1], 'rb').read()
 count = struct.unpack_from('<H', ico, 4)[0]
@@ -146,6 +151,13 @@ file -b "$scratch/zip/$top/tarnwick-merge.exe" | grep -q '^PE32 executable (cons
   fail "tarnwick-merge.exe is not a 32-bit console program"
 python3 tests/win/check_executable.py "$scratch/zip/$top/Tarnwick.exe" >/dev/null ||
   fail "the zipped Tarnwick.exe fails its checks"
+# Its manifest and version record carry the project's version, as the package does.
+exe="$scratch/zip/$top/Tarnwick.exe"
+wrestool -x --raw --type=24 --name=1 "$exe" | grep -F "name=\"Tarnwick\" version=\"$version.0\"" >/dev/null ||
+  fail "the manifest of Tarnwick.exe does not name version $version.0"
+wrestool -x --raw --type=16 --name=1 "$exe" |
+  python3 -c 'import sys; sys.exit(sys.argv[1].encode("utf-16-le") not in sys.stdin.buffer.read())' \
+    "$version.0" || fail "the version record of Tarnwick.exe does not name version $version.0"
 echo "zip: $(echo "$entries" | wc -l) files, README.txt in Chinese and English, UTF-8 with its mark and CR LF, Tarnwick.exe checked"
 
 echo "--- install, run and purge"

@@ -61,7 +61,8 @@ constexpr std::u16string_view kHelp =
     u"\n"
     u"Exit status: 0 on success, 1 when the merge fails or a list cannot be read,\n"
     u"2 on a usage error.";
-constexpr std::u16string_view kVersion = u"tarnwick-merge 1.0.0";
+// TARNWICK_VERSION is the project's version, given by the build.
+constexpr std::u16string_view kVersion = u"tarnwick-merge " TARNWICK_VERSION;
 constexpr std::u16string_view kStandardInput = u"-";
 
 constexpr int kSuccess = 0;

@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/drop_intake.h"
+#include "app/main_window_design.h"
 #include "app/main_window_text.h"
 #include "app/qt/dropped_path.h"
 #include "app/qt/failure_display.h"
@@ -20,9 +22,9 @@ namespace tarnwick::desktop {
 
 namespace {
 
-constexpr int kClientWidth = 555;
-constexpr int kClientHeight = 424;
-constexpr int kFontPoints = 9;
+QString FromUtf16(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 bool CarriesUrls(const QDropEvent* event) {
   return event->mimeData() != nullptr && event->mimeData()->hasUrls();
@@ -31,23 +33,21 @@ bool CarriesUrls(const QDropEvent* event) {
 }  // namespace
 
 QFont MemoFont(const QStringList& installedFamilies) {
-  if (installedFamilies.contains(QStringLiteral("Segoe UI"))) {
-    return {QStringLiteral("Segoe UI"), kFontPoints};
-  }
-  QFont font(QStringLiteral("Sans Serif"), kFontPoints);
+  const QString family = QString::fromUtf16(kMainWindow.FontFamily);
+  if (installedFamilies.contains(family)) return {family, kMainWindow.FontPoints};
+  QFont font(QStringLiteral("Sans Serif"), kMainWindow.FontPoints);
   font.setStyleHint(QFont::SansSerif);
   return font;
 }
 
 TFormMain::TFormMain(QWidget* parent) : QWidget(parent), memo1_(new QPlainTextEdit(this)) {
-  setWindowTitle(
-      QString::fromUtf16(kMainCaption.data(), static_cast<qsizetype>(kMainCaption.size())));
+  setWindowTitle(FromUtf16(kMainWindow.Caption));
   setFont(MemoFont(QFontDatabase::families()));
-  resize(kClientWidth, kClientHeight);
+  resize(kMainWindow.ClientWidth, kMainWindow.ClientHeight);
   setAcceptDrops(true);
 
   for (const std::u16string_view line : kInstructionLines) {
-    memo1_->appendPlainText(QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
+    memo1_->appendPlainText(FromUtf16(line));
   }
   memo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memo1_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -11,8 +11,8 @@
 
 namespace tarnwick::desktop {
 
-// Returns "Segoe UI" at 9 points when installedFamilies holds it, else the
-// system's sans-serif at 9 points.
+// Returns the main window's font at its size when installedFamilies holds it,
+// else the system's sans-serif at that size.
 QFont MemoFont(const QStringList& installedFamilies);
 
 class TFormMain : public QWidget {

@@ -1,10 +1,13 @@
 #include "app/win/form_main.h"
 
 #include "app/drop_intake.h"
+#include "app/main_window_design.h"
 #include "app/main_window_text.h"
+#include "app/win/dpi.h"
 #include "app/win/drop_handle.h"
 #include "app/win/message_filter.h"
 #include "platform/platform.h"
+#include "platform/wide_text.h"
 
 namespace tarnwick::win {
 
@@ -15,8 +18,16 @@ namespace {
 // WM_COPYGLOBALDATA, which the shell's drag and drop uses across integrity levels.
 constexpr UINT CopyGlobalData = 0x0049;
 
+// A point is 1/72 inch; the design's pixels are at 96 DPI.
+constexpr int PointsPerInch = 72;
+
 TFormDesign MainFormDesign() {
-  return {L"TFormMain", std::u16string(kMainCaption), 555, 424, L"Segoe UI", -12};
+  return {L"TFormMain",
+          std::u16string(kMainWindow.Caption),
+          kMainWindow.ClientWidth,
+          kMainWindow.ClientHeight,
+          platform::Wide(kMainWindow.FontFamily),
+          -kMainWindow.FontPoints * static_cast<int>(DesignDpi) / PointsPerInch};
 }
 
 }  // namespace
