@@ -52,7 +52,6 @@ class TApplication : public TFormHost {
 
   HWND Handle() const override { return handle_; }
   TForm* MainForm() const { return mainForm_; }
-  TForm* ActiveForm() const { return activeForm_; }
 
   void HandleException() noexcept override;
   // The failure display: cancels mouse capture and shows the failure's text
