@@ -24,9 +24,6 @@ void Check(bool holds, std::string_view what);
 // temporary folder, made once and removed when the process ends.
 const std::filesystem::path& ScratchFolder();
 
-// Whether a path names an entry, a dangling link included.
-bool Exists(const std::filesystem::path& path);
-
 // Names of the entries of a folder, sorted: the suites' listing.
 inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
   return test::FolderNames(folder);
