@@ -24,6 +24,7 @@
 #include "bench/memory_bound.h"
 #include "bench/peers.h"
 #include "platform/platform.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -145,8 +146,9 @@ struct Measured {
 
 std::vector<std::string> SortedFiles(const fs::path& folder) {
   std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
+  for (const std::string& name : tarnwick::test::FolderNames(folder)) {
+    files.push_back((folder / name).string());
+  }
   return files;
 }
 
@@ -179,9 +181,9 @@ Measured MeasureDrop(const std::string& self, const fs::path& inputs, const fs::
 
 int RunDropOf(const fs::path& folder, const fs::path& output) {
   std::vector<std::u16string> paths;
-  for (const auto& entry : fs::directory_iterator(folder))
-    paths.push_back(entry.path().u16string());
-  std::sort(paths.begin(), paths.end());
+  for (const std::u16string& name : tarnwick::test::FolderNames<std::u16string>(folder)) {
+    paths.push_back((folder / name).u16string());
+  }
   std::size_t lines = 0;
   try {
     tarnwick::RunDrop(paths, output.u16string(), tarnwick::NativePathRules(),

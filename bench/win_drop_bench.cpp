@@ -26,7 +26,7 @@
 #include "app/drop_intake.h"
 #include "app/win/application.h"
 #include "app/win/form_main.h"
-#include "tests/win/win_test_support.h"
+#include "tests/support/win_test_support.h"
 
 namespace {
 

@@ -49,15 +49,6 @@ class TLines {
   // Reserves room for lines holding about units code units in all.
   void Reserve(std::size_t lines, std::size_t units);
 
-  // Hands over the text and the bounds, leaving no lines, so that a parser
-  // can rewrite the text in place instead of copying it.
-  void Release(std::u16string& text, std::vector<Bound>& bounds) {
-    text = std::move(text_);
-    bounds = std::move(bounds_);
-    text_.clear();
-    bounds_.clear();
-  }
-
  private:
   std::u16string text_;
   std::vector<Bound> bounds_;

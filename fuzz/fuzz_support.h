@@ -1,5 +1,5 @@
-// Helpers shared by the fuzz targets: a scratch folder per process, raw file
-// bytes, and a check that stops the run with a readable message.
+// Helpers shared by the fuzz targets: a scratch folder per process, the
+// suites' file helpers, and a check that stops the run with a readable message.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace tarnwick::fuzz {
+
+// The suites' own: engine text of a path, and a whole file's bytes (a file
+// that cannot be written or read throws, which ends the run as a crash).
+using test::ReadBytes;
+using test::Text;
+using test::WriteBytes;
 
 // Stops the process (so libFuzzer keeps the input) when a property fails.
 void Check(bool holds, std::string_view what);
@@ -16,15 +24,10 @@ void Check(bool holds, std::string_view what);
 // temporary folder, made once and removed when the process ends.
 const std::filesystem::path& ScratchFolder();
 
-// Engine text of a path, and back (paths here are ASCII).
-std::u16string Text(const std::filesystem::path& path);
-
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
-std::string ReadBytes(const std::filesystem::path& path);
-bool Exists(const std::filesystem::path& path);
-
-// Names of the entries of a folder, sorted.
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+// Names of the entries of a folder, sorted: the suites' listing.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  return test::FolderNames(folder);
+}
 
 // Empties a folder without removing it.
 void EmptyFolder(const std::filesystem::path& folder);

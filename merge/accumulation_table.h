@@ -93,7 +93,7 @@ class TAccumulationTable {
   };
 
   TAccumulationTable() = default;
-  ~TAccumulationTable() = default;  // frees the slots and key copies, never the records
+  ~TAccumulationTable() = default;  // frees the slots, never the records they refer to
 
   TAccumulationTable(const TAccumulationTable&) = delete;
   TAccumulationTable& operator=(const TAccumulationTable&) = delete;
@@ -119,7 +119,8 @@ class TAccumulationTable {
            TConfig* value);
 
   // Hints the processor to fetch what a later lookup of the key reads: the
-  // home slot, or (once that is near) the key text and record it refers to.
+  // home slot, or (once that is near) the record it refers to, which holds
+  // the key the lookup compares.
   // Changes nothing and never allocates.
   void PrefetchSlot(std::uint32_t keyHash) const;
   void PrefetchEntry(std::uint32_t keyHash) const;

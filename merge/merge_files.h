@@ -17,7 +17,7 @@ namespace tarnwick {
 // Throws what the documents throw (the listed files after a failing one are
 // not read, the result file is untouched), and OverflowError "The total of
 // key "%s" in section "%s" exceeds the 64-bit integer range" before anything
-// is written. Frees every record, the table and both lists on every way out.
+// is written. Frees every record, the table and every scratch list on every way out.
 void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16string& outputPath);
 
 // The same, telling options.Observer what it meets, and writing nothing when

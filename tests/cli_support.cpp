@@ -1,7 +1,5 @@
 #include "tests/cli_support.h"
 
-#include <algorithm>
-
 #include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/merge_program.h"
@@ -51,13 +49,6 @@ std::string CliFolder::Full(std::string_view name) const {
   return EncodeUtf8(dir_.File(DecodeUtf8Lenient(name)));
 }
 
-std::vector<std::string> CliFolder::Names() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> CliFolder::Names() const { return FolderNames(dir_.Path()); }
 
 }  // namespace tarnwick::test

@@ -137,15 +137,6 @@ const std::string kNewResult =
     Utf16LE(u"[Gold]\r\ncount=15\r\nkeep=1\r\n\r\n[Tin]\r\nx=-7\r\n\r\n");
 const std::string kNewResultWithoutOld = "[Gold]\r\ncount=15\r\n\r\n[Tin]\r\nx=-7\r\n\r\n";
 
-std::vector<std::u16string> Entries(const fs::path& folder) {
-  std::vector<std::u16string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().u16string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A folder with a.txt, b.txt and, when asked, an old ok.txt; runs one drop.
 class Drop {
  public:
@@ -225,7 +216,7 @@ class InjectedFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(InjectedFault, EndsAsDescribedAndKeepsTheOldResult) {
   const FaultCase& c = GetParam();
   Drop drop(c.WithOldResult);
-  const auto before = Entries(drop.Folder());
+  const auto before = test::FolderNames<std::u16string>(drop.Folder());
   const std::u16string victim = c.Injected == Fault::ReadOfResultFails ? drop.Output() : drop.A();
   FaultyFiles files(c.Injected, victim);
   std::u16string message;
@@ -246,7 +237,8 @@ TEST_P(InjectedFault, EndsAsDescribedAndKeepsTheOldResult) {
           : std::u16string(c.Message);
   EXPECT_EQ(message, expected);
   EXPECT_EQ(drop.Log, drop.FailedLog()) << "no success line after a failure";
-  EXPECT_EQ(Entries(drop.Folder()), before) << "no temporary file stays, nothing is created";
+  EXPECT_EQ(test::FolderNames<std::u16string>(drop.Folder()), before)
+      << "no temporary file stays, nothing is created";
   if (c.WithOldResult) {
     EXPECT_EQ(test::ReadBytes(drop.Output()), kOldResult);
   }
@@ -289,14 +281,14 @@ TEST(RealFault, ResultPathIsAFolder) {
   Drop drop(false);
   fs::create_directory(test::PathOf(drop.Output()));
   test::WriteBytes(test::PathOf(drop.Output()) / "inside.txt", "x");
-  const auto before = Entries(drop.Folder());
+  const auto before = test::FolderNames<std::u16string>(drop.Folder());
   const std::u16string message = drop.Run();
   const std::u16string prefix =
       u"Cannot create file \"" + platform::FullPath(drop.Output()) + u"\". ";
   EXPECT_EQ(message.substr(0, prefix.size()), prefix);
   EXPECT_GT(message.size(), prefix.size()) << "the system's text follows";
   EXPECT_EQ(drop.Log, drop.FailedLog());
-  EXPECT_EQ(Entries(drop.Folder()), before);
+  EXPECT_EQ(test::FolderNames<std::u16string>(drop.Folder()), before);
   EXPECT_TRUE(fs::is_directory(test::PathOf(drop.Output())));
   EXPECT_EQ(test::ReadBytes(test::PathOf(drop.Output()) / "inside.txt"), "x");
 }
@@ -306,10 +298,10 @@ TEST(RealFault, ReadOnlyResultFailsWithTheCreateError) {
   fs::permissions(test::PathOf(drop.Output()),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  const auto before = Entries(drop.Folder());
+  const auto before = test::FolderNames<std::u16string>(drop.Folder());
   EXPECT_EQ(drop.Run(), test::CannotCreateMessage(drop.Output(), platform::AccessDeniedCode()));
   EXPECT_EQ(drop.Log, drop.FailedLog());
-  EXPECT_EQ(Entries(drop.Folder()), before);
+  EXPECT_EQ(test::FolderNames<std::u16string>(drop.Folder()), before);
   EXPECT_EQ(test::ReadBytes(drop.Output()), kOldResult);
   EXPECT_EQ(fs::status(test::PathOf(drop.Output())).permissions() & fs::perms::owner_write,
             fs::perms::none)
@@ -371,7 +363,7 @@ TEST(RealFault, FolderThatIsNotWritableFailsWithTheCreateError) {
   GTEST_SKIP() << kNoFolderLock;
 #else
   Drop drop(false);
-  const auto before = Entries(drop.Folder());
+  const auto before = test::FolderNames<std::u16string>(drop.Folder());
   std::u16string message;
   {
     UnwritableFolder lock(drop.Folder());
@@ -386,7 +378,7 @@ TEST(RealFault, FolderThatIsNotWritableFailsWithTheCreateError) {
   EXPECT_EQ(message.substr(0, prefix.size()), prefix);
   EXPECT_GT(message.size(), prefix.size()) << "the system's text follows";
   EXPECT_EQ(drop.Log, drop.FailedLog());
-  EXPECT_EQ(Entries(drop.Folder()), before);
+  EXPECT_EQ(test::FolderNames<std::u16string>(drop.Folder()), before);
 #endif
 }
 
@@ -395,7 +387,7 @@ TEST(RealFault, FolderThatIsNotWritableGetsItsResultOverwrittenInPlace) {
   GTEST_SKIP() << kNoFolderLock;
 #else
   Drop drop(true);
-  const auto before = Entries(drop.Folder());
+  const auto before = test::FolderNames<std::u16string>(drop.Folder());
   std::u16string message;
   {
     UnwritableFolder lock(drop.Folder());
@@ -407,7 +399,7 @@ TEST(RealFault, FolderThatIsNotWritableGetsItsResultOverwrittenInPlace) {
   }
   EXPECT_EQ(message, u"");
   EXPECT_EQ(drop.Log, drop.SucceededLog());
-  EXPECT_EQ(Entries(drop.Folder()), before);
+  EXPECT_EQ(test::FolderNames<std::u16string>(drop.Folder()), before);
   EXPECT_EQ(test::ReadBytes(drop.Output()), kNewResult);
 #endif
 }

@@ -45,6 +45,8 @@ int MainFormShowCommand(int startupShowCommand) {
   }
 }
 
+TApplication::TApplication() { TForm::SetHost(*this); }
+
 void TApplication::Initialize() {
   if (handle_ != nullptr) return;
   const HINSTANCE instance = GetModuleHandleW(nullptr);

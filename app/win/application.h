@@ -17,14 +17,18 @@ namespace tarnwick::win {
 // command: maximized, minimized without activation, or else normal.
 int MainFormShowCommand(int startupShowCommand);
 
-class TApplication {
+class TApplication : public TFormHost {
  public:
+  // Becomes the host of every form.
+  TApplication();
+
   // Creates the application's hidden window, which owns the failure box
   // while no form is active.
   void Initialize();
 
   // True: the main form carries the taskbar button, not the hidden window.
   bool MainFormOnTaskBar = false;
+  bool FormsOnTaskBar() const override { return MainFormOnTaskBar; }
 
   // Creates a form, stores it in reference before its creation event runs,
   // and keeps it until the program ends. The first form is the main form.
@@ -46,20 +50,17 @@ class TApplication {
   // lower case: the caption of the failure box.
   const std::u16string& Title();
 
-  HWND Handle() const { return handle_; }
+  HWND Handle() const override { return handle_; }
   TForm* MainForm() const { return mainForm_; }
-  TForm* ActiveForm() const { return activeForm_; }
 
-  // The failure display for the exception being handled; call it in a catch.
-  // Raises nothing, so that no exception leaves a window procedure.
-  void HandleException() noexcept;
+  void HandleException() noexcept override;
   // The failure display: cancels mouse capture and shows the failure's text
   // in a modal error box owned by the active form.
   void ShowException(const std::exception_ptr& failure);
 
   // Told by each form's window.
-  void FormActivated(TForm* form);
-  void FormDestroyed(TForm* form);
+  void FormActivated(TForm* form) override;
+  void FormDestroyed(TForm* form) override;
 
  private:
   TForm* Adopt(std::unique_ptr<TForm> form);

@@ -1,6 +1,5 @@
 #include "app/win/form.h"
 
-#include "app/win/application.h"
 #include "app/win/dpi.h"
 #include "base/failure.h"
 #include "platform/platform.h"
@@ -11,6 +10,8 @@ namespace tarnwick::win {
 namespace {
 
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+TFormHost* formHost = nullptr;
 
 void RegisterFormClass(const wchar_t* className, WNDPROC procedure) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -38,12 +39,13 @@ BOOL CALLBACK SetFontOfChild(HWND child, LPARAM font) {
 
 }  // namespace
 
+void TForm::SetHost(TFormHost& host) { formHost = &host; }
+
 TForm::TForm(TFormDesign design) : design_(std::move(design)) {
   RegisterFormClass(design_.ClassName, WindowProcedure);
-  // With MainFormOnTaskBar the form carries its own taskbar button.
-  const bool onTaskBar = Application.MainFormOnTaskBar;
+  const bool onTaskBar = formHost->FormsOnTaskBar();
   const DWORD exStyle = onTaskBar ? WS_EX_APPWINDOW : 0;
-  const HWND owner = onTaskBar ? nullptr : Application.Handle();
+  const HWND owner = onTaskBar ? nullptr : formHost->Handle();
   CreateWindowExW(exStyle, design_.ClassName, platform::Wide(design_.Caption), FormStyle,
                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
                   GetModuleHandleW(nullptr), this);
@@ -65,7 +67,7 @@ void TForm::DoCreate() {
   try {
     if (OnCreate) OnCreate(this);
   } catch (...) {
-    Application.HandleException();
+    formHost->HandleException();
   }
 }
 
@@ -88,7 +90,7 @@ LRESULT CALLBACK TForm::WindowProcedure(HWND window, UINT message, WPARAM wParam
     form->Dispatch(Message);
   } catch (...) {
     // No exception may unwind through the system's frames.
-    Application.HandleException();
+    formHost->HandleException();
   }
   return Message.Result;
 }
@@ -139,7 +141,7 @@ void TForm::WMSetFocus(TMessage& Message) {
 }
 
 void TForm::WMActivate(TMessage& Message) {
-  if (LOWORD(Message.WParam) != WA_INACTIVE) Application.FormActivated(this);
+  if (LOWORD(Message.WParam) != WA_INACTIVE) formHost->FormActivated(this);
   DefaultHandler(Message);
 }
 
@@ -153,7 +155,7 @@ void TForm::WMDpiChanged(TMessage& Message) {
 }
 
 void TForm::WMDestroy(TMessage& Message) {
-  Application.FormDestroyed(this);
+  formHost->FormDestroyed(this);
   DefaultHandler(Message);
 }
 

@@ -30,6 +30,27 @@ struct TFormDesign {
   int FontHeight;  // negative: the height of the characters without leading
 };
 
+class TForm;
+
+// What a form needs of the application that keeps it: its window and taskbar
+// button, the failure display, and word of the form's activation and end. The
+// form knows the application through this alone.
+class TFormHost {
+ public:
+  virtual ~TFormHost() = default;
+
+  // True: a form carries its own taskbar button; else the host's window owns it.
+  virtual bool FormsOnTaskBar() const = 0;
+  virtual HWND Handle() const = 0;
+
+  // The failure display for the exception being handled; call it in a catch.
+  // Raises nothing, so that no exception leaves a window procedure.
+  virtual void HandleException() noexcept = 0;
+
+  virtual void FormActivated(TForm* form) = 0;
+  virtual void FormDestroyed(TForm* form) = 0;
+};
+
 struct FontDeleter {
   void operator()(HFONT font) const { DeleteObject(font); }
 };
@@ -37,6 +58,9 @@ using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
 class TForm {
  public:
+  // The host of every form, set once before the first form is made.
+  static void SetHost(TFormHost& host);
+
   // Creates the window, hidden, at the system's default place.
   explicit TForm(TFormDesign design);
   virtual ~TForm();

@@ -13,8 +13,8 @@
 #include "app/win/default_title.h"
 #include "base/failure.h"
 #include "platform/platform.h"
+#include "tests/support/win_test_support.h"
 #include "tests/test_support.h"
-#include "tests/win/win_test_support.h"
 
 namespace tarnwick::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/win_test_support.h"
 #include "tests/test_support.h"
-#include "tests/win/win_test_support.h"
 
 namespace tarnwick::test {
 namespace {

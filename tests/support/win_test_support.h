@@ -1,6 +1,6 @@
-// Helpers for the tests of the Windows program: drops laid out as the shell
-// lays them out, the message pump, reading windows from outside, and a
-// watcher that reads and closes the failure box.
+// Helpers for the tests and the drop benchmark of the Windows program: drops
+// laid out as the shell lays them out, the message pump, reading windows from
+// outside, and a watcher that reads and closes the failure box.
 #pragma once
 
 #include <windows.h>

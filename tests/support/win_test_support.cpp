@@ -1,4 +1,4 @@
-#include "tests/win/win_test_support.h"
+#include "tests/support/win_test_support.h"
 
 #include <shlobj.h>
 
