@@ -48,7 +48,7 @@ std::u16string Utf8Pieces::operator()(std::string_view piece) const {
 }
 
 void Utf8Pieces::Append(std::string_view piece, std::u16string& text) const {
-  if (IsAscii(piece)) {
+  if (Ascii || IsAscii(piece)) {
     text.append(piece.begin(), piece.end());
     return;
   }
@@ -85,7 +85,9 @@ TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
 
   if (body.size() <= kLargestText) {
     if (text.encoding_ == TextEncoding::Utf8) {
-      if (ValidateUtf8(body).WellFormed) text.form_ = TextToRead::Form::Utf8Bytes;
+      const Utf8Check check = ValidateUtf8(body);
+      if (check.WellFormed) text.form_ = TextToRead::Form::Utf8Bytes;
+      text.ascii_ = check.Ascii;
     } else if (text.encoding_ == TextEncoding::DefaultCodePage) {
       // A single-byte code page decodes its pieces byte by byte (ASCII ones
       // without the code page), so only other code pages need the look at the bytes.
@@ -96,6 +98,7 @@ TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
         if (check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8())) {
           text.form_ = TextToRead::Form::Utf8Bytes;
         }
+        text.ascii_ = check.Ascii;
       }
     }
   }
@@ -109,6 +112,7 @@ TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
     bytes.Data.reset();
     text.form_ = TextToRead::Form::Utf8Bytes;
     text.narrowedUtf16_ = true;
+    text.ascii_ = true;
     return text;
   }
   text.narrowed_.clear();

@@ -22,6 +22,8 @@ struct Utf8Pieces {
   static constexpr bool kUtf8 = true;
   std::u16string operator()(std::string_view piece) const;
   void Append(std::string_view piece, std::u16string& text) const;
+  // True when every byte of the text is ASCII, so that no piece needs a look.
+  bool Ascii = false;
   // One scratch text for the whole file, so a name costs no allocation.
   mutable std::u16string scratch;
 };
@@ -49,8 +51,11 @@ class TextToRead {
   template <typename Read>
   decltype(auto) Visit(Read&& read) const {
     switch (form_) {
-      case Form::Utf8Bytes:
-        return read(Bytes(), Utf8Pieces{});
+      case Form::Utf8Bytes: {
+        Utf8Pieces pieces;
+        pieces.Ascii = ascii_;
+        return read(Bytes(), pieces);
+      }
       case Form::CodePageBytes:
         return read(Bytes(), CodePagePieces{});
       case Form::Units:
@@ -76,6 +81,7 @@ class TextToRead {
   FileBytes file_;  // kept while its bytes are read as they stand
   std::size_t markSize_ = 0;
   bool narrowedUtf16_ = false;
+  bool ascii_ = false;    // the bytes read as they stand are all ASCII
   std::string narrowed_;  // UTF-16 of ASCII units only, one byte a unit
   std::u16string units_;  // the decoded text
 };

@@ -43,6 +43,10 @@ ListedFileKind KindOf(platform::FileKind kind) {
   return ListedFileKind::Other;
 }
 
+// Whether the reading step found every byte of the text ASCII.
+bool AllAscii(const Utf8Pieces& pieces) { return pieces.Ascii; }
+bool AllAscii(const CodePagePieces& /*pieces*/) { return false; }
+
 // The merge's side of the parser: keeps the sections of one file and the
 // lines that count, and tells the observer what did not count.
 template <typename Unit, typename Decode>
@@ -201,7 +205,7 @@ InputCounter::Lookup InputCounter::LookupOf(std::basic_string_view<Unit> ident, 
   Lookup lookup;
   lookup.Value = value;
   if constexpr (std::is_same_v<Unit, char>) {
-    if (IsAscii(ident)) {
+    if (AllAscii(decode) || IsAscii(ident)) {
       lookup.Bytes = ident;
     } else if constexpr (Decode::kUtf8) {
       lookup.Form = IdentForm::Utf8;
