@@ -136,11 +136,9 @@ struct CountSink {
 
 }  // namespace
 
-void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& record) {
-  if (__builtin_add_overflow(total, value, &total)) {
-    throw OverflowError(u"The total of key \"" + record.Ident + u"\" in section \"" +
-                        record.Section + u"\" exceeds the 64-bit integer range");
-  }
+void ThrowTotalOverflow(const TConfig& record) {
+  throw OverflowError(u"The total of key \"" + record.Ident + u"\" in section \"" + record.Section +
+                      u"\" exceeds the 64-bit integer range");
 }
 
 void InputCounter::CountFile(std::size_t index, const std::u16string& path) {

@@ -29,7 +29,11 @@ using Records = std::deque<TConfig>;
 // Adds value to a record's total, or to a total of its entry. Throws
 // OverflowError "The total of key "%s" in section "%s" exceeds the 64-bit
 // integer range" for the record when the sum leaves 64 bits.
-void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& record);
+[[noreturn]] void ThrowTotalOverflow(const TConfig& record);
+inline void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& record) {
+  // Inline, with the throw out of the way: the count adds once a line.
+  if (__builtin_add_overflow(total, value, &total)) ThrowTotalOverflow(record);
+}
 
 class InputCounter {
  public:
