@@ -107,7 +107,7 @@ class DecimalText {
   std::u16string_view View() const { return {units_.data() + first_, units_.size() - first_}; }
 
  private:
-  std::array<char16_t, 20> units_;  // the sign and 19 digits at most
+  std::array<char16_t, 20> units_{};  // the sign and 19 digits at most
   std::size_t first_;
 };
 
