@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
@@ -515,26 +516,11 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
 
 bool DefaultCodePageIsUtf8() { return ActiveCodePage() == CP_UTF8; }
 
-bool DefaultCodePageIsSingleByteAscii() {
+CodePageSize DefaultCodePageSize() {
   const UINT codePage = ActiveCodePage();
-  if (codePage == CP_UTF8) return false;
-  // Asked once per code page: a merge asks for every file it reads.
-  static UINT askedCodePage = 0;
-  static bool answer = false;
-  if (askedCodePage == codePage) return answer;
-  answer = false;
   CPINFO info{};
-  if (GetCPInfo(codePage, &info) != FALSE && info.MaxCharSize == 1) {
-    std::string ascii(0x80, '\0');
-    for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
-    const std::u16string units = MultiByteToText(codePage, ascii);
-    answer = units.size() == ascii.size() &&
-             std::equal(units.begin(), units.end(), ascii.begin(), [](char16_t unit, char byte) {
-               return unit == static_cast<char16_t>(byte);
-             });
-  }
-  askedCodePage = codePage;
-  return answer;
+  const bool known = GetCPInfo(codePage, &info) != FALSE;
+  return {std::to_string(codePage), known ? info.MaxCharSize : 0};
 }
 
 void SetDefaultCodePageForTesting(unsigned codePage) { testCodePage.store(codePage); }
