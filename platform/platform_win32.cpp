@@ -101,7 +101,7 @@ std::u16string SystemName(const std::u16string& path) {
   if (path.size() < MAX_PATH - 12 || path.starts_with(u"\\\\?\\") || path.starts_with(u"\\\\.\\")) {
     return path;
   }
-  const std::u16string full = FullPath(path);
+  std::u16string full = FullPath(path);
   if (full.size() >= 3 && full[1] == u':' && full[2] == u'\\') return u"\\\\?\\" + full;
   if (full.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + full.substr(2);
   return full;
@@ -137,11 +137,11 @@ std::u16string FolderOf(const std::u16string& path) {
 
 std::u16string Decimal(unsigned long long value) {
   const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  return {digits.begin(), digits.end()};
 }
 
 // Cap of one ReadFile or WriteFile call, so that huge buffers go in pieces.
-constexpr std::size_t kChunkLimit = 64u * 1024u * 1024u;
+constexpr std::size_t kChunkLimit = 64U * 1024U * 1024U;
 
 DWORD ChunkSize(std::size_t size) {
   return static_cast<DWORD>(size < kChunkLimit ? size : kChunkLimit);
@@ -237,13 +237,14 @@ std::u16string LockName(const std::u16string& path) {
   if (final.empty()) final = full;
   CharUpperBuffW(Wide(final.data()), static_cast<DWORD>(final.size()));
   // FNV-1a over the code units.
-  unsigned long long hash = 14695981039346656037ull;
+  unsigned long long hash = 14695981039346656037ULL;
   for (const char16_t unit : final) {
-    hash = (hash ^ unit) * 1099511628211ull;
+    hash = (hash ^ unit) * 1099511628211ULL;
   }
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  constexpr std::u16string_view kHex = u"0123456789abcdef";
   std::u16string name = u"Local\\Tarnwick.ResultLock.";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xF];
+  for (int shift = 60; shift >= 0; shift -= 4)
+    name += kHex[static_cast<std::size_t>((hash >> shift) & 0xF)];
   return name;
 }
 
@@ -332,7 +333,7 @@ class Win32FileSystem final : public FileSystem {
         folder + std::u16string(kTemporaryPrefix) + Decimal(GetCurrentProcessId()) + u"-";
     // A name left behind by another process is skipped, not overwritten.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::u16string name = stem + Decimal(GetTickCount64() % 1000000u) + u"-" +
+      const std::u16string name = stem + Decimal(GetTickCount64() % 1000000U) + u"-" +
                                   Decimal(serial++) + std::u16string(kTemporaryExtension);
       HANDLE handle = CreateFileW(Wide(SystemName(name).c_str()), GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -526,15 +527,13 @@ CodePageSize DefaultCodePageSize() {
 void SetDefaultCodePageForTesting(unsigned codePage) { testCodePage.store(codePage); }
 
 char16_t UpperCaseUnit(char16_t unit) {
-  char16_t buffer[1] = {unit};
-  CharUpperBuffW(Wide(buffer), 1);
-  return buffer[0];
+  CharUpperBuffW(Wide(&unit), 1);
+  return unit;
 }
 
 char16_t LowerCaseUnit(char16_t unit) {
-  char16_t buffer[1] = {unit};
-  CharLowerBuffW(Wide(buffer), 1);
-  return buffer[0];
+  CharLowerBuffW(Wide(&unit), 1);
+  return unit;
 }
 
 char16_t PathSeparator() { return u'\\'; }
@@ -542,7 +541,7 @@ char16_t PathSeparator() { return u'\\'; }
 std::u16string_view PathDelimiters() { return u"\\:"; }
 
 std::u16string FullPath(std::u16string_view fileName) {
-  const std::u16string name(fileName);
+  std::u16string name(fileName);
   if (name.empty() || HoldsNul(name)) return name;
   std::u16string full = ReadWhole([&name](DWORD size, wchar_t* buffer) {
     return GetFullPathNameW(Wide(name.c_str()), size, buffer, nullptr);

@@ -27,6 +27,40 @@ suite_names() {
   ctest --preset "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | grep -vx "${2:-}" | paste -sd' '
 }
 
+# clang-tidy's arguments for a MinGW build's compile database: clang's MinGW
+# target, and in place of the include folders clang would guess (it finds no
+# libstdc++ under Debian's "12-posix" folder, and adds the host's
+# /usr/include) those of the MinGW compiler itself, in its order, with clang's
+# own builtin headers where the compiler has its own.
+mingw_tidy_args() {
+  local compiler target folder
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$1/CMakeCache.txt")
+  target=$(basename "$compiler")
+  target=${target%%-g++*}
+  echo "-extra-arg=--target=$target" -extra-arg=-nostdinc
+  "$compiler" -std=c++20 -E -x c++ - -v </dev/null 2>&1 |
+    sed -n '/^#include <\.\.\.> search starts/,/^End of search/{//!s/^ //p}' |
+    while read -r folder; do
+      folder=$(realpath "$folder")
+      case "$folder" in
+        */lib/gcc/*/include-fixed) ;;
+        */lib/gcc/*/include) echo "-extra-arg=-isystem$(clang++ -print-resource-dir)/include" ;;
+        *) echo "-extra-arg=-isystem$folder" ;;
+      esac
+    done
+}
+
+# Runs clang-tidy over the sources of a compile database that match a pattern
+# (after the source tree's path), with further arguments for clang-tidy.
+tidy() {
+  local database=$1 pattern=$2 root
+  root=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+  # The count of warnings clang-tidy prints for each file, nearly all in
+  # system headers and never shown, is noise.
+  run-clang-tidy -p "$database" -j 2 -quiet "${@:3}" \
+    "^$root/($pattern)" 2>&1 | sed -u '/ warnings\? generated\.$/d'
+}
+
 # Runs a Windows build's suites under Wine on a headless X server, in a prefix
 # of the given architecture, made once; further arguments go to ctest.
 run_windows_suites() {
@@ -57,17 +91,19 @@ for stage in "${stages[@]}"; do
       ctest --preset native -j2
       ;;
     tidy)
-      # clang-tidy with the repo's .clang-tidy over the product code, through
-      # the native build's compile database. The Win32 backend
-      # (platform/platform_win32.cpp) and app/win/ need windows.h, so they are
-      # not in that database and are left out; tests, benchmarks and fuzz
-      # targets are not product code.
+      # clang-tidy with the repo's .clang-tidy over the product code (tests,
+      # benchmarks and fuzz targets are not product code), through the native
+      # build's compile database. The Win32 code needs windows.h, so the Win32
+      # backend, app/win/ and the command line's files with Windows parts go
+      # through the Windows build's database, which configuring it writes, as
+      # clang's MinGW target with MinGW's headers.
       build native
-      root=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-      # The count of warnings clang-tidy prints for each file, nearly all in
-      # system headers and never shown, is noise.
-      run-clang-tidy -p build/native -j 2 -quiet "^$root/(base|platform|document|merge|app)/" 2>&1 |
-        sed -u '/ warnings\? generated\.$/d'
+      tidy build/native '(base|platform|document|merge|app)/'
+      cmake --preset windows >/dev/null
+      win32_parts=$(grep -l '_WIN32' app/cli/*.cpp | paste -sd'|')
+      # shellcheck disable=SC2046 # one argument per word
+      tidy build/windows "(platform/platform_win32|app/win/[a-z0-9_]+|${win32_parts//.cpp/})\\.cpp$" \
+        $(mingw_tidy_args build/windows)
       echo "clang-tidy: no findings"
       ;;
     asan)
