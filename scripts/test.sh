@@ -16,6 +16,10 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: their install prompts would wait for a click.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL=C.UTF-8
+# Builds, suites and clang-tidy use every core unless the caller sets CMake's
+# and CTest's own variables for that.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 build() {
   cmake --preset "$1" >/dev/null
@@ -57,7 +61,7 @@ tidy() {
   root=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
   # The count of warnings clang-tidy prints for each file, nearly all in
   # system headers and never shown, is noise.
-  run-clang-tidy -p "$database" -j 2 -quiet "${@:3}" \
+  run-clang-tidy -p "$database" -j "$CMAKE_BUILD_PARALLEL_LEVEL" -quiet "${@:3}" \
     "^$root/($pattern)" 2>&1 | sed -u '/ warnings\? generated\.$/d'
 }
 
@@ -88,7 +92,7 @@ for stage in "${stages[@]}"; do
   case "$stage" in
     native)
       build native
-      ctest --preset native -j2
+      ctest --preset native
       ;;
     tidy)
       # clang-tidy with the repo's .clang-tidy over the product code (tests,
@@ -108,8 +112,11 @@ for stage in "${stages[@]}"; do
       ;;
     asan)
       build asan
+      # The native suite alone converts a text of ICU's one-call limit: its
+      # gigabytes take a minute under the sanitizers, and a limit of sizes is
+      # what it guards, which they have nothing to add to.
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --preset asan -j2
+        ctest --preset asan -E '^Regression\.DefaultCodePageConvertsTextBeyondIcusOneCallLimit$'
       ;;
     windows)
       build windows
