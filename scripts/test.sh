@@ -31,14 +31,17 @@ suite_names() {
   ctest --preset "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | grep -vx "${2:-}" | paste -sd' '
 }
 
-# clang-tidy's arguments for a MinGW build's compile database: clang's MinGW
-# target, and in place of the include folders clang would guess (it finds no
-# libstdc++ under Debian's "12-posix" folder, and adds the host's
-# /usr/include) those of the MinGW compiler itself, in its order, with clang's
-# own builtin headers where the compiler has its own.
+# clang-tidy's arguments for the compile database of a MinGW build (in the
+# folder given): clang's MinGW target, and in place of the include folders
+# clang would guess (it finds no libstdc++ under Debian's "12-posix" folder,
+# and adds the host's /usr/include) those of the database's MinGW compiler
+# itself, in its order, with clang's own builtin headers where the compiler
+# has its own.
 mingw_tidy_args() {
   local compiler target folder
-  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$1/CMakeCache.txt")
+  compiler=$(python3 -c 'import json, sys
+print(next(entry["command"].split()[0] for entry in json.load(open(sys.argv[1]))
+           if entry["file"].endswith(".cpp")))' "$1/compile_commands.json")
   target=$(basename "$compiler")
   target=${target%%-g++*}
   echo "-extra-arg=--target=$target" -extra-arg=-nostdinc
