@@ -85,7 +85,14 @@ run_windows_suites() {
     "$loader" wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w || wineserver -k || true
   fi
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" "${@:4}"
+  # Wine's server and its helper processes outlive the program that starts
+  # them, and CTest waits for every process that holds a test's output, so
+  # that test would last as long as the suites and keep its slot: a server
+  # kept running and a boot, with no output of the tests to hold, come first.
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+    '{ wineserver -p; "$1" wineboot; } </dev/null >/dev/null 2>&1; shift; exec ctest "$@"' \
+    sh "$loader" --preset "$preset" "${@:4}"
   wineserver -k 2>/dev/null || true
   unset WINELOADER
 }
@@ -115,9 +122,9 @@ for stage in "${stages[@]}"; do
       ;;
     asan)
       build asan
-      # The native suite alone converts a text of ICU's one-call limit: its
-      # gigabytes take a minute under the sanitizers, and a limit of sizes is
-      # what it guards, which they have nothing to add to.
+      # The native suite alone converts a text of ICU's one-call limit: a
+      # limit of sizes is what it guards, which the sanitizers have nothing to
+      # add to, and its gigabytes cost them half a minute.
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --preset asan -E '^Regression\.DefaultCodePageConvertsTextBeyondIcusOneCallLimit$'
       ;;
