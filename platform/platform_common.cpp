@@ -1,8 +1,11 @@
 // The parts of the platform layer that both backends share.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 
@@ -15,6 +18,23 @@ FileSystem* installed = nullptr;
 FileSystem& Files() { return installed != nullptr ? *installed : SystemFiles(); }
 
 void SetFilesForTesting(FileSystem* files) { installed = files; }
+
+bool DefaultCodePageIsSingleByteAscii() {
+  const CodePageSize codePage = DefaultCodePageSize();
+  if (codePage.MaxCharSize != 1) return false;
+  // Asked once per code page: a merge asks for every file it reads.
+  static std::string askedName;
+  static bool answer = false;
+  if (askedName == codePage.Name) return answer;
+  std::string ascii(0x80, '\0');
+  for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
+  const std::u16string units = DecodeDefaultCodePage(ascii);
+  answer = units.size() == ascii.size() &&
+           std::equal(units.begin(), units.end(), ascii.begin(),
+                      [](char16_t unit, char byte) { return unit == static_cast<char16_t>(byte); });
+  askedName = codePage.Name;
+  return answer;
+}
 
 std::uint32_t LockWaitForTesting(std::uint32_t wait) {
   const char* value = std::getenv("TARNWICK_TEST_LOCK_WAIT_MS");

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/utf8_sequence.h"
+#include "platform/backend.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
@@ -93,6 +94,8 @@ ErrorCode LastError() { return static_cast<ErrorCode>(errno); }
 struct CodePage {
   std::string Name;
   bool IsUtf8 = false;
+  // The most bytes one character takes (0 where not asked of ICU).
+  std::size_t MaxCharSize = 0;
 };
 
 struct ConverterCloser {
@@ -114,7 +117,8 @@ Converter OpenConverter(const std::string& name) {
 std::optional<CodePage> KnownCodePage(const std::string& name) {
   const Converter converter = OpenConverter(name);
   if (!converter) return std::nullopt;
-  return CodePage{name, ucnv_getType(converter.get()) == UCNV_UTF8};
+  return CodePage{name, ucnv_getType(converter.get()) == UCNV_UTF8,
+                  static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()))};
 }
 
 // The character set of the user's locale; plain ASCII (the C locale) counts as UTF-8.
@@ -500,8 +504,42 @@ char16_t MapUnit(char16_t unit, UChar32 (*map)(UChar32)) {
 // --- Code pages ---------------------------------------------------------------
 
 namespace {
+
 // ICU's conversions refuse a buffer of 2^30 units or more in one call.
 constexpr std::size_t kIcuMaxUnits = std::size_t{1} << 28;
+
+// Converts the whole input with convert (ucnv_toUnicode or ucnv_fromUnicode
+// bound to a converter), in pieces that keep every call under ICU's limit.
+// The output starts at one unit per input unit and grows by unitsPerInput
+// for each input unit left whenever the code page gives more than that.
+template <typename InputUnit, typename OutputUnit, typename Convert>
+void ConvertInPieces(std::basic_string_view<InputUnit> input, std::basic_string<OutputUnit>& output,
+                     std::size_t unitsPerInput, Convert convert) {
+  output.resize(input.size() + 16);
+  const InputUnit* source = input.data();
+  const InputUnit* sourceEnd = input.data() + input.size();
+  std::size_t done = 0;
+  for (;;) {
+    OutputUnit* target = output.data() + done;
+    OutputUnit* targetLimit = output.data() + std::min(output.size(), done + kIcuMaxUnits);
+    const InputUnit* sourceLimit =
+        source + std::min(static_cast<std::size_t>(sourceEnd - source), kIcuMaxUnits);
+    UErrorCode status = U_ZERO_ERROR;
+    convert(&target, targetLimit, &source, sourceLimit,
+            static_cast<UBool>(sourceLimit == sourceEnd), &status);
+    done = static_cast<std::size_t>(target - output.data());
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      if (targetLimit == output.data() + output.size()) {
+        output.resize(output.size() + static_cast<std::size_t>(sourceEnd - source) * unitsPerInput +
+                      16);
+      }
+      continue;
+    }
+    if (Failed(status) || source == sourceEnd) break;
+  }
+  output.resize(done);
+}
+
 }  // namespace
 
 std::u16string DecodeDefaultCodePage(std::string_view bytes) {
@@ -512,29 +550,12 @@ std::u16string DecodeDefaultCodePage(std::string_view bytes) {
   ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
                       &status);
   // Nearly every code page gives at most one unit per byte; more grows the buffer.
-  text.resize(bytes.size() + 16);
-  const char* source = bytes.data();
-  const char* sourceEnd = bytes.data() + bytes.size();
-  std::size_t done = 0;
-  for (;;) {
-    UChar* target = text.data() + done;
-    // Pieces keep every call under ICU's limit.
-    UChar* targetLimit = text.data() + std::min(text.size(), done + kIcuMaxUnits);
-    const char* sourceLimit =
-        source + std::min(static_cast<std::size_t>(sourceEnd - source), kIcuMaxUnits);
-    status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, targetLimit, &source, sourceLimit, nullptr,
-                   static_cast<UBool>(sourceLimit == sourceEnd), &status);
-    done = static_cast<std::size_t>(target - text.data());
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      if (targetLimit == text.data() + text.size()) {
-        text.resize(text.size() + static_cast<std::size_t>(sourceEnd - source) + 16);
-      }
-      continue;
-    }
-    if (Failed(status) || source == sourceEnd) break;
-  }
-  text.resize(done);
+  ConvertInPieces(bytes, text, 1,
+                  [&converter](UChar** target, const UChar* targetLimit, const char** source,
+                               const char* sourceLimit, UBool flush, UErrorCode* error) {
+                    ucnv_toUnicode(converter.get(), target, targetLimit, source, sourceLimit,
+                                   nullptr, flush, error);
+                  });
   return text;
 }
 
@@ -550,54 +571,21 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
   status = U_ZERO_ERROR;
   ucnv_setFromUCallBack(converter.get(), SubstituteAndRecord, &substituted, nullptr, nullptr,
                         &status);
-  bytes.resize(text.size() + 16);
-  const UChar* source = text.data();
-  const UChar* sourceEnd = text.data() + text.size();
   const auto maxBytes = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
-  std::size_t done = 0;
-  for (;;) {
-    char* target = bytes.data() + done;
-    char* targetLimit = bytes.data() + std::min(bytes.size(), done + kIcuMaxUnits);
-    const UChar* sourceLimit =
-        source + std::min(static_cast<std::size_t>(sourceEnd - source), kIcuMaxUnits);
-    status = U_ZERO_ERROR;
-    ucnv_fromUnicode(converter.get(), &target, targetLimit, &source, sourceLimit, nullptr,
-                     static_cast<UBool>(sourceLimit == sourceEnd), &status);
-    done = static_cast<std::size_t>(target - bytes.data());
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      if (targetLimit == bytes.data() + bytes.size()) {
-        bytes.resize(bytes.size() + static_cast<std::size_t>(sourceEnd - source) * maxBytes + 16);
-      }
-      continue;
-    }
-    if (Failed(status) || source == sourceEnd) break;
-  }
-  bytes.resize(done);
+  ConvertInPieces(text, bytes, maxBytes,
+                  [&converter](char** target, const char* targetLimit, const UChar** source,
+                               const UChar* sourceLimit, UBool flush, UErrorCode* error) {
+                    ucnv_fromUnicode(converter.get(), target, targetLimit, source, sourceLimit,
+                                     nullptr, flush, error);
+                  });
   return !substituted;
 }
 
 bool DefaultCodePageIsUtf8() { return CurrentCodePage().IsUtf8; }
 
-bool DefaultCodePageIsSingleByteAscii() {
+CodePageSize DefaultCodePageSize() {
   const CodePage& codePage = CurrentCodePage();
-  if (codePage.IsUtf8) return false;
-  // Asked once per code page: a merge asks for every file it reads.
-  static std::string askedName;
-  static bool answer = false;
-  if (askedName == codePage.Name) return answer;
-  answer = false;
-  if (const Converter converter = OpenDefaultConverter();
-      converter && ucnv_getMaxCharSize(converter.get()) == 1) {
-    std::string ascii(0x80, '\0');
-    for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
-    const std::u16string units = DecodeDefaultCodePage(ascii);
-    answer = units.size() == ascii.size() &&
-             std::equal(units.begin(), units.end(), ascii.begin(), [](char16_t unit, char byte) {
-               return unit == static_cast<char16_t>(byte);
-             });
-  }
-  askedName = codePage.Name;
-  return answer;
+  return {codePage.Name, codePage.MaxCharSize};
 }
 
 void SetDefaultCodePageForTesting(unsigned codePage) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
@@ -100,7 +101,7 @@ std::u16string SystemName(const std::u16string& path) {
   if (path.size() < MAX_PATH - 12 || path.starts_with(u"\\\\?\\") || path.starts_with(u"\\\\.\\")) {
     return path;
   }
-  const std::u16string full = FullPath(path);
+  std::u16string full = FullPath(path);
   if (full.size() >= 3 && full[1] == u':' && full[2] == u'\\') return u"\\\\?\\" + full;
   if (full.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + full.substr(2);
   return full;
@@ -136,11 +137,11 @@ std::u16string FolderOf(const std::u16string& path) {
 
 std::u16string Decimal(unsigned long long value) {
   const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  return {digits.begin(), digits.end()};
 }
 
 // Cap of one ReadFile or WriteFile call, so that huge buffers go in pieces.
-constexpr std::size_t kChunkLimit = 64u * 1024u * 1024u;
+constexpr std::size_t kChunkLimit = 64U * 1024U * 1024U;
 
 DWORD ChunkSize(std::size_t size) {
   return static_cast<DWORD>(size < kChunkLimit ? size : kChunkLimit);
@@ -236,13 +237,14 @@ std::u16string LockName(const std::u16string& path) {
   if (final.empty()) final = full;
   CharUpperBuffW(Wide(final.data()), static_cast<DWORD>(final.size()));
   // FNV-1a over the code units.
-  unsigned long long hash = 14695981039346656037ull;
+  unsigned long long hash = 14695981039346656037ULL;
   for (const char16_t unit : final) {
-    hash = (hash ^ unit) * 1099511628211ull;
+    hash = (hash ^ unit) * 1099511628211ULL;
   }
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  constexpr std::u16string_view kHex = u"0123456789abcdef";
   std::u16string name = u"Local\\Tarnwick.ResultLock.";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xF];
+  for (int shift = 60; shift >= 0; shift -= 4)
+    name += kHex[static_cast<std::size_t>((hash >> shift) & 0xF)];
   return name;
 }
 
@@ -331,7 +333,7 @@ class Win32FileSystem final : public FileSystem {
         folder + std::u16string(kTemporaryPrefix) + Decimal(GetCurrentProcessId()) + u"-";
     // A name left behind by another process is skipped, not overwritten.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::u16string name = stem + Decimal(GetTickCount64() % 1000000u) + u"-" +
+      const std::u16string name = stem + Decimal(GetTickCount64() % 1000000U) + u"-" +
                                   Decimal(serial++) + std::u16string(kTemporaryExtension);
       HANDLE handle = CreateFileW(Wide(SystemName(name).c_str()), GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -515,40 +517,23 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
 
 bool DefaultCodePageIsUtf8() { return ActiveCodePage() == CP_UTF8; }
 
-bool DefaultCodePageIsSingleByteAscii() {
+CodePageSize DefaultCodePageSize() {
   const UINT codePage = ActiveCodePage();
-  if (codePage == CP_UTF8) return false;
-  // Asked once per code page: a merge asks for every file it reads.
-  static UINT askedCodePage = 0;
-  static bool answer = false;
-  if (askedCodePage == codePage) return answer;
-  answer = false;
   CPINFO info{};
-  if (GetCPInfo(codePage, &info) != FALSE && info.MaxCharSize == 1) {
-    std::string ascii(0x80, '\0');
-    for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
-    const std::u16string units = MultiByteToText(codePage, ascii);
-    answer = units.size() == ascii.size() &&
-             std::equal(units.begin(), units.end(), ascii.begin(), [](char16_t unit, char byte) {
-               return unit == static_cast<char16_t>(byte);
-             });
-  }
-  askedCodePage = codePage;
-  return answer;
+  const bool known = GetCPInfo(codePage, &info) != FALSE;
+  return {std::to_string(codePage), known ? info.MaxCharSize : 0};
 }
 
 void SetDefaultCodePageForTesting(unsigned codePage) { testCodePage.store(codePage); }
 
 char16_t UpperCaseUnit(char16_t unit) {
-  char16_t buffer[1] = {unit};
-  CharUpperBuffW(Wide(buffer), 1);
-  return buffer[0];
+  CharUpperBuffW(Wide(&unit), 1);
+  return unit;
 }
 
 char16_t LowerCaseUnit(char16_t unit) {
-  char16_t buffer[1] = {unit};
-  CharLowerBuffW(Wide(buffer), 1);
-  return buffer[0];
+  CharLowerBuffW(Wide(&unit), 1);
+  return unit;
 }
 
 char16_t PathSeparator() { return u'\\'; }
@@ -556,7 +541,7 @@ char16_t PathSeparator() { return u'\\'; }
 std::u16string_view PathDelimiters() { return u"\\:"; }
 
 std::u16string FullPath(std::u16string_view fileName) {
-  const std::u16string name(fileName);
+  std::u16string name(fileName);
   if (name.empty() || HoldsNul(name)) return name;
   std::u16string full = ReadWhole([&name](DWORD size, wchar_t* buffer) {
     return GetFullPathNameW(Wide(name.c_str()), size, buffer, nullptr);

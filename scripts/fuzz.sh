@@ -19,7 +19,7 @@ esac
 targets=(load document integer extension merge)
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j2 --target "${targets[@]/%/_fuzz}"
+cmake --build --preset fuzz --target "${targets[@]/%/_fuzz}"
 
 mkdir -p fuzz/out/crashes
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

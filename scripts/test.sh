@@ -16,6 +16,10 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: their install prompts would wait for a click.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL=C.UTF-8
+# Builds, suites and clang-tidy use every core unless the caller sets CMake's
+# and CTest's own variables for that.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 build() {
   cmake --preset "$1" >/dev/null
@@ -25,6 +29,43 @@ build() {
 # The names of a preset's CTest tests on one line, apart from those matching $2.
 suite_names() {
   ctest --preset "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | grep -vx "${2:-}" | paste -sd' '
+}
+
+# clang-tidy's arguments for the compile database of a MinGW build (in the
+# folder given): clang's MinGW target, and in place of the include folders
+# clang would guess (it finds no libstdc++ under Debian's "12-posix" folder,
+# and adds the host's /usr/include) those of the database's MinGW compiler
+# itself, in its order, with clang's own builtin headers where the compiler
+# has its own.
+mingw_tidy_args() {
+  local compiler target folder
+  compiler=$(python3 -c 'import json, sys
+print(next(entry["command"].split()[0] for entry in json.load(open(sys.argv[1]))
+           if entry["file"].endswith(".cpp")))' "$1/compile_commands.json")
+  target=$(basename "$compiler")
+  target=${target%%-g++*}
+  echo "-extra-arg=--target=$target" -extra-arg=-nostdinc
+  "$compiler" -std=c++20 -E -x c++ - -v </dev/null 2>&1 |
+    sed -n '/^#include <\.\.\.> search starts/,/^End of search/{//!s/^ //p}' |
+    while read -r folder; do
+      folder=$(realpath "$folder")
+      case "$folder" in
+        */lib/gcc/*/include-fixed) ;;
+        */lib/gcc/*/include) echo "-extra-arg=-isystem$(clang++ -print-resource-dir)/include" ;;
+        *) echo "-extra-arg=-isystem$folder" ;;
+      esac
+    done
+}
+
+# Runs clang-tidy over the sources of a compile database that match a pattern
+# (after the source tree's path), with further arguments for clang-tidy.
+tidy() {
+  local database=$1 pattern=$2 root
+  root=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+  # The count of warnings clang-tidy prints for each file, nearly all in
+  # system headers and never shown, is noise.
+  run-clang-tidy -p "$database" -j "$CMAKE_BUILD_PARALLEL_LEVEL" -quiet "${@:3}" \
+    "^$root/($pattern)" 2>&1 | sed -u '/ warnings\? generated\.$/d'
 }
 
 # Runs a Windows build's suites under Wine on a headless X server, in a prefix
@@ -44,7 +85,14 @@ run_windows_suites() {
     "$loader" wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w || wineserver -k || true
   fi
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" "${@:4}"
+  # Wine's server and its helper processes outlive the program that starts
+  # them, and CTest waits for every process that holds a test's output, so
+  # that test would last as long as the suites and keep its slot: a server
+  # kept running and a boot, with no output of the tests to hold, come first.
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+    '{ wineserver -p; "$1" wineboot; } </dev/null >/dev/null 2>&1; shift; exec ctest "$@"' \
+    sh "$loader" --preset "$preset" "${@:4}"
   wineserver -k 2>/dev/null || true
   unset WINELOADER
 }
@@ -54,26 +102,31 @@ for stage in "${stages[@]}"; do
   case "$stage" in
     native)
       build native
-      ctest --preset native -j2
+      ctest --preset native
       ;;
     tidy)
-      # clang-tidy with the repo's .clang-tidy over the product code, through
-      # the native build's compile database. The Win32 backend
-      # (platform/platform_win32.cpp) and app/win/ need windows.h, so they are
-      # not in that database and are left out; tests, benchmarks and fuzz
-      # targets are not product code.
+      # clang-tidy with the repo's .clang-tidy over the product code (tests,
+      # benchmarks and fuzz targets are not product code), through the native
+      # build's compile database. The Win32 code needs windows.h, so the Win32
+      # backend, app/win/ and the command line's files with Windows parts go
+      # through the Windows build's database, which configuring it writes, as
+      # clang's MinGW target with MinGW's headers.
       build native
-      root=$(printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-      # The count of warnings clang-tidy prints for each file, nearly all in
-      # system headers and never shown, is noise.
-      run-clang-tidy -p build/native -j 2 -quiet "^$root/(base|platform|document|merge|app)/" 2>&1 |
-        sed -u '/ warnings\? generated\.$/d'
+      tidy build/native '(base|platform|document|merge|app)/'
+      cmake --preset windows >/dev/null
+      win32_parts=$(grep -l '_WIN32' app/cli/*.cpp | paste -sd'|')
+      # shellcheck disable=SC2046 # one argument per word
+      tidy build/windows "(platform/platform_win32|app/win/[a-z0-9_]+|${win32_parts//.cpp/})\\.cpp$" \
+        $(mingw_tidy_args build/windows)
       echo "clang-tidy: no findings"
       ;;
     asan)
       build asan
+      # The native suite alone converts a text of ICU's one-call limit: a
+      # limit of sizes is what it guards, which the sanitizers have nothing to
+      # add to, and its gigabytes cost them half a minute.
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --preset asan -j2
+        ctest --preset asan -E '^Regression\.DefaultCodePageConvertsTextBeyondIcusOneCallLimit$'
       ;;
     windows)
       build windows

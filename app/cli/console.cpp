@@ -34,7 +34,8 @@ HANDLE HandleOf(Stream stream) {
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         GetConsoleMode(handle, &mode) != FALSE;
 }
 #endif
 
@@ -71,15 +72,16 @@ bool IsTerminal(Stream stream) { return IsConsole(HandleOf(stream)); }
 platform::ErrorCode ReadStandardInput(std::string& bytes) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == INVALID_HANDLE_VALUE || input == nullptr) return ERROR_INVALID_HANDLE;
-  char buffer[1 << 16];
+  std::array<char, std::size_t{1} << 16> buffer;
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(input, buffer, sizeof buffer, &read, nullptr)) {
+    if (ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) ==
+        FALSE) {
       const DWORD error = GetLastError();
       return error == ERROR_BROKEN_PIPE ? 0 : error;
     }
     if (read == 0) return 0;
-    bytes.append(buffer, read);
+    bytes.append(buffer.data(), read);
   }
 }
 #else

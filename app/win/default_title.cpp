@@ -2,16 +2,18 @@
 
 #include <windows.h>
 
+#include <array>
+
 #include "app/application_title.h"
 #include "platform/wide_text.h"
 
 namespace tarnwick::win {
 
 std::u16string DefaultTitle() {
-  wchar_t path[256] = {};
-  GetModuleFileNameW(nullptr, path, 256);
-  path[255] = L'\0';  // a truncated path may lack its NUL on older systems
-  return TitleFromExecutablePath(platform::Text(path));
+  std::array<wchar_t, 256> path{};
+  GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  path.back() = L'\0';  // a truncated path may lack its NUL on older systems
+  return TitleFromExecutablePath(platform::Text(path.data()));
 }
 
 }  // namespace tarnwick::win

@@ -6,8 +6,7 @@ namespace tarnwick::win {
 
 UINT DpiOfWindow(HWND window) {
   using Function = UINT(WINAPI*)(HWND);
-  static const Function getDpiForWindow =
-      SystemFunction<Function>(L"user32.dll", "GetDpiForWindow");
+  static const auto getDpiForWindow = SystemFunction<Function>(L"user32.dll", "GetDpiForWindow");
   if (getDpiForWindow != nullptr) {
     const UINT dpi = getDpiForWindow(window);
     if (dpi != 0) return dpi;
@@ -24,7 +23,7 @@ int ScaleToDpi(int designed, UINT dpi) {
 
 SIZE WindowSizeForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
   using Function = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-  static const Function adjustForDpi =
+  static const auto adjustForDpi =
       SystemFunction<Function>(L"user32.dll", "AdjustWindowRectExForDpi");
   RECT rect = {0, 0, width, height};
   if (adjustForDpi == nullptr || adjustForDpi(&rect, style, FALSE, exStyle, dpi) == FALSE) {

@@ -56,6 +56,7 @@ void TFormMain::FormCreate(TForm* /*Sender*/) {
   DragAcceptFiles(Handle(), TRUE);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes the form's own memo
 void TFormMain::WMDropFiles(TMessage& Message) {
   const DropHandle drop(reinterpret_cast<HDROP>(Message.WParam));
   // The window neither repaints nor takes input until the drop ends, so its

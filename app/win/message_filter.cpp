@@ -6,8 +6,7 @@ namespace tarnwick::win {
 
 bool ChangeWindowMessageFilter(UINT message, DWORD flag) {
   using Function = BOOL(WINAPI*)(UINT, DWORD);
-  static const Function function =
-      SystemFunction<Function>(L"user32.dll", "ChangeWindowMessageFilter");
+  static const auto function = SystemFunction<Function>(L"user32.dll", "ChangeWindowMessageFilter");
   return function != nullptr && function(message, flag) != FALSE;
 }
 
