@@ -114,6 +114,12 @@ std::optional<std::int64_t> ToInt64(std::basic_string_view<Unit> text) {
 
 }  // namespace
 
+std::optional<IntegerParts> SplitInteger(std::u16string_view text) {
+  const std::optional<Parts<char16_t>> parts = Split(text);
+  if (!parts) return std::nullopt;
+  return IntegerParts{parts->Negative, parts->Hexadecimal, parts->Digits};
+}
+
 std::optional<std::int32_t> TextToInt32(std::u16string_view text) {
   const auto parts = Split(text);
   if (!parts) return std::nullopt;

@@ -26,6 +26,16 @@ std::optional<std::int64_t> TextToInt64(std::u16string_view text);
 // byte converts nothing, as any code unit past U+007F does not).
 std::optional<std::int64_t> TextToInt64(std::string_view bytes);
 
+// What the integer syntax sees in a text: the digits after the blanks, the
+// sign and any hexadecimal prefix, and which kind they are meant to be;
+// nothing when no unit follows those. The digits themselves are not checked.
+struct IntegerParts {
+  bool Negative = false;
+  bool Hexadecimal = false;
+  std::u16string_view Digits;
+};
+std::optional<IntegerParts> SplitInteger(std::u16string_view text);
+
 // TextToInt64 for a merge's every line: the common value (a sign or none,
 // then at most 18 decimal digits, which cannot leave 64 bits) is read here,
 // inline; any other text goes to TextToInt64. Returns false, leaving value 0,

@@ -23,19 +23,14 @@ bool AllOf(std::u16string_view digits, bool (*isDigit)(char16_t)) {
 std::optional<NotReadReason> WhyNotRead(std::u16string_view value) {
   if (TextToInt64(value)) return std::nullopt;
   // The read's own syntax without its limits: what is left is a number too large.
-  value = value.substr(0, value.find(u'\0'));
-  value.remove_prefix(std::min(value.find_first_not_of(u' '), value.size()));
-  if (value.starts_with(u'+') || value.starts_with(u'-')) value.remove_prefix(1);
-  if (value.starts_with(u"0x") || value.starts_with(u"0X")) {
-    value.remove_prefix(2);
-  } else if (value.starts_with(u'$') || value.starts_with(u'x') || value.starts_with(u'X')) {
-    value.remove_prefix(1);
-  } else {
-    return AllOf(value, IsDecimalDigit) ? NotReadReason::DecimalOutOfRange
-                                        : NotReadReason::NotAnInteger;
+  const std::optional<IntegerParts> parts = SplitInteger(value);
+  if (!parts) return NotReadReason::NotAnInteger;
+  if (parts->Hexadecimal) {
+    return AllOf(parts->Digits, IsHexadecimalDigit) ? NotReadReason::HexadecimalTooLong
+                                                    : NotReadReason::NotAnInteger;
   }
-  return AllOf(value, IsHexadecimalDigit) ? NotReadReason::HexadecimalTooLong
-                                          : NotReadReason::NotAnInteger;
+  return AllOf(parts->Digits, IsDecimalDigit) ? NotReadReason::DecimalOutOfRange
+                                              : NotReadReason::NotAnInteger;
 }
 
 }  // namespace tarnwick
