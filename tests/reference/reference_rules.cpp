@@ -1,10 +1,10 @@
-#include "fuzz/reference_rules.h"
+#include "tests/reference/reference_rules.h"
 
 #include <utility>
 
 #include "platform/platform.h"
 
-namespace tarnwick::fuzz {
+namespace tarnwick::reference {
 
 namespace {
 
@@ -53,16 +53,17 @@ std::optional<std::int64_t> ReferenceInteger(std::u16string_view text, bool wide
     if (negative) bits = 0u - bits;
     return static_cast<std::int32_t>(bits);
   }
-  // Magnitudes are gathered in 128 bits, so every bound is a plain compare.
-  const Int128 limit = wide ? (Int128{1} << 63) : (Int128{1} << 31);
-  Int128 magnitude = 0;
+  // The magnitude may reach 2^63 (the smallest value's), which 64 unsigned bits hold.
+  const std::uint64_t limit = std::uint64_t{1} << (wide ? 63 : 31);
+  std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
     if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
-    magnitude = magnitude * 10 + (text[i] - u'0');
+    if (magnitude > limit / 10) return std::nullopt;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - u'0');
     if (magnitude > limit) return std::nullopt;
   }
   if (!negative && magnitude == limit) return std::nullopt;
-  return static_cast<std::int64_t>(negative ? -magnitude : magnitude);
+  return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
 }
 
 std::u16string ReferenceDecimal(std::int64_t value) {
@@ -144,7 +145,12 @@ std::u16string ReferenceUtf16(std::string_view bytes, bool bigEndian) {
 
 std::u16string ReferenceUpper(std::u16string_view name) {
   std::u16string upper;
-  for (const char16_t unit : name) upper.push_back(platform::UpperCaseUnit(unit));
+  for (const char16_t unit : name) {
+    const bool asciiLower = unit >= u'a' && unit <= u'z';
+    upper.push_back(asciiLower ? static_cast<char16_t>(unit - u'a' + u'A')
+                    : unit < 0x80 ? unit
+                                  : platform::UpperCaseUnit(unit));
+  }
   return upper;
 }
 
@@ -236,4 +242,4 @@ std::vector<std::u16string> ReferenceDocument::Lines() const {
   return lines;
 }
 
-}  // namespace tarnwick::fuzz
+}  // namespace tarnwick::reference
