@@ -178,8 +178,8 @@ std::vector<Write> JoinedWrites(const std::vector<const Record*>& walk) {
   using Names = std::pair<std::u16string, std::u16string>;
   std::vector<std::pair<std::uint64_t, std::size_t>> order;
   for (std::size_t i = 0; i < walk.size(); ++i) {
-    const std::uint64_t hash = (std::uint64_t{JoinOrderHash(walk[i]->Section)} << 32) |
-                               JoinOrderHash(walk[i]->Ident);
+    const std::uint64_t hash =
+        (std::uint64_t{JoinOrderHash(walk[i]->Section)} << 32) | JoinOrderHash(walk[i]->Ident);
     order.emplace_back(hash, i);
   }
   std::sort(order.begin(), order.end());

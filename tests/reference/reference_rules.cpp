@@ -147,7 +147,7 @@ std::u16string ReferenceUpper(std::u16string_view name) {
   std::u16string upper;
   for (const char16_t unit : name) {
     const bool asciiLower = unit >= u'a' && unit <= u'z';
-    upper.push_back(asciiLower ? static_cast<char16_t>(unit - u'a' + u'A')
+    upper.push_back(asciiLower    ? static_cast<char16_t>(unit - u'a' + u'A')
                     : unit < 0x80 ? unit
                                   : platform::UpperCaseUnit(unit));
   }
