@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -25,7 +26,7 @@ struct Failed {
   std::u16string Message;
 };
 
-constexpr char16_t kNoMapping[] =
+constexpr std::u16string_view kNoMapping =
     u"No mapping for the Unicode character exists in the target multi-byte code page";
 
 // One exact (section, key) pair and its running total.
@@ -128,7 +129,7 @@ class Table {
 // The lines of a file, failing when it does not decode.
 LoadedText Loaded(const std::string& bytes) {
   std::optional<LoadedText> loaded = ReferenceLoad(bytes);
-  if (!loaded) throw Failed{"DecodingError", kNoMapping};
+  if (!loaded) throw Failed{"DecodingError", std::u16string(kNoMapping)};
   return std::move(*loaded);
 }
 
@@ -136,16 +137,18 @@ LoadedText Loaded(const std::string& bytes) {
 // their entries from the last to the first.
 void CountFile(const std::string& bytes, Table& table) {
   const ReferenceDocument document = ReferenceDocument::Parse(Loaded(bytes).Lines);
-  for (auto section = document.Sections.rbegin(); section != document.Sections.rend(); ++section) {
-    for (auto entry = section->Entries.rbegin(); entry != section->Entries.rend(); ++entry) {
-      if (std::count(entry->begin(), entry->end(), u'=') != 1) continue;
-      const std::size_t equals = entry->find(u'=');
-      const std::u16string ident = entry->substr(0, equals);
-      const std::int64_t value = ReferenceInteger(entry->substr(equals + 1), true).value_or(0);
-      if (Record* record = table.Find(section->Name, ident)) {
+  for (std::size_t s = document.Sections.size(); s-- > 0;) {
+    const ReferenceSection& section = document.Sections[s];
+    for (std::size_t e = section.Entries.size(); e-- > 0;) {
+      const std::u16string& entry = section.Entries[e];
+      if (std::count(entry.begin(), entry.end(), u'=') != 1) continue;
+      const std::size_t equals = entry.find(u'=');
+      const std::u16string ident = entry.substr(0, equals);
+      const std::int64_t value = ReferenceInteger(entry.substr(equals + 1), true).value_or(0);
+      if (Record* record = table.Find(section.Name, ident)) {
         AddWithin64Bits(record->Total, value, *record);
       } else {
-        table.Add({section->Name, ident, value});
+        table.Add({section.Name, ident, value});
       }
     }
   }
@@ -233,7 +236,9 @@ std::vector<std::u16string> WrittenLines(ReferenceDocument document,
       entries.push_back(write.First->Ident + u"=" + value);
     } else {
       std::u16string& stored = entries[entry->second];
-      stored = std::u16string(EntryName(stored)) + u"=" + value;
+      stored.resize(EntryName(stored).size());
+      stored += u"=";
+      stored += value;
     }
   }
   return document.Lines();
@@ -295,7 +300,7 @@ MergeOutcome ReferenceMergeOfFiles(const std::vector<std::u16string>& fileList,
 }
 
 std::string Escaped(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
   std::string shown;
   for (const char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
