@@ -96,12 +96,13 @@ class Table {
   // FNV-1a (32 bits) over the UTF-16LE bytes of section, "_" and ident; its
   // low 31 bits plus one, within 31 bits again, so that it is never kFree.
   static std::int32_t StoredHash(std::u16string_view section, std::u16string_view ident) {
-    const std::u16string key = std::u16string(section) + u"_" + std::u16string(ident);
     std::uint32_t hash = 0x811C9DC5U;
-    for (const char16_t unit : key) {
-      for (const unsigned byte : {unit & 0xFFU, static_cast<unsigned>(unit) >> 8}) {
-        hash ^= byte;
-        hash *= 16777619U;
+    for (const std::u16string_view part : {section, std::u16string_view(u"_"), ident}) {
+      for (const char16_t unit : part) {
+        for (const unsigned byte : {unit & 0xFFU, static_cast<unsigned>(unit) >> 8}) {
+          hash ^= byte;
+          hash *= 16777619U;
+        }
       }
     }
     return static_cast<std::int32_t>(((hash & 0x7FFFFFFFU) + 1U) & 0x7FFFFFFFU);
@@ -143,12 +144,13 @@ void CountFile(const std::string& bytes, Table& table) {
       const std::u16string& entry = section.Entries[e];
       if (std::count(entry.begin(), entry.end(), u'=') != 1) continue;
       const std::size_t equals = entry.find(u'=');
-      const std::u16string ident = entry.substr(0, equals);
-      const std::int64_t value = ReferenceInteger(entry.substr(equals + 1), true).value_or(0);
+      const std::u16string_view ident = std::u16string_view(entry).substr(0, equals);
+      const std::int64_t value =
+          ReferenceInteger(std::u16string_view(entry).substr(equals + 1), true).value_or(0);
       if (Record* record = table.Find(section.Name, ident)) {
         AddWithin64Bits(record->Total, value, *record);
       } else {
-        table.Add({section.Name, ident, value});
+        table.Add({section.Name, std::u16string(ident), value});
       }
     }
   }
@@ -158,9 +160,9 @@ void CountFile(const std::string& bytes, Table& table) {
 // decides, of two joined sums that leave 64 bits, the one that fails: entry
 // by entry in the order of this hash of their upper-cased names (FNV-1a over
 // whole code units, then a finaliser), each entry's records in walk order.
-std::uint32_t JoinOrderHash(std::u16string_view name) {
+std::uint32_t JoinOrderHash(std::u16string_view upperName) {
   std::uint32_t hash = 2166136261U;
-  for (const char16_t unit : ReferenceUpper(name)) hash = (hash ^ unit) * 16777619U;
+  for (const char16_t unit : upperName) hash = (hash ^ unit) * 16777619U;
   hash ^= hash >> 16;
   hash *= 0x85EBCA6BU;
   hash ^= hash >> 13;
@@ -179,22 +181,28 @@ struct Write {
 // writes in walk order.
 std::vector<Write> JoinedWrites(const std::vector<const Record*>& walk) {
   using Names = std::pair<std::u16string, std::u16string>;
+  std::vector<Names> upper;
   std::vector<std::pair<std::uint64_t, std::size_t>> order;
   for (std::size_t i = 0; i < walk.size(); ++i) {
+    upper.emplace_back(ReferenceUpper(walk[i]->Section), ReferenceUpper(walk[i]->Ident));
     const std::uint64_t hash =
-        (std::uint64_t{JoinOrderHash(walk[i]->Section)} << 32) | JoinOrderHash(walk[i]->Ident);
+        (std::uint64_t{JoinOrderHash(upper[i].first)} << 32) | JoinOrderHash(upper[i].second);
     order.emplace_back(hash, i);
   }
   std::sort(order.begin(), order.end());
+  // The records of one entry share its hash: each looks for the first of
+  // them among the records of that hash met before it.
   std::vector<std::optional<std::int64_t>> totals(walk.size());
-  std::map<Names, std::size_t> firstOf;
-  for (const auto& [hash, i] : order) {
-    const Names names{ReferenceUpper(walk[i]->Section), ReferenceUpper(walk[i]->Ident)};
-    const auto [first, isFirst] = firstOf.try_emplace(names, i);
-    if (isFirst) {
+  for (std::size_t run = 0; run < order.size(); ++run) {
+    const std::size_t i = order[run].second;
+    std::size_t first = i;
+    for (std::size_t k = run; k-- > 0 && order[k].first == order[run].first;) {
+      if (upper[order[k].second] == upper[i]) first = order[k].second;
+    }
+    if (first == i) {
       totals[i] = walk[i]->Total;
     } else {
-      AddWithin64Bits(*totals[first->second], walk[i]->Total, *walk[first->second]);
+      AddWithin64Bits(*totals[first], walk[i]->Total, *walk[first]);
     }
   }
   std::vector<Write> writes;
