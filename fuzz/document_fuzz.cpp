@@ -14,15 +14,16 @@
 #include "document/section_value_document.h"
 #include "document/text_file.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/reference_rules.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
+#include "tests/reference/reference_rules.h"
 
 namespace {
 
 using tarnwick::TSectionValueDocument;
 using tarnwick::TStrings;
 namespace fz = tarnwick::fuzz;
+namespace ref = tarnwick::reference;
 
 std::vector<std::u16string> Copy(const tarnwick::TLines& lines) {
   std::vector<std::u16string> copy;
@@ -31,7 +32,7 @@ std::vector<std::u16string> Copy(const tarnwick::TLines& lines) {
 }
 
 // Compares a document with the reference through every read.
-void CheckAgainst(const TSectionValueDocument& document, const fz::ReferenceDocument& reference) {
+void CheckAgainst(const TSectionValueDocument& document, const ref::ReferenceDocument& reference) {
   TStrings names;
   document.ReadSections(names);
   fz::Check(names.size() == reference.Sections.size(), "as many sections as the reference");
@@ -42,13 +43,13 @@ void CheckAgainst(const TSectionValueDocument& document, const fz::ReferenceDocu
     document.ReadSectionValues(expected.Name, entries);
     fz::Check(entries == expected.Entries, "stored lines match the reference");
     for (const auto& stored : expected.Entries) {
-      const std::u16string_view ident = fz::EntryName(stored);
+      const std::u16string_view ident = ref::EntryName(stored);
       const auto value = reference.Value(expected.Name, ident);
       fz::Check(document.ReadString(expected.Name, ident, u"\u0001default") ==
                     value.value_or(u"\u0001default"),
                 "ReadString gives the first matching entry's value");
-      const auto wide = value ? fz::ReferenceInteger(*value, true) : std::nullopt;
-      const auto narrow = value ? fz::ReferenceInteger(*value, false) : std::nullopt;
+      const auto wide = value ? ref::ReferenceInteger(*value, true) : std::nullopt;
+      const auto narrow = value ? ref::ReferenceInteger(*value, false) : std::nullopt;
       fz::Check(
           document.ReadInt64(expected.Name, ident, INT64_MIN + 7) == wide.value_or(INT64_MIN + 7),
           "ReadInt64 converts as the reference");
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fz::Check(refused, "Create passes the loader's decoding error on");
     return 0;
   }
-  const auto reference = fz::ReferenceDocument::Parse(lines);
+  const auto reference = ref::ReferenceDocument::Parse(lines);
   const std::string before = fz::ReadBytes(input);
   {
     TSectionValueDocument document(fz::Text(input));
@@ -104,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t value = INT64_MIN;
   for (const auto& section : reference.Sections) {
     if (section.Entries.empty()) continue;
-    const std::u16string ident = fz::ReferenceUpper(fz::EntryName(section.Entries.front()));
-    document.WriteInt64(fz::ReferenceUpper(section.Name), ident, value);
-    expected.Write(fz::ReferenceUpper(section.Name), ident, fz::ReferenceDecimal(value));
+    const std::u16string ident = ref::ReferenceUpper(ref::EntryName(section.Entries.front()));
+    document.WriteInt64(ref::ReferenceUpper(section.Name), ident, value);
+    expected.Write(ref::ReferenceUpper(section.Name), ident, ref::ReferenceDecimal(value));
     value = value / 3 + 12345;
   }
   document.WriteInt64(u"\u00E9new", u"key", 0);

@@ -9,9 +9,10 @@
 #include "document/integer_text.h"
 #include "document/section_value_document.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/reference_rules.h"
+#include "tests/reference/reference_rules.h"
 
 namespace fz = tarnwick::fuzz;
+namespace ref = tarnwick::reference;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -20,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string text =
       (data[0] & 1u) != 0 ? fz::UnitsOfPairs(bytes) : fz::UnitsOfBytes(bytes);
 
-  const auto narrow = fz::ReferenceInteger(text, false);
-  const auto wide = fz::ReferenceInteger(text, true);
+  const auto narrow = ref::ReferenceInteger(text, false);
+  const auto wide = ref::ReferenceInteger(text, true);
   const auto actualNarrow = tarnwick::TextToInt32(text);
   const auto actualWide = tarnwick::TextToInt64(text);
   fz::Check(actualNarrow.has_value() == narrow.has_value(),
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (wide) {
     const std::u16string printed = tarnwick::Int64ToText(*wide);
-    fz::Check(printed == fz::ReferenceDecimal(*wide), "Int64ToText prints plain decimal");
+    fz::Check(printed == ref::ReferenceDecimal(*wide), "Int64ToText prints plain decimal");
     fz::Check(tarnwick::TextToInt64(printed) == wide, "printed numbers read back");
   }
   return 0;

@@ -12,15 +12,16 @@
 #include "base/failure.h"
 #include "document/text_file.h"
 #include "fuzz/fuzz_support.h"
-#include "fuzz/reference_rules.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
+#include "tests/reference/reference_rules.h"
 
 namespace {
 
 using tarnwick::TextEncoding;
 using tarnwick::TLines;
 namespace fz = tarnwick::fuzz;
+namespace ref = tarnwick::reference;
 
 std::vector<std::u16string> Copy(const TLines& lines) {
   std::vector<std::u16string> copy;
@@ -65,11 +66,11 @@ std::optional<std::optional<std::u16string>> ReferenceText(std::string_view body
                                                            TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Utf8:
-      return fz::ReferenceUtf8(body);
+      return ref::ReferenceUtf8(body);
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
       if (body.size() == 1) return std::optional<std::u16string>();
-      return fz::ReferenceUtf16(body, encoding == TextEncoding::Utf16BE);
+      return ref::ReferenceUtf16(body, encoding == TextEncoding::Utf16BE);
     }
     case TextEncoding::DefaultCodePage:
       break;
@@ -120,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (reference.has_value()) {
     fz::Check(reference->has_value(), "ill-formed bytes fail the load");
-    fz::Check(lines == fz::ReferenceLines(**reference), "lines split as the reference splits");
+    fz::Check(lines == ref::ReferenceLines(**reference), "lines split as the reference splits");
   } else if (AllAscii(body)) {
-    fz::Check(lines == fz::ReferenceLines(fz::UnitsOfBytes(body)),
+    fz::Check(lines == ref::ReferenceLines(fz::UnitsOfBytes(body)),
               "ASCII in the default code page reads as itself");
   }
 

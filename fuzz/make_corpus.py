@@ -2,6 +2,7 @@
 """Writes the seed corpora under fuzz/corpus/<target>/: one small file per row
 of the tables the engine follows (marks, line splits, integer syntax,
 extensions, merge edge cases). Run again after changing a seed."""
+import base64
 import os
 import shutil
 
@@ -216,6 +217,12 @@ def merge_seeds():
       b"[A]\nx=9223372036854775807\nx=1\n", ok_listed=True, code_page=CP936)
     m("case_variants_overflow_after_ill_formed_input", b"[A]\nx=1\n", b"\xff\xfeA",
       b"[A]\nX=9223372036854775807\nx=1\n", ok_listed=True, code_page=CP936)
+    # From a long run: the listed ok.txt (code page 936) sums x=9223372036854775807 and x=1 in
+    # [A], so the merge fails with the overflow before it reaches the ill-formed b.txt (FF FE 41).
+    write("merge", "listed_result_overflows_before_ill_formed_input", base64.b64decode(
+        "W1NdCmswPTAKa///////////////////MT0xCmsyPTIKazM9MwprND00Cms9OAprOT05CmssLCwsLCwsLCwsLCwsLCws"
+        "LFutra2tra2tra3//////3dpY2s3RmFpbApcCv/+QVwKW1A9Ong9NXVyZUUKLCwsMTA9MTAKW0FdCng9OTIyMzM3MjAz"
+        "Njg1NDc3NTgwNwpcCmplZltBXQp4PTEKXApbazExPQ=="))
     m("ill_formed_last_line", b"[K]\nx=1\n", b"\xef\xbb\xbf[K]\nx=2\ny=\xc0\xaf", b"[K]\nx=5\n")
     m("cp1252_bytes", b"[Caf\xe9]\r\nx=\x80\r\n\xe9=1\r\n\xa0y\xa0=2\r\n[CAF\xc9]\r\nx=5\r\n",
       b"[caf\xe9]\r\n\xc9=4\r\n\x81\x8d=1\r\n", b"[Caf\xe9]\r\n\xe9=16\r\n")

@@ -1,6 +1,6 @@
-// The streaming count against the document-based reading it replaced: over a
-// table of tricky inputs in every encoding and over seeded random inputs, both
-// must end with the same failure, or with the same ok.txt bytes.
+// The merge against the plain model of its rules: over a table of tricky
+// inputs in every encoding and over seeded random inputs, both must end with
+// the same failure, or with the same ok.txt bytes.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -16,14 +16,22 @@
 #include "document/text_file.h"
 #include "platform/platform.h"
 #include "platform/processor_level.h"
-#include "tests/document_merge.h"
+#include "tests/reference/engine_merge.h"
+#include "tests/reference/reference_merge.h"
 #include "tests/test_support.h"
 
-namespace tarnwick::test {
+namespace tarnwick::reference {
 
 void PrintTo(const MergeOutcome& outcome, std::ostream* out) { *out << Show(outcome); }
 
+}  // namespace tarnwick::reference
+
+namespace tarnwick::test {
+
 namespace {
+
+using reference::Escaped;
+using reference::MergeOutcome;
 
 using namespace std::string_literals;
 
@@ -106,8 +114,8 @@ std::string Show(const Drop& drop) {
   return shown;
 }
 
-// Runs both merges over a drop in a fresh folder; the streaming outcome is
-// returned after the comparison.
+// Runs the merge over a drop in a fresh folder and compares its outcome
+// with the model's, which it returns.
 MergeOutcome ExpectSameOutcome(const Drop& drop) {
   ScratchDir dir;
   std::vector<std::u16string> list;
@@ -125,9 +133,10 @@ MergeOutcome ExpectSameOutcome(const Drop& drop) {
   const std::u16string result = dir.File(u"ok.txt");
   if (drop.Existing) WriteBytes(result, *drop.Existing);
   if (drop.ResultListed) list.insert(second(), result);
-  const auto [throughDocuments, streaming] = MergeBothWays(list, result);
-  EXPECT_EQ(streaming, throughDocuments) << Show(drop);
-  return streaming;
+  const MergeOutcome expected = reference::ReferenceMergeOfFiles(list, result);
+  const MergeOutcome outcome = reference::EngineMerge(list, result);
+  EXPECT_EQ(outcome, expected) << Show(drop);
+  return outcome;
 }
 
 // The outcome a table row promises whatever the encoding: a failure with
@@ -205,6 +214,14 @@ std::vector<TextCase> TextCases() {
        std::nullopt,
        false,
        u"The total of key \"x\" in section \"K\" exceeds the 64-bit integer range"},
+      {"SeveralLetterCaseJoinsThatLeaveTheRange",
+       {u"[K]\ngold=9223372036854775807\nsilver=9223372036854775807\ntin=9223372036854775807\n"
+        u"iron=9223372036854775807\nlead=9223372036854775807\nzinc=9223372036854775807\n",
+        u"[k]\nGOLD=1\nSILVER=1\nTIN=1\nIRON=1\nLEAD=1\nZINC=1\n"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       u"The total of key \"lead\" in section \"K\" exceeds the 64-bit integer range"},
       {"UnderscoreInNames", {u"[a_b]\nc=1\n[a]\nb_c=2\n", u"[a]\nb_c=4\n[a_]\n_b=8\n"}},
       {"SeveralFilesWithAnExistingResultInUtf16Le",
        {u"[Gold]\ncount=1\n", u"[GOLD]\ncount=2\nCOUNT=3\n[New]\nk=1\n", u"[gold]\nCount=4\n"},
@@ -240,7 +257,7 @@ Drop DropOf(const TextCase& row, TextEncoding encoding) {
   return drop;
 }
 
-TEST_P(DifferentialText, GivesTheDocumentBasedOutcomeInEveryEncoding) {
+TEST_P(DifferentialText, GivesTheModelsOutcomeInEveryEncoding) {
   const TextCase& row = GetParam();
   QuickSaves quick;
   for (const unsigned codePage : kCodePages) {
@@ -341,7 +358,7 @@ std::vector<BytesCase> BytesCases() {
 
 class DifferentialBytes : public testing::TestWithParam<BytesCase> {};
 
-TEST_P(DifferentialBytes, GivesTheDocumentBasedOutcomeUnderEveryCodePage) {
+TEST_P(DifferentialBytes, GivesTheModelsOutcomeUnderEveryCodePage) {
   const BytesCase& row = GetParam();
   QuickSaves quick;
   for (const unsigned codePage : kCodePages) {
@@ -484,7 +501,7 @@ const std::vector<std::string>& BytePieces() {
 }
 
 // One ill-formed byte at every place of the blocks of a UTF-8 file with
-// Chinese names: every processor path fails the drop as the document does.
+// Chinese names: every processor path fails the drop as the model does.
 TEST(DifferentialBlocks, IllFormedUtf8AtEveryPlaceOnEveryProcessorPath) {
   QuickSaves quick;
   const std::string text = EncodeUtf8(u"[城一]\n金币=1\n银两=2\n[城二]\n铜钱=3\n铁矿=4\n粮草=5\n");

@@ -1,5 +1,5 @@
-// Plain reference models of the engine's rules, written straight from their
-// statement and kept slow and simple, so the fuzz targets can compare.
+// Plain models of the engine's rules, written straight from their statement
+// and kept slow and simple, so that the suites and the fuzz targets can compare.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwick::fuzz {
-
-// Wide enough for every sum of 64-bit values the targets meet.
-__extension__ typedef __int128 Int128;
+namespace tarnwick::reference {
 
 // The document's integer syntax; wide selects the 64-bit decimal range.
 std::optional<std::int64_t> ReferenceInteger(std::u16string_view text, bool wide);
@@ -28,7 +25,8 @@ std::optional<std::u16string> ReferenceUtf8(std::string_view bytes);
 // Code units of UTF-16 bytes; an odd last byte is dropped.
 std::u16string ReferenceUtf16(std::string_view bytes, bool bigEndian);
 
-// Upper case of every code unit, by the platform's one-unit mapping.
+// Upper case of every code unit: a to z for ASCII, the platform's one-unit
+// mapping for the rest.
 std::u16string ReferenceUpper(std::u16string_view name);
 
 struct ReferenceSection {
@@ -58,4 +56,4 @@ struct ReferenceDocument {
 // The name of a stored line: the text before its first "=", or all of it.
 std::u16string_view EntryName(std::u16string_view stored);
 
-}  // namespace tarnwick::fuzz
+}  // namespace tarnwick::reference

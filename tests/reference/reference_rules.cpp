@@ -1,10 +1,10 @@
-#include "fuzz/reference_rules.h"
+#include "tests/reference/reference_rules.h"
 
 #include <utility>
 
 #include "platform/platform.h"
 
-namespace tarnwick::fuzz {
+namespace tarnwick::reference {
 
 namespace {
 
@@ -23,12 +23,37 @@ std::u16string_view Trim(std::u16string_view text) {
   return text;
 }
 
+// Hexadecimal digits as 32-bit two's complement: at most eight significant ones.
+std::optional<std::int64_t> HexValue(std::u16string_view digits, bool negative) {
+  std::uint32_t bits = 0;
+  for (const char16_t unit : digits) {
+    const int digit = HexDigit(unit);
+    if (digit < 0 || bits > 0x0FFFFFFFU) return std::nullopt;
+    bits = bits * 16U + static_cast<std::uint32_t>(digit);
+  }
+  if (negative) bits = 0U - bits;
+  return static_cast<std::int32_t>(bits);
+}
+
+// Decimal digits within the signed range of 2^bits.
+std::optional<std::int64_t> DecimalValue(std::u16string_view digits, bool negative, int bits) {
+  // The magnitude may reach 2^63 (the smallest value's), which 64 unsigned bits hold.
+  const std::uint64_t limit = std::uint64_t{1} << (bits - 1);
+  std::uint64_t magnitude = 0;
+  for (const char16_t unit : digits) {
+    if (unit < u'0' || unit > u'9') return std::nullopt;
+    if (magnitude > limit / 10) return std::nullopt;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(unit - u'0');
+    if (magnitude > limit) return std::nullopt;
+  }
+  if (!negative && magnitude == limit) return std::nullopt;
+  return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+}
+
 }  // namespace
 
 std::optional<std::int64_t> ReferenceInteger(std::u16string_view text, bool wide) {
-  if (const auto nul = text.find(u'\0'); nul != std::u16string_view::npos) {
-    text = text.substr(0, nul);
-  }
+  text = text.substr(0, text.find(u'\0'));
   std::size_t i = 0;
   while (i < text.size() && text[i] == u' ') ++i;
   bool negative = false;
@@ -43,31 +68,13 @@ std::optional<std::int64_t> ReferenceInteger(std::u16string_view text, bool wide
     i += 2;
   }
   if (i == text.size()) return std::nullopt;
-  if (hex) {
-    std::uint32_t bits = 0;
-    for (; i < text.size(); ++i) {
-      const int digit = HexDigit(text[i]);
-      if (digit < 0 || bits > 0x0FFFFFFFu) return std::nullopt;
-      bits = bits * 16u + static_cast<std::uint32_t>(digit);
-    }
-    if (negative) bits = 0u - bits;
-    return static_cast<std::int32_t>(bits);
-  }
-  // Magnitudes are gathered in 128 bits, so every bound is a plain compare.
-  const Int128 limit = wide ? (Int128{1} << 63) : (Int128{1} << 31);
-  Int128 magnitude = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
-    magnitude = magnitude * 10 + (text[i] - u'0');
-    if (magnitude > limit) return std::nullopt;
-  }
-  if (!negative && magnitude == limit) return std::nullopt;
-  return static_cast<std::int64_t>(negative ? -magnitude : magnitude);
+  const std::u16string_view digits = text.substr(i);
+  return hex ? HexValue(digits, negative) : DecimalValue(digits, negative, wide ? 64 : 32);
 }
 
 std::u16string ReferenceDecimal(std::int64_t value) {
   const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  return {digits.begin(), digits.end()};
 }
 
 std::vector<std::u16string> ReferenceLines(std::u16string_view text) {
@@ -84,6 +91,45 @@ std::vector<std::u16string> ReferenceLines(std::u16string_view text) {
   return lines;
 }
 
+namespace {
+
+// Table 3-7 of the Unicode standard: how long the well-formed sequence that
+// a lead byte starts is (0 for a byte that starts none), and the range of
+// its second byte.
+struct SequenceShape {
+  std::size_t Length = 0;
+  unsigned Low = 0x80;
+  unsigned High = 0xBF;
+};
+
+SequenceShape ShapeOf(unsigned lead) {
+  SequenceShape shape;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    shape.Length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    shape.Length = 3;
+    if (lead == 0xE0) shape.Low = 0xA0;
+    if (lead == 0xED) shape.High = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    shape.Length = 4;
+    if (lead == 0xF0) shape.Low = 0x90;
+    if (lead == 0xF4) shape.High = 0x8F;
+  }
+  return shape;
+}
+
+void AppendCodePoint(unsigned code, std::u16string& text) {
+  if (code >= 0x10000) {
+    code -= 0x10000;
+    text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  } else {
+    text.push_back(static_cast<char16_t>(code));
+  }
+}
+
+}  // namespace
+
 std::optional<std::u16string> ReferenceUtf8(std::string_view bytes) {
   std::u16string text;
   std::size_t i = 0;
@@ -95,37 +141,16 @@ std::optional<std::u16string> ReferenceUtf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    // Table 3-7 of the Unicode standard: the well-formed byte sequences.
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return std::nullopt;
-    }
-    if (i + length > bytes.size()) return std::nullopt;
-    if (at(i + 1) < low || at(i + 1) > high) return std::nullopt;
+    const SequenceShape shape = ShapeOf(lead);
+    const std::size_t length = shape.Length;
+    if (length == 0 || i + length > bytes.size()) return std::nullopt;
+    if (at(i + 1) < shape.Low || at(i + 1) > shape.High) return std::nullopt;
     for (std::size_t k = 2; k < length; ++k) {
       if (at(i + k) < 0x80 || at(i + k) > 0xBF) return std::nullopt;
     }
-    unsigned code = lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (at(i + k) & 0x3Fu);
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      text.push_back(static_cast<char16_t>(code));
-    }
+    unsigned code = lead & (0x7FU >> length);
+    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (at(i + k) & 0x3FU);
+    AppendCodePoint(code, text);
     i += length;
   }
   return text;
@@ -144,7 +169,12 @@ std::u16string ReferenceUtf16(std::string_view bytes, bool bigEndian) {
 
 std::u16string ReferenceUpper(std::u16string_view name) {
   std::u16string upper;
-  for (const char16_t unit : name) upper.push_back(platform::UpperCaseUnit(unit));
+  for (const char16_t unit : name) {
+    const bool asciiLower = unit >= u'a' && unit <= u'z';
+    upper.push_back(asciiLower    ? static_cast<char16_t>(unit - u'a' + u'A')
+                    : unit < 0x80 ? unit
+                                  : platform::UpperCaseUnit(unit));
+  }
   return upper;
 }
 
@@ -236,4 +266,4 @@ std::vector<std::u16string> ReferenceDocument::Lines() const {
   return lines;
 }
 
-}  // namespace tarnwick::fuzz
+}  // namespace tarnwick::reference
