@@ -1,7 +1,6 @@
 #include "document/text_codec.h"
 
 #include "base/unicode.h"
-#include "base/utf8_sequence.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -22,14 +21,11 @@ std::u16string DecodeDefaultCodePage(std::string_view body) {
 
 bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
   if (platform::DefaultCodePageIsUtf8()) {
-    // Well-formed text has one UTF-8 form, which the system's conversion
-    // gives too; ours is several times quicker. Unpaired surrogates are left
-    // to the system, whose substitute is its own.
-    const std::size_t start = bytes.size();
-    bool unpaired = false;
-    utf8::AppendUtf16AsUtf8(text, bytes, [&unpaired](char16_t, std::string&) { unpaired = true; });
-    if (!unpaired) return true;
-    bytes.resize(start);
+    // Windows writes each unpaired surrogate as U+FFFD in its UTF-8 code page
+    // and reports nothing lost; so does our own loop, several times quicker
+    // than the system's conversion, on every system.
+    bytes += EncodeUtf8(text);
+    return true;
   }
   std::string encoded;
   const bool complete = platform::EncodeDefaultCodePage(text, encoded);

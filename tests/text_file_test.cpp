@@ -240,7 +240,7 @@ const std::vector<SaveCase> kSaveCases = {
     {"representable_in_936", {U("中")}, kDefault, 936, "\xD6\xD0\r\n", kDefault},
     {"nul_unit_written", {u"a\0b"s}, kDefault, 1252, "a\0b\r\n"s, kDefault},
     {"representable_in_65001", {U("[中]"), U("😀=é")}, kDefault, 65001, "\xEF\xBB\xBF[\xE4\xB8\xAD]\r\n\xF0\x9F\x98\x80=\xC3\xA9\r\n", kDefault},
-    {"lone_surrogate_in_65001", {u"a\xD800" "b", u"\xDC00"}, kDefault, 65001, "\xEF\xBB\xBF" "a\xEF\xBF\xBD" "b\r\n\xEF\xBF\xBD\r\n", kUtf8},
+    {"lone_surrogate_in_65001", {u"a\xD800" "b", u"\xDC00"}, kDefault, 65001, "\xEF\xBB\xBF" "a\xEF\xBF\xBD" "b\r\n\xEF\xBF\xBD\r\n", kDefault},
     // Text it cannot represent is written as UTF-8 with its mark instead.
     {"unrepresentable_in_1252", {U("[中]"), U("é=1")}, kDefault, 1252, "\xEF\xBB\xBF[\xE4\xB8\xAD]\r\n\xC3\xA9=1\r\n", kUtf8},
     {"unrepresentable_in_936", {U("ก")}, kDefault, 936, "\xEF\xBB\xBF\xE0\xB8\x81\r\n", kUtf8},
@@ -251,9 +251,11 @@ const std::vector<SaveCase> kSaveCases = {
 };
 // clang-format on
 
-// The lines a file in an encoding gives back: UTF-8 has no unpaired surrogates.
+// The lines a file in an encoding gives back: UTF-8, a UTF-8 code page's
+// too, has no unpaired surrogates.
 Lines ReadBack(const Lines& saved, TextEncoding written) {
-  if (written != kUtf8) return saved;
+  const bool utf8 = written == kUtf8 || (written == kDefault && platform::DefaultCodePageIsUtf8());
+  if (!utf8) return saved;
   Lines lines;
   for (const std::u16string& line : saved) lines.push_back(DecodeUtf8Lenient(EncodeUtf8(line)));
   return lines;
