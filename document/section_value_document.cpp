@@ -129,6 +129,13 @@ struct TSectionValueDocument::Data {
     return AddSection(start, name.size(), hash);
   }
 
+  // The section a write of a pair with this EntryHash lands in, added when missing.
+  std::uint32_t SectionForWrite(std::u16string_view name, std::uint64_t entryHash) {
+    const auto hash = static_cast<std::uint32_t>(entryHash >> 32U);
+    const std::uint32_t at = FindSection(name, hash);
+    return at == kNone ? AddSection(name, hash) : at;
+  }
+
   // Appends an entry whose line is already stored to the end of a section;
   // the caller indexes it.
   std::uint32_t AddEntry(std::uint32_t section, const Entry& entry) {
@@ -370,9 +377,7 @@ void TSectionValueDocument::WriteString(std::u16string_view section, std::u16str
 
 void TSectionValueDocument::WriteHashed(std::u16string_view section, std::u16string_view ident,
                                         std::u16string_view value, std::uint64_t entryHash) {
-  const auto sectionHash = static_cast<std::uint32_t>(entryHash >> 32U);
-  std::uint32_t at = data_->FindSection(section, sectionHash);
-  if (at == kNone) at = data_->AddSection(section, sectionHash);
+  const std::uint32_t at = data_->SectionForWrite(section, entryHash);
   const auto identHash = static_cast<std::uint32_t>(entryHash);
   const std::uint32_t entry = data_->FindEntry(at, ident, identHash);
   if (entry == kNone) {
@@ -387,9 +392,7 @@ bool TSectionValueDocument::Empty() const { return data_->Sections.empty(); }
 
 void TSectionValueDocument::AppendInt64(std::u16string_view section, std::u16string_view ident,
                                         std::int64_t value, std::uint64_t entryHash) {
-  const auto sectionHash = static_cast<std::uint32_t>(entryHash >> 32U);
-  std::uint32_t at = data_->FindSection(section, sectionHash);
-  if (at == kNone) at = data_->AddSection(section, sectionHash);
+  const std::uint32_t at = data_->SectionForWrite(section, entryHash);
   data_->AppendEntry(at, ident, DecimalText(value).View());
   Section& owner = data_->Sections[at];
   if (owner.Indexed) {
@@ -414,7 +417,7 @@ void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
 
 void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16string_view ident,
                                        std::int64_t value) {
-  WriteHashed(section, ident, DecimalText(value).View(), EntryHash(section, ident));
+  WriteInt64(section, ident, value, EntryHash(section, ident));
 }
 
 void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16string_view ident,

@@ -9,6 +9,12 @@ namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
+// UTF-8's encoder, which a UTF-8 default code page takes too.
+bool EncodeUtf8Text(std::u16string_view text, std::string& bytes) {
+  bytes += EncodeUtf8(text);
+  return true;
+}
+
 // --- The system's default code page ------------------------------------------
 
 std::string_view DefaultCodePageMark() {
@@ -24,8 +30,7 @@ bool EncodeDefaultCodePage(std::u16string_view text, std::string& bytes) {
     // Windows writes each unpaired surrogate as U+FFFD in its UTF-8 code page
     // and reports nothing lost; so does our own loop, several times quicker
     // than the system's conversion, on every system.
-    bytes += EncodeUtf8(text);
-    return true;
+    return EncodeUtf8Text(text, bytes);
   }
   std::string encoded;
   const bool complete = platform::EncodeDefaultCodePage(text, encoded);
@@ -42,11 +47,6 @@ std::u16string DecodeUtf8(std::string_view body) {
   std::u16string text;
   if (!DecodeUtf8Strict(body, text)) text.clear();
   return text;
-}
-
-bool EncodeUtf8Text(std::u16string_view text, std::string& bytes) {
-  bytes += EncodeUtf8(text);
-  return true;
 }
 
 // --- UTF-16, either byte order ------------------------------------------------
