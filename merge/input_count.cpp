@@ -1,5 +1,6 @@
 #include "merge/input_count.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -23,8 +24,8 @@ namespace {
 constexpr std::size_t kSlotAhead = 16;
 constexpr std::size_t kEntryAhead = 8;
 
-// Lines replayed at a time.
-constexpr std::size_t kChunk = 4096;
+// Lines looked up at a time.
+constexpr std::size_t kChunk = 1024;
 
 // How many places of a section the recent list keeps; lines past it ask the table.
 constexpr std::size_t kRecentLimit = std::size_t{1} << 16;
@@ -47,22 +48,23 @@ ListedFileKind KindOf(platform::FileKind kind) {
 bool AllAscii(const Utf8Pieces& pieces) { return pieces.Ascii; }
 bool AllAscii(const CodePagePieces& /*pieces*/) { return false; }
 
-// The merge's side of the parser: keeps the sections of one file and the
-// lines that count, and tells the observer what did not count.
-template <typename Unit, typename Decode>
+// The merge's side of the parser: keeps the sections of one file, hands
+// each new section and each line that counts to Out, and tells the observer
+// what did not count.
+template <typename Unit, typename Decode, typename Counted>
 struct CountSink {
   using View = std::basic_string_view<Unit>;
   using Section = InputCounter::Section;
 
-  const Unit* Text;
   const Unit* TextEnd;
   const Decode& DecodePiece;
   std::vector<Section>& Sections;
-  std::vector<InputCounter::CountedLine>& Lines;
   NameIndex& SectionNames;
   MergeObserver* Observer;
   std::size_t FileIndex;
+  Counted& Out;
   std::uint32_t Current = NameIndex::kNone;
+  std::uint32_t CountedLines = 0;
 
   bool Header(View name, View headerLine, std::uint32_t line) {
     std::u16string text = DecodePiece(name);
@@ -76,7 +78,8 @@ struct CountSink {
     }
     Current = static_cast<std::uint32_t>(Sections.size());
     SectionNames.Add(hash, Current);
-    Sections.push_back({std::move(text), static_cast<std::uint32_t>(Lines.size()), line});
+    Sections.push_back({std::move(text), CountedLines, line});
+    Out.Section(Sections.back());
     return false;
   }
 
@@ -94,8 +97,8 @@ struct CountSink {
       note.Ident = ident;
       Observer->LineNoted(FileIndex, note);
     }
-    Lines.push_back({static_cast<std::uint32_t>(name.data() - Text),
-                     static_cast<std::uint32_t>(name.size()), number});
+    Out.Line(name, number);
+    ++CountedLines;
   }
 
   void Bare(View line, std::uint32_t number) {
@@ -134,6 +137,19 @@ struct CountSink {
   }
 };
 
+// Keeps the lines that count, for the backward replay.
+template <typename Unit>
+struct ListLines {
+  const Unit* Text;
+  std::vector<InputCounter::CountedLine>& Lines;
+
+  void Section(const InputCounter::Section& /*section*/) const {}
+  void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
+    Lines.push_back({static_cast<std::uint32_t>(name.data() - Text),
+                     static_cast<std::uint32_t>(name.size()), value});
+  }
+};
+
 }  // namespace
 
 void ThrowTotalOverflow(const TConfig& record) {
@@ -155,16 +171,140 @@ void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
   if (observer_ != nullptr) observer_->FileDone(index, size);
 }
 
+// The forward count's side of the sink.
+template <typename Unit, typename Decode>
+struct ForwardCount {
+  InputCounter& Counter;
+  const Decode& DecodePiece;
+
+  void Section(const InputCounter::Section& section) const { Counter.BeginSection(section.Name); }
+  void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
+    Counter.TakeLine(name, value, DecodePiece);
+  }
+};
+
 template <typename Unit, typename Decode>
 void InputCounter::Count(std::basic_string_view<Unit> text, const Decode& decode) {
+  if (backward_) {
+    CountBackward(text, decode, true, 0);
+    return;
+  }
+  const std::size_t recordsBefore = records_.size();
+  if (CountForward(text, decode)) return;
+  // The observer has heard of every line already.
+  ForgetNewRecords(recordsBefore);
+  backward_ = true;
+  CountBackward(text, decode, false, addedBeforeStop_);
+}
+
+template <typename Unit, typename Decode>
+bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode& decode) {
+  sections_.clear();
+  sectionNames_ = NameIndex();
+  lookups_.clear();
+  wideIdents_.clear();
+  section_ = NameIndex::kNone;
+  previousSection_ = NameIndex::kNone;
+  sectionCounted_ = 0;
+  fileCounted_ = 0;
+  stopped_ = false;
+  ForwardCount<Unit, Decode> out{*this, decode};
+  CountSink<Unit, Decode, ForwardCount<Unit, Decode>> sink{
+      text.data() + text.size(), decode, sections_, sectionNames_, observer_, index_, out};
+  ParseSectionValueText(text, sink);
+  CountPending();
+  if (stopped_) return false;
+  EnterNewRecords();
+  return true;
+}
+
+template <typename Unit, typename Decode>
+void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t value,
+                            const Decode& decode) {
+  if (stopped_) return;
+  lookups_.push_back(LookupOf(ident, value, decode));
+  ++fileCounted_;
+  if (lookups_.size() == kChunk) CountPending();
+}
+
+void InputCounter::BeginSection(const std::u16string& name) {
+  CountPending();
+  RecentFor(name, previousSection_);
+  section_ = previousSection_;
+  sectionCounted_ = 0;
+}
+
+void InputCounter::CountPending() {
+  if (!stopped_ && !lookups_.empty()) {
+    if (!wideIdents_.empty()) PointAtWideIdents();
+    RecentSection& recent = recentSections_[section_];
+    const auto first = static_cast<std::uint32_t>(fileCounted_ - lookups_.size());
+    CountLookups<true>(recent.Name, recent.Prefix, recent.Records, sectionCounted_, first);
+    sectionCounted_ += lookups_.size();
+  }
+  lookups_.clear();
+  wideIdents_.clear();
+}
+
+void InputCounter::EnterNewRecords() {
+  // Backwards, a record is first seen at its last line: the latest enters
+  // first. Mostly the records were made in that order's reverse already.
+  const auto earlier = [](const NewRecord& a, const NewRecord& b) {
+    return a.LastLine < b.LastLine;
+  };
+  if (std::is_sorted(newRecords_.begin(), newRecords_.end(), earlier)) {
+    std::reverse(newRecords_.begin(), newRecords_.end());
+  } else {
+    std::sort(newRecords_.begin(), newRecords_.end(),
+              [&earlier](const NewRecord& a, const NewRecord& b) { return earlier(b, a); });
+  }
+  for (std::size_t i = 0; i < newRecords_.size(); ++i) {
+    if (i + kSlotAhead < newRecords_.size()) {
+      table_.PrefetchSlot(newRecords_[i + kSlotAhead].KeyHash);
+    }
+    TConfig* record = newRecords_[i].Record;
+    table_.Add(newRecords_[i].KeyHash, record->Section, record->Ident, record);
+  }
+  newRecords_.clear();
+  newIndex_ = NameIndex();
+}
+
+void InputCounter::ForgetNewRecords(std::size_t recordsBefore) {
+  while (records_.size() > recordsBefore) records_.pop_back();
+  newRecords_.clear();
+  newIndex_ = NameIndex();
+  // The recent lists may point at the records just forgotten.
+  for (RecentSection& recent : recentSections_) recent.Records.clear();
+}
+
+template <typename Unit, typename Decode>
+void InputCounter::CountBackward(std::basic_string_view<Unit> text, const Decode& decode,
+                                 bool notes, std::size_t added) {
   sections_.clear();
   lines_.clear();
   sectionNames_ = NameIndex();
-  CountSink<Unit, Decode> sink{
-      text.data(), text.data() + text.size(), decode, sections_, lines_, sectionNames_, observer_,
-      index_};
+  ListLines<Unit> out{text.data(), lines_};
+  CountSink<Unit, Decode, ListLines<Unit>> sink{
+      text.data() + text.size(),   decode, sections_, sectionNames_,
+      notes ? observer_ : nullptr, index_, out};
   ParseSectionValueText(text, sink);
+  TakeBack(text.data(), decode, added);
   Replay(text.data(), decode);
+}
+
+template <typename Unit, typename Decode>
+void InputCounter::TakeBack(const Unit* text, const Decode& decode, std::size_t added) {
+  // Within the budget, so no difference leaves 64 bits. A line whose record
+  // is gone counted into a record of this file, forgotten already.
+  std::size_t s = 0;
+  for (std::size_t i = 0; i < added; ++i) {
+    while (s + 1 < sections_.size() && sections_[s + 1].FirstLine <= i) ++s;
+    const CountedLine& line = lines_[i];
+    const std::u16string ident =
+        decode(std::basic_string_view<Unit>(text + line.IdentStart, line.IdentLength));
+    TConfig* record = nullptr;
+    if (table_.TryGetValue(sections_[s].Name, ident, record)) record->Value -= line.Value;
+  }
 }
 
 template <typename Unit, typename Decode>
@@ -190,7 +330,7 @@ void InputCounter::Replay(const Unit* text, const Decode& decode) {
                      line.Value, decode));
       }
       if constexpr (std::is_same_v<Unit, char>) PointAtWideIdents();
-      CountLookups(section.Name, prefix, recent, replayed);
+      CountLookups<false>(section.Name, prefix, recent, replayed, 0);
       replayed += lookups_.size();
       chunkEnd = chunkStart;
     }
@@ -307,7 +447,9 @@ inline void InputCounter::PrefetchAhead(std::size_t i, std::size_t place, std::u
                                         const std::vector<TConfig*>& recent) {
   const std::size_t count = lookups_.size();
   if (i + kSlotAhead < count && place + kSlotAhead >= recent.size()) {
-    table_.PrefetchSlot(KeyHashOf(lookups_[i + kSlotAhead], prefix));
+    const std::uint32_t hash = KeyHashOf(lookups_[i + kSlotAhead], prefix);
+    table_.PrefetchSlot(hash);
+    if (!newRecords_.empty()) newIndex_.Prefetch(hash);
   }
   if (i + kEntryAhead < count && place + kEntryAhead >= recent.size()) {
     table_.PrefetchEntry(KeyHashOf(lookups_[i + kEntryAhead], prefix));
@@ -326,15 +468,57 @@ inline TConfig* InputCounter::RecordOf(const std::u16string& section, std::uint3
   return found ? record : nullptr;
 }
 
+inline bool InputCounter::Spend(std::int64_t value) {
+  const auto size = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                              : static_cast<std::uint64_t>(value);
+  if (size > budget_) return false;
+  budget_ -= size;
+  return true;
+}
+
+TConfig* InputCounter::NewRecordOf(const std::u16string& section, std::uint32_t prefix,
+                                   Lookup& line, std::uint32_t lineNumber) {
+  const std::uint32_t hash = KeyHashOf(line, prefix);
+  const std::uint32_t found = newIndex_.Find(hash, [&](std::uint32_t at) {
+    const TConfig& record = *newRecords_[at].Record;
+    return SameIdent(record, line) && record.Section == section;
+  });
+  if (found != NameIndex::kNone) {
+    NewRecord& known = newRecords_[found];
+    known.LastLine = lineNumber;
+    known.Record->Value += line.Value;
+    return known.Record;
+  }
+  records_.push_back(TConfig{section, IdentText(line), line.Value});
+  TConfig* record = &records_.back();
+  newIndex_.Add(hash, static_cast<std::uint32_t>(newRecords_.size()));
+  newRecords_.push_back({record, hash, lineNumber});
+  return record;
+}
+
+template <bool kForward>
 void InputCounter::CountLookups(const std::u16string& section, std::uint32_t prefix,
-                                std::vector<TConfig*>& recent, std::size_t replayed) {
+                                std::vector<TConfig*>& recent, std::size_t counted,
+                                std::uint32_t firstLine) {
   for (std::size_t i = 0; i < lookups_.size(); ++i) {
-    const std::size_t place = replayed + i;
+    const std::size_t place = counted + i;
     PrefetchAhead(i, place, prefix, recent);
     Lookup& line = lookups_[i];
     TConfig* record =
         RecordOf(section, prefix, line, place < recent.size() ? recent[place] : nullptr);
-    if (record != nullptr) {
+    if constexpr (kForward) {
+      if (!Spend(line.Value)) {
+        stopped_ = true;
+        addedBeforeStop_ = firstLine + static_cast<std::uint32_t>(i);
+        return;
+      }
+      // Within the budget: the sum stays in range.
+      if (record != nullptr) {
+        record->Value += line.Value;
+      } else {
+        record = NewRecordOf(section, prefix, line, firstLine + static_cast<std::uint32_t>(i));
+      }
+    } else if (record != nullptr) {
       AddChecked(record->Value, line.Value, *record);
     } else {
       records_.push_back(TConfig{section, IdentText(line), line.Value});

@@ -1,12 +1,20 @@
 // Counting one listed file into the accumulation table without building a
-// document: the file goes through the section-value parser once, only the
-// lines that count are kept, and those are replayed from the last section to
-// the first and within each section from the last line to the first, the
-// order in which records are first seen.
+// document: the file goes through the section-value parser once, and each
+// line that counts is looked up and added as the parser reaches it.
 //
-// The replay runs backwards because the order of first sight fixes each new
-// key's slot in the table, and the slot order is the order in which new
-// entries appear in ok.txt: a forward replay would reorder users' files.
+// The merge's order is that of a replay from the last section to the first
+// and within each section from the last line to the first, the order in
+// which records are first seen. That order fixes each new key's slot in the
+// table, and the slot order is the order in which new entries appear in
+// ok.txt: the plain forward order would reorder users' files. Counting
+// forward keeps it in two ways:
+// - a file's new keys wait beside the table and enter it at the file's end,
+//   the one whose last line comes latest first, which is the order of first
+//   sight backwards;
+// - which total leaves 64 bits first depends on the order of the additions,
+//   so a file is counted forward only while the values counted so far cannot
+//   bring any total to the limit in any order. Past that, the file is parsed
+//   again and replayed backwards, and so is every file after it.
 #pragma once
 
 #include <cstddef>
@@ -49,11 +57,11 @@ class InputCounter {
   // A section of the file being counted, in file order.
   struct Section {
     std::u16string Name;      // as its first header gives it
-    std::uint32_t FirstLine;  // its first counted line in the file's list
+    std::uint32_t FirstLine;  // the number of lines counted before it
     std::uint32_t HeaderLine;
   };
-  // A line that holds exactly one "=": where its key name stands in the
-  // file's text, and its value (0 when that does not convert).
+  // For the backward replay, a line that holds exactly one "=": where its key
+  // name stands in the file's text, and its value (0 when that does not convert).
   struct CountedLine {
     std::uint32_t IdentStart;
     std::uint32_t IdentLength;
@@ -79,13 +87,40 @@ class InputCounter {
  private:
   template <typename Unit, typename Decode>
   void Count(std::basic_string_view<Unit> text, const Decode& decode);
+  // The forward count; false when it stopped because a total might reach the
+  // 64-bit limit, with what it added still in the totals.
+  template <typename Unit, typename Decode>
+  bool CountForward(std::basic_string_view<Unit> text, const Decode& decode);
+  // Parses the file into the lists, takes back the first `added` lines that
+  // a stopped forward count added, and replays the lists backwards.
+  template <typename Unit, typename Decode>
+  void CountBackward(std::basic_string_view<Unit> text, const Decode& decode, bool notes,
+                     std::size_t added);
+  template <typename Unit, typename Decode>
+  void TakeBack(const Unit* text, const Decode& decode, std::size_t added);
   template <typename Unit, typename Decode>
   void Replay(const Unit* text, const Decode& decode);
+
+  // Steps of the forward count, which the parser's sink calls.
+  template <typename Unit, typename Decode>
+  friend struct ForwardCount;
+  template <typename Unit, typename Decode>
+  void TakeLine(std::basic_string_view<Unit> ident, std::int64_t value, const Decode& decode);
+  void BeginSection(const std::u16string& name);
+  void CountPending();
+  void EnterNewRecords();
+  void ForgetNewRecords(std::size_t recordsBefore);
+  // Spends a value's size from the budget; false when it does not fit.
+  bool Spend(std::int64_t value);
+
   template <typename Unit, typename Decode>
   Lookup LookupOf(std::basic_string_view<Unit> ident, std::int64_t value, const Decode& decode);
   void PointAtWideIdents();
+  // Counts lookups_, lines of one section from its place `counted` on, in
+  // the list's order; forward, the first of them is the file's line `firstLine`.
+  template <bool kForward>
   void CountLookups(const std::u16string& section, std::uint32_t prefix,
-                    std::vector<TConfig*>& recent, std::size_t replayed);
+                    std::vector<TConfig*>& recent, std::size_t counted, std::uint32_t firstLine);
   // Steps of CountLookups, which runs them once a line: kept inline there,
   // where a call apiece would cost more than they do.
   [[gnu::always_inline]] inline void PrefetchAhead(std::size_t i, std::size_t place,
@@ -94,6 +129,8 @@ class InputCounter {
   [[gnu::always_inline]] inline TConfig* RecordOf(const std::u16string& section,
                                                   std::uint32_t prefix, Lookup& line,
                                                   TConfig* recentRecord);
+  TConfig* NewRecordOf(const std::u16string& section, std::uint32_t prefix, Lookup& line,
+                       std::uint32_t lineNumber);
 
   TAccumulationTable& table_;
   Records& records_;
@@ -120,6 +157,30 @@ class InputCounter {
   std::vector<RecentSection> recentSections_;
   NameIndex recentIndex_;  // by Prefix, names compared exactly
   RecentSection& RecentFor(const std::u16string& section, std::uint32_t& previous);
+
+  // The forward count's place: the recent section of the section being
+  // read, the lines of it and of the file counted so far.
+  std::uint32_t section_ = NameIndex::kNone;
+  std::uint32_t previousSection_ = NameIndex::kNone;
+  std::size_t sectionCounted_ = 0;
+  std::uint32_t fileCounted_ = 0;
+  bool stopped_ = false;
+  std::uint32_t addedBeforeStop_ = 0;
+  // The file's new records, not in the table yet, with the last line that
+  // counted into each; indexed by their merge-key hash.
+  struct NewRecord {
+    TConfig* Record;
+    std::uint32_t KeyHash;
+    std::uint32_t LastLine;
+  };
+  std::vector<NewRecord> newRecords_;
+  NameIndex newIndex_;
+  // What the values counted forward so far leave of the 64-bit range: no
+  // total is further from 0 than the range's end less this budget, so sums
+  // within the budget stay in range whatever their order. Once a file
+  // exceeds it, it and every later file are replayed backwards.
+  std::uint64_t budget_ = static_cast<std::uint64_t>(INT64_MAX);
+  bool backward_ = false;
 };
 
 }  // namespace tarnwick

@@ -109,13 +109,13 @@ void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.Name; 
 class MergeObserverNotes : public testing::TestWithParam<Variant> {
  protected:
   // Merges the input, and a missing file, without saving.
-  void Run() {
+  void Run(std::u16string_view input = kInput) {
     const Variant& variant = GetParam();
     test::CodePageScope codePage(variant.CodePage);
-    bytes_ = Encoded(kInput, variant.Encoding);
-    const std::u16string input = dir_.File(u"in.txt");
-    test::WriteBytes(input, bytes_);
-    MergeFiles({input, dir_.File(u"missing.txt")}, dir_.File(u"ok.txt"),
+    bytes_ = Encoded(input, variant.Encoding);
+    const std::u16string path = dir_.File(u"in.txt");
+    test::WriteBytes(path, bytes_);
+    MergeFiles({path, dir_.File(u"missing.txt")}, dir_.File(u"ok.txt"),
                MergeOptions{&observer_, false});
   }
 
@@ -152,6 +152,16 @@ TEST_P(MergeObserverNotes, GiveTheTrimmedLineAsTheText) {
   for (const Noted& note : observer_.Notes) texts.push_back(note.Text);
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"top=1", u"note", u"x = 1=2", u"abc", u"",
                                                 u"[ GOLD ]", u"count=99"}));
+}
+
+// A value whose size could bring a total to the 64-bit limit has the file
+// read a second time, in the order that decides which total leaves it first.
+TEST_P(MergeObserverNotes, ComeOnceWhenAValueNearTheLimitHasTheFileReadAgain) {
+  Run();
+  const std::vector<Noted> notes = observer_.Notes;
+  observer_.Notes.clear();
+  Run(std::u16string(kInput) + u"y=-9223372036854775808\n");
+  EXPECT_EQ(observer_.Notes, notes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
