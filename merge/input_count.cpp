@@ -48,6 +48,23 @@ ListedFileKind KindOf(platform::FileKind kind) {
 bool AllAscii(const Utf8Pieces& pieces) { return pieces.Ascii; }
 bool AllAscii(const CodePagePieces& /*pieces*/) { return false; }
 
+// Whether a key name, in the form the file's text gives it, is the record's.
+// Code-page names past ASCII would need decoding for that: they take the
+// queue of lookups instead, and count as not the record's here.
+template <typename Unit, typename Decode>
+bool IsRecentKey(const TConfig& record, std::basic_string_view<Unit> ident, const Decode& decode) {
+  if constexpr (std::is_same_v<Unit, char>) {
+    if (AllAscii(decode) || IsAscii(ident)) return SameKeyText(record.Ident, ident);
+    if constexpr (Decode::kUtf8) {
+      return SameKeyText(record.Ident, Utf8Ident{ident});
+    } else {
+      return false;
+    }
+  } else {
+    return SameKeyText(record.Ident, ident);
+  }
+}
+
 // The merge's side of the parser: keeps the sections of one file, hands
 // each new section and each line that counts to Out, and tells the observer
 // what did not count.
@@ -222,6 +239,21 @@ template <typename Unit, typename Decode>
 void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t value,
                             const Decode& decode) {
   if (stopped_) return;
+  // A line that holds the key its place held in the last file adds at once,
+  // with no lookup to queue; the queue is counted first, to keep file order.
+  const std::vector<TConfig*>& recent = recentSections_[section_].Records;
+  const std::size_t place = sectionCounted_ + lookups_.size();
+  if (place < recent.size() && IsRecentKey(*recent[place], ident, decode)) {
+    if (!lookups_.empty()) CountPending();
+    if (!stopped_ && Spend(value)) {
+      if (place + kEntryAhead < recent.size()) __builtin_prefetch(recent[place + kEntryAhead]);
+      recent[place]->Value += value;
+      ++sectionCounted_;
+      ++fileCounted_;
+      return;
+    }
+    if (stopped_) return;
+  }
   lookups_.push_back(LookupOf(ident, value, decode));
   ++fileCounted_;
   if (lookups_.size() == kChunk) CountPending();

@@ -230,6 +230,8 @@ std::vector<TextCase> TextCases() {
        u"The total of key \"x\" in section \"K\" exceeds the 64-bit integer range"},
       {"LargeValueAfterLinesOfTheSameFile",
        {u"[S]\na=5\n", u"[S]\na=1\nnew=2\nb=9223372036854775807\n[T]\nc=3\n", u"[S]\na=1\nb=-8\n"}},
+      {"LargeValueOfANewKeyAmongKnownKeys",
+       {u"[S]\na=1\nb=1\nc=1\n", u"[S]\na=1\nx=9223372036854775807\nc=1\n"}},
       {"UnderscoreInNames", {u"[a_b]\nc=1\n[a]\nb_c=2\n", u"[a]\nb_c=4\n[a_]\n_b=8\n"}},
       {"SeveralFilesWithAnExistingResultInUtf16Le",
        {u"[Gold]\ncount=1\n", u"[GOLD]\ncount=2\nCOUNT=3\n[New]\nk=1\n", u"[gold]\nCount=4\n"},
