@@ -48,20 +48,23 @@ ListedFileKind KindOf(platform::FileKind kind) {
 bool AllAscii(const Utf8Pieces& pieces) { return pieces.Ascii; }
 bool AllAscii(const CodePagePieces& /*pieces*/) { return false; }
 
-// Whether a key name, in the form the file's text gives it, is the record's.
-// Code-page names past ASCII would need decoding for that: they take the
-// queue of lookups instead, and count as not the record's here.
+// Whether a name, in the form the file's text gives it, is the stored text.
+// Code-page names past ASCII would need decoding for that: they count as
+// not the same here, and take the path that decodes them. Inline: the count
+// asks once a line.
 template <typename Unit, typename Decode>
-bool IsRecentKey(const TConfig& record, std::basic_string_view<Unit> ident, const Decode& decode) {
+[[gnu::always_inline]] inline bool IsStoredText(std::u16string_view stored,
+                                                std::basic_string_view<Unit> name,
+                                                const Decode& decode) {
   if constexpr (std::is_same_v<Unit, char>) {
-    if (AllAscii(decode) || IsAscii(ident)) return SameKeyText(record.Ident, ident);
+    if (AllAscii(decode) || IsAscii(name)) return SameKeyText(stored, name);
     if constexpr (Decode::kUtf8) {
-      return SameKeyText(record.Ident, Utf8Ident{ident});
+      return SameKeyText(stored, Utf8Ident{name});
     } else {
       return false;
     }
   } else {
-    return SameKeyText(record.Ident, ident);
+    return SameKeyText(stored, name);
   }
 }
 
@@ -84,8 +87,15 @@ struct CountSink {
   std::uint32_t CountedLines = 0;
 
   bool Header(View name, View headerLine, std::uint32_t line) {
-    std::u16string text = DecodePiece(name);
-    const std::uint32_t hash = NameHash(text);
+    std::u16string text;
+    std::uint32_t hash = 0;
+    if (const InputCounter::KnownName* known = Out.Expected(name, DecodePiece)) {
+      text = known->Name;
+      hash = known->Hash;
+    } else {
+      text = DecodePiece(name);
+      hash = NameHash(text);
+    }
     const std::uint32_t found = SectionNames.Find(
         hash, [&](std::uint32_t at) { return NamesMatch(Sections[at].Name, text); });
     if (found != NameIndex::kNone) {
@@ -160,6 +170,11 @@ struct ListLines {
   const Unit* Text;
   std::vector<InputCounter::CountedLine>& Lines;
 
+  template <typename Decode>
+  const InputCounter::KnownName* Expected(std::basic_string_view<Unit> /*name*/,
+                                          const Decode& /*decode*/) const {
+    return nullptr;
+  }
   void Section(const InputCounter::Section& /*section*/) const {}
   void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
     Lines.push_back({static_cast<std::uint32_t>(name.data() - Text),
@@ -194,6 +209,10 @@ struct ForwardCount {
   InputCounter& Counter;
   const Decode& DecodePiece;
 
+  const InputCounter::KnownName* Expected(std::basic_string_view<Unit> name,
+                                          const Decode& decode) const {
+    return Counter.ExpectedSection(name, decode);
+  }
   void Section(const InputCounter::Section& section) const { Counter.BeginSection(section.Name); }
   void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
     Counter.TakeLine(name, value, DecodePiece);
@@ -243,7 +262,7 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
   // with no lookup to queue; the queue is counted first, to keep file order.
   const std::vector<TConfig*>& recent = recentSections_[section_].Records;
   const std::size_t place = sectionCounted_ + lookups_.size();
-  if (place < recent.size() && IsRecentKey(*recent[place], ident, decode)) {
+  if (place < recent.size() && IsStoredText(recent[place]->Ident, ident, decode)) {
     if (!lookups_.empty()) CountPending();
     if (!stopped_ && Spend(value)) {
       if (place + kEntryAhead < recent.size()) __builtin_prefetch(recent[place + kEntryAhead]);
@@ -259,6 +278,16 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
   if (lookups_.size() == kChunk) CountPending();
 }
 
+template <typename Unit, typename Decode>
+const InputCounter::KnownName* InputCounter::ExpectedSection(std::basic_string_view<Unit> name,
+                                                             const Decode& decode) const {
+  if (previousSection_ == NameIndex::kNone) return nullptr;
+  const std::uint32_t next = recentSections_[previousSection_].Next;
+  if (next == NameIndex::kNone) return nullptr;
+  const RecentSection& expected = recentSections_[next];
+  return IsStoredText(expected.Known.Name, name, decode) ? &expected.Known : nullptr;
+}
+
 void InputCounter::BeginSection(const std::u16string& name) {
   CountPending();
   RecentFor(name, previousSection_);
@@ -271,7 +300,7 @@ void InputCounter::CountPending() {
     if (!wideIdents_.empty()) PointAtWideIdents();
     RecentSection& recent = recentSections_[section_];
     const auto first = static_cast<std::uint32_t>(fileCounted_ - lookups_.size());
-    CountLookups<true>(recent.Name, recent.Prefix, recent.Records, sectionCounted_, first);
+    CountLookups<true>(recent.Known.Name, recent.Prefix, recent.Records, sectionCounted_, first);
     sectionCounted_ += lookups_.size();
   }
   lookups_.clear();
@@ -407,15 +436,15 @@ InputCounter::RecentSection& InputCounter::RecentFor(const std::u16string& secti
   std::uint32_t at = NameIndex::kNone;
   if (previous != NameIndex::kNone) {
     const std::uint32_t next = recentSections_[previous].Next;
-    if (next != NameIndex::kNone && recentSections_[next].Name == section) at = next;
+    if (next != NameIndex::kNone && recentSections_[next].Known.Name == section) at = next;
   }
   if (at == NameIndex::kNone) {
     const std::uint32_t prefix = SectionHashPrefix(section);
     at = recentIndex_.Find(
-        prefix, [&](std::uint32_t item) { return recentSections_[item].Name == section; });
+        prefix, [&](std::uint32_t item) { return recentSections_[item].Known.Name == section; });
     if (at == NameIndex::kNone) {
       at = static_cast<std::uint32_t>(recentSections_.size());
-      recentSections_.push_back({section, prefix, NameIndex::kNone, {}});
+      recentSections_.push_back({{section, NameHash(section)}, prefix, NameIndex::kNone, {}});
       recentIndex_.Add(prefix, at);
     }
   }

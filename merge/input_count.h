@@ -84,6 +84,12 @@ class InputCounter {
     std::uint32_t KeyHash = 0;
   };
 
+  // A section name with its NameHash, as a file lists it.
+  struct KnownName {
+    std::u16string Name;
+    std::uint32_t Hash;
+  };
+
  private:
   template <typename Unit, typename Decode>
   void Count(std::basic_string_view<Unit> text, const Decode& decode);
@@ -106,6 +112,11 @@ class InputCounter {
   friend struct ForwardCount;
   template <typename Unit, typename Decode>
   void TakeLine(std::basic_string_view<Unit> ident, std::int64_t value, const Decode& decode);
+  // The section the last file listed after the one before, when the header
+  // names it: files that list their sections in the same order neither
+  // decode nor hash their names again.
+  template <typename Unit, typename Decode>
+  const KnownName* ExpectedSection(std::basic_string_view<Unit> name, const Decode& decode) const;
   void BeginSection(const std::u16string& name);
   void CountPending();
   void EnterNewRecords();
@@ -149,7 +160,7 @@ class InputCounter {
   // the same order as the last one, from wherever they start, find each
   // section there, without a probe of the index.
   struct RecentSection {
-    std::u16string Name;
+    KnownName Known;
     std::uint32_t Prefix;  // the merge-key hash prefix of the name
     std::uint32_t Next;
     std::vector<TConfig*> Records;
