@@ -1,6 +1,10 @@
 #include "document/text_codec.h"
 
+#include <optional>
+#include <utility>
+
 #include "base/unicode.h"
+#include "document/double_byte_text.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -22,6 +26,7 @@ std::string_view DefaultCodePageMark() {
 }
 
 std::u16string DecodeDefaultCodePage(std::string_view body) {
+  if (std::optional<std::u16string> text = DecodeDoubleByteText(body)) return std::move(*text);
   return platform::DecodeDefaultCodePage(body);
 }
 

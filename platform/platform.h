@@ -36,6 +36,16 @@ bool DefaultCodePageIsUtf8();
 // multi-byte code pages, whose trail bytes may look like ASCII.
 bool DefaultCodePageIsSingleByteAscii();
 
+// The default code page as the checks built on its conversion see it.
+struct CodePageSize {
+  // Tells this code page from every other one, so that answers can be kept per code page.
+  std::string Name;
+  // The most bytes one character takes in it: 1 for the single-byte code pages.
+  std::size_t MaxCharSize = 0;
+};
+
+CodePageSize DefaultCodePageSize();
+
 // --- Letter case ---------------------------------------------------------
 
 // Unicode upper case of one UTF-16 code unit taken by itself; a code unit

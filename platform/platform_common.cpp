@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "base/utf8_sequence.h"
-#include "platform/backend.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"

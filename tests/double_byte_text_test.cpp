@@ -1,0 +1,72 @@
+#include "document/double_byte_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/scopes.h"
+
+namespace tarnwick {
+namespace {
+
+struct Row {
+  const char* Name;
+  std::string Bytes;
+  bool Decoded;  // by the table; otherwise left to the platform
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }
+
+class DoubleByteTextUnderGbk : public testing::TestWithParam<Row> {};
+
+TEST_P(DoubleByteTextUnderGbk, GivesThePlatformsTextOrLeavesItToThePlatform) {
+  const test::CodePageScope gbk(936);
+  const Row& row = GetParam();
+  const std::optional<std::u16string> text = DecodeDoubleByteText(row.Bytes);
+  ASSERT_EQ(text.has_value(), row.Decoded);
+  if (text) {
+    EXPECT_EQ(*text, platform::DecodeDefaultCodePage(row.Bytes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DoubleByteTextUnderGbk,
+    testing::Values(Row{"Empty", "", true}, Row{"Ascii", "[S]\r\nkey=1\n\t x=-2 ;note\r", true},
+                    Row{"PairsAmongAscii", "[\xB3\xC7\xD2\xBB]\r\n\xBD\xF0\xB1\xD2=-1000\r\n",
+                        true},
+                    // "]" (0x5D) as a trail byte stays part of its character.
+                    Row{"TrailByteThatLooksLikeABracket", "[\x81\x5D]\n", true},
+                    Row{"LoneLeadAtTheEnd", "a=\xD6", false},
+                    Row{"LeadBeforeALineFeed", "\xD6\nx", false},
+                    Row{"LeadBeforeTheUnusedTrail7F", "\x81\x7F", false},
+                    Row{"Byte80", "a\x80z", false}, Row{"ByteFF", "\xFF\x41", false}),
+    [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.Name); });
+
+// Every pair, between ASCII: the table decodes it exactly as the platform
+// does, or leaves it to the platform; and it knows GBK's 21,886 characters.
+TEST(DoubleByteText, DecodesEveryGbkPairAsThePlatformDoes) {
+  const test::CodePageScope gbk(936);
+  int decoded = 0;
+  for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+    for (unsigned trail = 0; trail < 0x100; ++trail) {
+      const std::string bytes{'a', static_cast<char>(lead), static_cast<char>(trail), 'z'};
+      const std::optional<std::u16string> text = DecodeDoubleByteText(bytes);
+      if (!text) continue;
+      ++decoded;
+      ASSERT_EQ(*text, platform::DecodeDefaultCodePage(bytes)) << lead << " " << trail;
+    }
+  }
+  EXPECT_GE(decoded, 21000);
+}
+
+TEST(DoubleByteText, LeavesOtherCodePagesToThePlatform) {
+  for (const unsigned codePage : {1252U, 65001U}) {
+    const test::CodePageScope scope(codePage);
+    EXPECT_FALSE(DecodeDoubleByteText("abc").has_value()) << codePage;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
