@@ -92,8 +92,9 @@ inline std::int64_t EightDigitsAt(const char* p, std::size_t count) {
 
 // ValueToInt64 over bytes that are followed by at least 8 readable bytes up
 // to limit: a sign and at most 8 digits, the value of nearly every line, is
-// read as one word.
-inline bool ValueToInt64(std::string_view text, std::int64_t& value, const char* limit) {
+// read as one word. Inline wherever it is called, since that is once a line.
+[[gnu::always_inline]] inline bool ValueToInt64(std::string_view text, std::int64_t& value,
+                                                const char* limit) {
   const bool negative = !text.empty() && text[0] == '-';
   const std::size_t at = negative || (!text.empty() && text[0] == '+') ? 1 : 0;
   const std::size_t count = text.size() - at;
