@@ -110,22 +110,25 @@ struct CountSink {
     return false;
   }
 
-  void Value(View name, View value, bool severalEquals, std::uint32_t line) {
+  // Inline in the parse loop, which calls it once a line; the notes are out of the way.
+  [[gnu::always_inline]] void Value(View name, View value, bool severalEquals, std::uint32_t line) {
     if (severalEquals) {
       if (Observer != nullptr) Note(LineNoteKind::SeveralEquals, line, LineText(name, value));
       return;
     }
     std::int64_t number = 0;
     const bool read = ReadValue(value, number);
-    if (!read && Observer != nullptr) {
-      const std::u16string ident = DecodePiece(name);
-      const std::u16string text = DecodePiece(value);
-      LineNote note = MakeNote(LineNoteKind::ValueNotRead, line, text);
-      note.Ident = ident;
-      Observer->LineNoted(FileIndex, note);
-    }
+    if (!read && Observer != nullptr) NoteValueNotRead(name, value, line);
     Out.Line(name, number);
     ++CountedLines;
+  }
+
+  [[gnu::noinline]] void NoteValueNotRead(View name, View value, std::uint32_t line) const {
+    const std::u16string ident = DecodePiece(name);
+    const std::u16string text = DecodePiece(value);
+    LineNote note = MakeNote(LineNoteKind::ValueNotRead, line, text);
+    note.Ident = ident;
+    Observer->LineNoted(FileIndex, note);
   }
 
   void Bare(View line, std::uint32_t number) {

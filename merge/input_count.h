@@ -111,7 +111,8 @@ class InputCounter {
   template <typename Unit, typename Decode>
   friend struct ForwardCount;
   template <typename Unit, typename Decode>
-  void TakeLine(std::basic_string_view<Unit> ident, std::int64_t value, const Decode& decode);
+  [[gnu::always_inline]] inline void TakeLine(std::basic_string_view<Unit> ident,
+                                              std::int64_t value, const Decode& decode);
   // The section the last file listed after the one before, when the header
   // names it: files that list their sections in the same order neither
   // decode nor hash their names again.
