@@ -553,7 +553,7 @@ TConfig* InputCounter::NewRecordOf(const std::u16string& section, std::uint32_t 
     known.Record->Value += line.Value;
     return known.Record;
   }
-  records_.push_back(TConfig{section, IdentText(line), line.Value});
+  records_.emplace_back(section, IdentText(line), line.Value);
   TConfig* record = &records_.back();
   newIndex_.Add(hash, static_cast<std::uint32_t>(newRecords_.size()));
   newRecords_.push_back({record, hash, lineNumber});
@@ -585,7 +585,7 @@ void InputCounter::CountLookups(const std::u16string& section, std::uint32_t pre
     } else if (record != nullptr) {
       AddChecked(record->Value, line.Value, *record);
     } else {
-      records_.push_back(TConfig{section, IdentText(line), line.Value});
+      records_.emplace_back(section, IdentText(line), line.Value);
       record = &records_.back();
       table_.Add(KeyHashOf(line, prefix), record->Section, record->Ident, record);
     }
