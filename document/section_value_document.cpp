@@ -428,16 +428,17 @@ void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16stri
 void TSectionValueDocument::UpdateFile() const {
   SaveTextToFile(
       [this](const TextSink& put) {
+        TextRuns runs(put);
         for (const Section& section : data_->Sections) {
-          put(u"[");
-          put(data_->SectionName(section));
-          put(u"]\r\n");
+          runs.Put(u"[");
+          runs.Put(data_->SectionName(section));
+          runs.PutLine(u"]");
           data_->ForEachEntry(section, [&](std::uint32_t entry) {
-            put(data_->Line(data_->Entries[entry]));
-            put(u"\r\n");
+            runs.PutLine(data_->Line(data_->Entries[entry]));
           });
-          put(u"\r\n");
+          runs.PutLine(u"");
         }
+        runs.Finish();
       },
       data_->FileName, data_->Encoding);
 }
