@@ -57,8 +57,7 @@ TEST_P(GroupByHashTable, GroupsSharedHashesInHashOrderEachInPlaceOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupByHashTable,
     testing::Values(
-        GroupCase{"NoHashes", {}, {}},
-        GroupCase{"EveryHashAlone", {4, 1, 3, 2}, {}},
+        GroupCase{"NoHashes", {}, {}}, GroupCase{"EveryHashAlone", {4, 1, 3, 2}, {}},
         GroupCase{"OneSharedHash", {5, 3, 5}, {{0, 2}}},
         GroupCase{"GroupsByTheirHashNotByTheirFirstPlace", {9, 1, 9, 1, 9}, {{1, 3}, {0, 2, 4}}},
         // Hashes whose low halves agree are still different hashes.
