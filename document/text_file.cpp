@@ -184,10 +184,12 @@ class RunEncoder {
   RunEncoder(const TextCodec& codec, std::string& bytes) : codec_(codec), bytes_(bytes) {}
 
   void Put(std::u16string_view piece) {
-    if (run_.empty() && piece.size() >= kRunUnits / 2) {
-      // A run of its own, as TextRuns hands on: encoded where it stands,
-      // but for a last unit that may be the first half of a pair.
-      const std::size_t cut = piece.size() - (utf8::IsHighSurrogate(piece.back()) ? 1 : 0);
+    // A piece of half a run or more, as TextRuns hands on, is encoded where
+    // it stands, a run at a time, each but for a last unit that may be the
+    // first half of a pair.
+    while (run_.empty() && piece.size() >= kRunUnits / 2) {
+      std::size_t cut = std::min(piece.size(), kRunUnits);
+      if (utf8::IsHighSurrogate(piece[cut - 1])) --cut;
       Encode(piece.substr(0, cut));
       piece.remove_prefix(cut);
     }

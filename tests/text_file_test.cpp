@@ -340,6 +340,10 @@ std::vector<RunCase> RunCases() {
        {As(20000), Cat({As(kRun - 20001), kHigh}), Cat({kLow, As(10)})}},
       {"PairAtTheEndOfAPieceLongerThanARun", {Cat({As(kRun - 1), kHigh, kLow})}},
       {"PairStraddlingTheEndOfAPieceLongerThanARun", {Cat({As(kRun + 7), kHigh}), Cat({kLow})}},
+      {"PairStraddlingTheEndOfARunInsideALongPiece",
+       {Cat({As(kRun - 1), kHigh, kLow, As(kRun / 2), kHigh, kLow, As(3)})}},
+      {"PairStraddlingTheEndOfTheSecondRunOfALongPiece",
+       {Cat({As(2 * kRun - 1), kHigh, kLow, As(kRun / 2 + 1)})}},
       {"EveryPairSplitBetweenTwoPieces", split},
   };
 }
