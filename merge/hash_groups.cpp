@@ -23,7 +23,8 @@ class FirstPlaces {
     const std::size_t mask = slots_.size() - 1;
     const auto low = static_cast<std::uint32_t>(hash);
     // The high half is one hash for a whole section: mixing both spreads the slots.
-    for (std::size_t at = (hash * 0x9E3779B97F4A7C15ULL) >> shift_;; at = (at + 1) & mask) {
+    for (auto at = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ULL) >> shift_);;
+         at = (at + 1) & mask) {
       const Slot& slot = slots_[at];
       if (slot.Place == kEnd || (slot.Low == low && hashes[slot.Place] == hash)) return at;
     }
