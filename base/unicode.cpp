@@ -97,9 +97,13 @@ std::u16string DecodeUtf8Lenient(std::string_view bytes) {
 std::string EncodeUtf8(std::u16string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
+  AppendEncodedUtf8(text, bytes);
+  return bytes;
+}
+
+void AppendEncodedUtf8(std::u16string_view text, std::string& bytes) {
   utf8::AppendUtf16AsUtf8(text, bytes,
                           [](char16_t, std::string& out) { utf8::AppendUtf8(kReplacement, out); });
-  return bytes;
 }
 
 }  // namespace tarnwick

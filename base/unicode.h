@@ -53,5 +53,7 @@ std::u16string DecodeUtf8Lenient(std::string_view bytes);
 
 // Encodes UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view text);
+// The same, appended to bytes.
+void AppendEncodedUtf8(std::u16string_view text, std::string& bytes);
 
 }  // namespace tarnwick

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -100,6 +102,14 @@ inline void AppendUtf8(char32_t codePoint, std::string& bytes) {
   }
 }
 
+// Whether the four code units at p are all below U+0080: one test of their
+// eight bytes, which reads the same in either byte order.
+inline bool FourAscii(const char16_t* p) {
+  std::uint64_t units = 0;
+  std::memcpy(&units, p, sizeof units);
+  return (units & 0xFF80FF80FF80FF80ULL) == 0;
+}
+
 // Appends UTF-16 text as UTF-8, pairs combined; each unpaired surrogate is
 // handed to unpaired(unit, bytes), which decides what stands for it.
 template <typename Unpaired>
@@ -108,8 +118,10 @@ void AppendUtf16AsUtf8(std::u16string_view text, std::string& bytes, const Unpai
   const char16_t* end = p + text.size();
   while (p < end) {
     if (*p < 0x80) {
-      // A run of ASCII, narrowed in one loop: saved files are mostly ASCII.
+      // A run of ASCII, found four units a step and narrowed in one loop:
+      // saved files are mostly ASCII.
       const char16_t* const run = p;
+      while (end - p >= 4 && FourAscii(p)) p += 4;
       while (p < end && *p < 0x80) ++p;
       const auto length = static_cast<std::size_t>(p - run);
       const std::size_t at = bytes.size();

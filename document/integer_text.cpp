@@ -100,6 +100,16 @@ std::optional<Int> DecimalToInt(const Parts<Unit>& parts) {
   return static_cast<Int>(parts.Negative ? static_cast<Unsigned>(0U - bits) : bits);
 }
 
+// "00" to "99", the two digits of every number below 100, one pair after another.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t number = 0; number < 100; ++number) {
+    pairs[2 * number] = static_cast<char>('0' + number / 10);
+    pairs[2 * number + 1] = static_cast<char>('0' + number % 10);
+  }
+  return pairs;
+}();
+
 template <typename Unit>
 std::optional<std::int64_t> ToInt64(std::basic_string_view<Unit> text) {
   const auto parts = Split(text);
@@ -134,10 +144,20 @@ DecimalText::DecimalText(std::int64_t value) : first_(units_.size()) {
   // The magnitude in unsigned arithmetic, so the smallest value is written in full.
   auto magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) magnitude = 0U - magnitude;
-  do {
-    units_[--first_] = static_cast<char16_t>(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  // Two digits a step: a merge writes one text for every total.
+  while (magnitude >= 100) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(magnitude % 100);
+    magnitude /= 100;
+    units_[--first_] = static_cast<char16_t>(kDigitPairs[pair + 1]);
+    units_[--first_] = static_cast<char16_t>(kDigitPairs[pair]);
+  }
+  if (magnitude >= 10) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(magnitude);
+    units_[--first_] = static_cast<char16_t>(kDigitPairs[pair + 1]);
+    units_[--first_] = static_cast<char16_t>(kDigitPairs[pair]);
+  } else {
+    units_[--first_] = static_cast<char16_t>(u'0' + magnitude);
+  }
   if (value < 0) units_[--first_] = u'-';
 }
 

@@ -45,6 +45,16 @@ void ShrinkIfSparse(Container& container) {
   if (container.capacity() - container.size() > container.size() / 4) container.shrink_to_fit();
 }
 
+// Whether two texts hold the same code units.
+bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  // A loop: the names compared are short, and a call to compare bytes costs more.
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Below this size the text is never compacted; rewrites there cost little.
 constexpr std::size_t kCompactFloor = 1 << 16;
 
@@ -64,6 +74,9 @@ struct TSectionValueDocument::Data {
   std::vector<Section> Sections;
   std::vector<Entry> Entries;
   NameIndex SectionIndex;
+  // The section of the last write and its NameHash.
+  std::uint32_t LastWritten = kNone;
+  std::uint32_t LastWrittenHash = 0;
 
   std::u16string_view SectionName(const Section& section) const {
     return std::u16string_view(Text).substr(section.NameStart, section.NameLength);
@@ -130,29 +143,44 @@ struct TSectionValueDocument::Data {
   }
 
   // The section a write of a pair with this EntryHash lands in, added when missing.
-  std::uint32_t SectionForWrite(std::u16string_view name, std::uint64_t entryHash) {
+  [[gnu::always_inline]] std::uint32_t SectionForWrite(std::u16string_view name,
+                                                       std::uint64_t entryHash) {
     const auto hash = static_cast<std::uint32_t>(entryHash >> 32U);
-    const std::uint32_t at = FindSection(name, hash);
-    return at == kNone ? AddSection(name, hash) : at;
+    // A merge writes mostly into the section it wrote last. No two sections
+    // match one name, so a name that is that section's own, unit for unit, is it.
+    if (LastWritten != kNone && hash == LastWrittenHash &&
+        SameUnits(SectionName(Sections[LastWritten]), name)) {
+      return LastWritten;
+    }
+    std::uint32_t at = FindSection(name, hash);
+    if (at == kNone) at = AddSection(name, hash);
+    LastWritten = at;
+    LastWrittenHash = hash;
+    return at;
   }
 
   // Appends an entry whose line is already stored to the end of a section;
   // the caller indexes it.
-  std::uint32_t AddEntry(std::uint32_t section, const Entry& entry) {
+  [[gnu::always_inline]] std::uint32_t AddEntry(std::uint32_t section, const Entry& entry) {
     const auto at = static_cast<std::uint32_t>(Entries.size());
     Entries.push_back(entry);
     Section& owner = Sections[section];
     if (owner.Later.empty() && owner.First + owner.Count == at) {
       ++owner.Count;
     } else {
-      owner.Later.push_back(at);
+      AddLater(owner, at);
     }
     return at;
   }
 
+  // Kept apart, so that the common append stays small enough to inline.
+  [[gnu::noinline]] static void AddLater(Section& owner, std::uint32_t at) {
+    owner.Later.push_back(at);
+  }
+
   // Appends the stored line name "=" value at the end of a section.
-  std::uint32_t AppendEntry(std::uint32_t section, std::u16string_view name,
-                            std::u16string_view value) {
+  [[gnu::always_inline]] std::uint32_t AppendEntry(std::uint32_t section, std::u16string_view name,
+                                                   std::u16string_view value) {
     const std::size_t length = name.size() + 1 + value.size();
     ReserveText(length);
     Entry entry;
@@ -428,16 +456,17 @@ void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16stri
 void TSectionValueDocument::UpdateFile() const {
   SaveTextToFile(
       [this](const TextSink& put) {
+        TextRuns runs(put);
         for (const Section& section : data_->Sections) {
-          put(u"[");
-          put(data_->SectionName(section));
-          put(u"]\r\n");
+          runs.Put(u"[");
+          runs.Put(data_->SectionName(section));
+          runs.PutLine(u"]");
           data_->ForEachEntry(section, [&](std::uint32_t entry) {
-            put(data_->Line(data_->Entries[entry]));
-            put(u"\r\n");
+            runs.PutLine(data_->Line(data_->Entries[entry]));
           });
-          put(u"\r\n");
+          runs.PutLine(u"");
         }
+        runs.Finish();
       },
       data_->FileName, data_->Encoding);
 }

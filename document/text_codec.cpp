@@ -15,7 +15,7 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // UTF-8's encoder, which a UTF-8 default code page takes too.
 bool EncodeUtf8Text(std::u16string_view text, std::string& bytes) {
-  bytes += EncodeUtf8(text);
+  AppendEncodedUtf8(text, bytes);
   return true;
 }
 

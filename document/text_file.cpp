@@ -22,8 +22,6 @@ using platform::ErrorCode;
 using platform::FileHandle;
 using platform::FileSystem;
 
-constexpr std::u16string_view kLineBreak = u"\r\n";
-
 constexpr std::u16string_view kNoMapping =
     u"No mapping for the Unicode character exists in the target multi-byte code page";
 constexpr std::u16string_view kReadError = u"Stream read error";
@@ -132,10 +130,9 @@ void WriteAll(FileSystem& files, FileHandle file, std::string_view bytes) {
 // Every line followed by CR LF.
 TextSource LinesSource(const TLines& lines) {
   return [&lines](const TextSink& put) {
-    for (std::size_t i = 0; i < lines.Count(); ++i) {
-      put(lines[i]);
-      put(kLineBreak);
-    }
+    TextRuns runs(put);
+    for (std::size_t i = 0; i < lines.Count(); ++i) runs.PutLine(lines[i]);
+    runs.Finish();
   };
 }
 
@@ -187,6 +184,15 @@ class RunEncoder {
   RunEncoder(const TextCodec& codec, std::string& bytes) : codec_(codec), bytes_(bytes) {}
 
   void Put(std::u16string_view piece) {
+    // A piece of half a run or more, as TextRuns hands on, is encoded where
+    // it stands, a run at a time, each but for a last unit that may be the
+    // first half of a pair.
+    while (run_.empty() && piece.size() >= kRunUnits / 2) {
+      std::size_t cut = std::min(piece.size(), kRunUnits);
+      if (utf8::IsHighSurrogate(piece[cut - 1])) --cut;
+      Encode(piece.substr(0, cut));
+      piece.remove_prefix(cut);
+    }
     while (!piece.empty()) {
       const std::size_t room = kRunUnits - run_.size();
       const std::size_t taken = std::min(room, piece.size());
@@ -203,13 +209,17 @@ class RunEncoder {
   }
 
  private:
-  static constexpr std::size_t kRunUnits = std::size_t{1} << 16;
+  static constexpr std::size_t kRunUnits = kTextRunUnits;
 
   void Flush(bool last) {
     std::size_t cut = run_.size();
     if (!last && cut > 0 && utf8::IsHighSurrogate(run_[cut - 1])) --cut;
-    if (!codec_.Encode(std::u16string_view(run_).substr(0, cut), bytes_)) complete_ = false;
+    Encode(std::u16string_view(run_).substr(0, cut));
     run_.erase(0, cut);
+  }
+
+  void Encode(std::u16string_view text) {
+    if (!codec_.Encode(text, bytes_)) complete_ = false;
   }
 
   const TextCodec& codec_;

@@ -122,9 +122,60 @@ void SaveToFile(const TLines& lines, const std::u16string& fileName,
 void CheckSaveToFile(const std::u16string& fileName);
 
 // A text handed over piece by piece: the source calls the sink with every
-// piece in order, and may be asked for them more than once.
+// piece in order, and may be asked for them more than once. A source of many
+// short pieces hands them on through TextRuns, which calls the sink once a run.
 using TextSink = std::function<void(std::u16string_view piece)>;
 using TextSource = std::function<void(const TextSink& put)>;
+
+// The code units a save encodes at a time: large enough that a call per run
+// costs nothing, small enough that a save never holds its whole text beside its bytes.
+constexpr std::size_t kTextRunUnits = std::size_t{1} << 16;
+
+// Gathers the pieces of a text into runs of at most kTextRunUnits units and
+// hands each run to the sink; a piece longer than that goes on by itself.
+class TextRuns {
+ public:
+  explicit TextRuns(const TextSink& put) : put_(put) { run_.reserve(kTextRunUnits); }
+  TextRuns(const TextRuns&) = delete;
+  TextRuns& operator=(const TextRuns&) = delete;
+  ~TextRuns() = default;
+
+  void Put(std::u16string_view piece) {
+    if (piece.size() > kTextRunUnits - run_.size()) Spill();
+    if (piece.size() > kTextRunUnits) {
+      put_(piece);
+    } else {
+      run_.append(piece);
+    }
+  }
+
+  // A line followed by CR LF.
+  void PutLine(std::u16string_view line) {
+    if (line.size() + 2 > kTextRunUnits - run_.size()) Spill();
+    if (line.size() + 2 > kTextRunUnits) {
+      put_(line);
+      put_(u"\r\n");
+      return;
+    }
+    run_.append(line);
+    run_.push_back(u'\r');
+    run_.push_back(u'\n');
+  }
+
+  // Hands on the last run; called once, after the last piece.
+  void Finish() { Spill(); }
+
+ private:
+  // Hands on the run gathered so far, when it is not empty.
+  void Spill() {
+    if (run_.empty()) return;
+    put_(run_);
+    run_.clear();
+  }
+
+  const TextSink& put_;
+  std::u16string run_;
+};
 
 // SaveToFile of a text whose pieces already hold every line followed by CR
 // LF; the text is encoded a run at a time and never held whole.

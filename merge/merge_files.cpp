@@ -1,6 +1,5 @@
 #include "merge/merge_files.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "document/section_value_document.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
+#include "merge/hash_groups.h"
 #include "merge/input_count.h"
 
 namespace tarnwick {
@@ -80,14 +80,6 @@ void Merge::JoinEntries() {
   const std::size_t count = walk_.size();
   totals_.resize(count);
   writes_.assign(count, true);
-
-  // Sorting by the entries' hashes brings candidates for one entry together, in walk order.
-  struct ByEntry {
-    std::uint64_t Hash;
-    std::size_t Index;
-  };
-  std::vector<ByEntry> byEntry;
-  byEntry.reserve(count);
   hashes_.resize(count);
   // Records of one section mostly follow each other: its name is hashed once a run.
   std::u16string_view section;
@@ -101,18 +93,17 @@ void Merge::JoinEntries() {
       sectionHash = std::uint64_t{NameHash(section)} << 32U;
     }
     hashes_[i] = sectionHash | NameHash(record.Ident);
-    byEntry.push_back({hashes_[i], i});
   }
-  std::sort(byEntry.begin(), byEntry.end(), [](const ByEntry& a, const ByEntry& b) {
-    return a.Hash != b.Hash ? a.Hash < b.Hash : a.Index < b.Index;
-  });
-  for (std::size_t run = 0; run < count;) {
-    std::size_t end = run + 1;
-    while (end < count && byEntry[end].Hash == byEntry[run].Hash) ++end;
+  // Candidates for one entry share its hash: entry by entry in the order of
+  // the hashes, each record joins the first one before it in walk order.
+  const HashGroups groups = GroupByHash(hashes_);
+  std::size_t run = 0;
+  for (const std::size_t end : groups.Ends) {
     for (std::size_t later = run + 1; later < end; ++later) {
-      const TConfig& record = *walk_[byEntry[later].Index];
+      const std::size_t joined = groups.Places[later];
+      const TConfig& record = *walk_[joined];
       for (std::size_t earlier = run; earlier < later; ++earlier) {
-        const std::size_t first = byEntry[earlier].Index;
+        const std::size_t first = groups.Places[earlier];
         const TConfig& firstRecord = *walk_[first];
         if (!writes_[first] ||
             !SameEntry(firstRecord.Section, firstRecord.Ident, record.Section, record.Ident)) {
@@ -120,7 +111,7 @@ void Merge::JoinEntries() {
         }
         AddChecked(totals_[first], record.Value, firstRecord);
         if (observer_ != nullptr) observer_->RecordsJoined(firstRecord, record);
-        writes_[byEntry[later].Index] = false;
+        writes_[joined] = false;
         break;
       }
     }

@@ -292,6 +292,87 @@ TEST_P(SaveTable, ReadsBackTheSameLines) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveTable, testing::ValuesIn(kSaveCases), test::RowName());
 
+// --- A text saved in runs: no run ends between the halves of a pair ----------
+
+struct RunCase {
+  const char* Name;
+  std::vector<std::u16string> Pieces;
+};
+
+constexpr std::u16string_view kHigh = u"\xD83D";
+constexpr std::u16string_view kLow = u"\xDE00";
+
+std::u16string As(std::size_t count) { return std::u16string(count, u'a'); }
+
+std::u16string Cat(std::initializer_list<std::u16string_view> parts) {
+  std::u16string text;
+  for (const std::u16string_view part : parts) text += part;
+  return text;
+}
+
+// The pieces' text of "a"s and U+1F600 pairs, in UTF-8 with its mark, built by hand.
+std::string Utf8Of(const std::vector<std::u16string>& pieces) {
+  std::u16string text;
+  for (const std::u16string& piece : pieces) text += piece;
+  std::string bytes = "\xEF\xBB\xBF";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == kHigh[0] && i + 1 < text.size() && text[i + 1] == kLow[0]) {
+      bytes += "\xF0\x9F\x98\x80";
+      ++i;
+    } else {
+      bytes += static_cast<char>(text[i]);
+    }
+  }
+  return bytes;
+}
+
+std::vector<RunCase> RunCases() {
+  constexpr std::size_t kRun = kTextRunUnits;
+  // One unit first, so that a run of pairs ends on a first half.
+  std::vector<std::u16string> split{As(1)};
+  for (std::size_t i = 0; i < kRun; ++i) {
+    split.emplace_back(kHigh);
+    split.emplace_back(kLow);
+  }
+  return {
+      {"PairSplitBetweenTwoLongPieces", {Cat({As(kRun / 2 + 100), kHigh}), Cat({kLow, u"b"})}},
+      {"PairSplitBetweenPiecesThatFillARunTogether",
+       {As(20000), Cat({As(kRun - 20001), kHigh}), Cat({kLow, As(10)})}},
+      {"PairAtTheEndOfAPieceLongerThanARun", {Cat({As(kRun - 1), kHigh, kLow})}},
+      {"PairStraddlingTheEndOfAPieceLongerThanARun", {Cat({As(kRun + 7), kHigh}), Cat({kLow})}},
+      {"PairStraddlingTheEndOfARunInsideALongPiece",
+       {Cat({As(kRun - 1), kHigh, kLow, As(kRun / 2), kHigh, kLow, As(3)})}},
+      {"PairStraddlingTheEndOfTheSecondRunOfALongPiece",
+       {Cat({As(2 * kRun - 1), kHigh, kLow, As(kRun / 2 + 1)})}},
+      {"EveryPairSplitBetweenTwoPieces", split},
+  };
+}
+
+class SaveRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(SaveRuns, KeepEveryPairWhole) {
+  const std::vector<std::u16string>& pieces = GetParam().Pieces;
+  const TextSource source = [&pieces](const TextSink& put) {
+    for (const std::u16string& piece : pieces) put(piece);
+  };
+  TextEncoding written = kDefault;
+  EXPECT_EQ(EncodeTextSource(source, kUtf8, &written), Utf8Of(pieces));
+  EXPECT_EQ(written, kUtf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaveRuns, testing::ValuesIn(RunCases()), test::RowName());
+
+// Lines gathered into runs give the bytes of each line and its CR LF, in order.
+TEST(SaveRuns, GatherLinesOfEveryLengthInOrder) {
+  Lines lines;
+  std::string expected = "\xEF\xBB\xBF";
+  for (std::size_t length : {0u, 1u, 30000u, 40000u, 65534u, 65535u, 65536u, 70000u, 5u}) {
+    lines.push_back(As(length) + u"b");
+    expected += std::string(length, 'a') + "b\r\n";
+  }
+  EXPECT_EQ(EncodeLines(Make(lines), kUtf8), expected);
+}
+
 struct RoundTripCase {
   const char* Name;
   std::string Bytes;

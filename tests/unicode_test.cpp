@@ -88,6 +88,17 @@ TEST_P(WellFormedUtf8, DecodesStrictlyAndLeniently) {
   EXPECT_EQ(EncodeUtf8(GetParam().Text), GetParam().Bytes);
 }
 
+// The encoder's ASCII runs are found four units at a time: every offset must still see the text.
+TEST_P(WellFormedUtf8, EncodesAtEveryOffsetInAscii) {
+  for (std::size_t before = 0; before <= 9; ++before) {
+    const std::u16string prefix(before, u'p');
+    const std::u16string suffix(5, u's');
+    EXPECT_EQ(EncodeUtf8(prefix + GetParam().Text + suffix),
+              std::string(before, 'p') + GetParam().Bytes + std::string(5, 's'))
+        << before;
+  }
+}
+
 // The ASCII fast path reads eight bytes at a time: every offset must still see the sequence.
 TEST_P(WellFormedUtf8, DecodesAtEveryOffsetInAscii) {
   for (std::size_t before = 0; before <= 17; ++before) {
