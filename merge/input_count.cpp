@@ -503,6 +503,16 @@ std::u16string IdentText(const InputCounter::Lookup& line) {
   return std::u16string(line.Wide);
 }
 
+// A new record, made in its place at the end of the list and filled there.
+TConfig* AddRecord(Records& records, const std::u16string& section,
+                   const InputCounter::Lookup& line) {
+  TConfig& record = records.emplace_back();
+  record.Section = section;
+  record.Ident = IdentText(line);
+  record.Value = line.Value;
+  return &record;
+}
+
 }  // namespace
 
 // Lines that the recent list will not answer get their slots, then their
@@ -553,8 +563,7 @@ TConfig* InputCounter::NewRecordOf(const std::u16string& section, std::uint32_t 
     known.Record->Value += line.Value;
     return known.Record;
   }
-  records_.emplace_back(section, IdentText(line), line.Value);
-  TConfig* record = &records_.back();
+  TConfig* record = AddRecord(records_, section, line);
   newIndex_.Add(hash, static_cast<std::uint32_t>(newRecords_.size()));
   newRecords_.push_back({record, hash, lineNumber});
   return record;
@@ -585,8 +594,7 @@ void InputCounter::CountLookups(const std::u16string& section, std::uint32_t pre
     } else if (record != nullptr) {
       AddChecked(record->Value, line.Value, *record);
     } else {
-      records_.emplace_back(section, IdentText(line), line.Value);
-      record = &records_.back();
+      record = AddRecord(records_, section, line);
       table_.Add(KeyHashOf(line, prefix), record->Section, record->Ident, record);
     }
     if (place < recent.size()) {
