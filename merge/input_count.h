@@ -67,7 +67,7 @@ class InputCounter {
     std::uint32_t IdentLength;
     std::int64_t Value;
   };
-  // What a section's replay looks up: the key name in the form the file's
+  // What a section's count looks up: the key name in the form the file's
   // text gives it, its value, and the merge key's hash once a lookup needs it.
   // ASCII and well-formed UTF-8 names are looked up as their bytes stand;
   // other names are code units, of UTF-16 text or decoded into the section's
@@ -154,10 +154,10 @@ class InputCounter {
   NameIndex sectionNames_;
   std::vector<Lookup> lookups_;
   std::u16string wideIdents_;
-  // For each section name, the record each place of its last replay found:
+  // For each section name, the record each place of its last count found:
   // files that list a section's keys in the same order as the last one find
   // their records here, without a probe of the table. Next is the section
-  // replayed after this one the last time: files that list their sections in
+  // counted after this one the last time: files that list their sections in
   // the same order as the last one, from wherever they start, find each
   // section there, without a probe of the index.
   struct RecentSection {
