@@ -39,7 +39,9 @@ class NameIndex {
   }
 
   // Hints the processor to fetch the slot a Find of this hash reads first.
-  void Prefetch(std::uint32_t hash) const {
+  // Inline by force: GCC takes a function that only fetches ahead for one
+  // without effect, and drops the calls to it before it would inline them.
+  [[gnu::always_inline]] void Prefetch(std::uint32_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
 

@@ -65,7 +65,8 @@ class Merge {
   std::vector<const TConfig*> walk_;
   // The walk's slot order is not the order the records were made in, so each
   // record is a cache miss of its own: fetched some records ahead, the misses overlap.
-  void PrefetchAhead(std::size_t i) const {
+  // (Inline by force, as GCC would drop the calls of a function that only fetches ahead.)
+  [[gnu::always_inline]] void PrefetchAhead(std::size_t i) const {
     constexpr std::size_t kAhead = 8;
     if (i + kAhead < walk_.size()) __builtin_prefetch(walk_[i + kAhead]);
   }
