@@ -34,17 +34,6 @@ std::vector<Text> PiecesBetweenLineFeeds(const Text& text) {
   return pieces;
 }
 
-bool MapsAsciiToItself() {
-  std::string ascii(0x80, '\0');
-  for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
-  const std::u16string units = platform::DecodeDefaultCodePage(ascii);
-  if (units.size() != ascii.size()) return false;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (units[i] != static_cast<unsigned char>(ascii[i])) return false;
-  }
-  return true;
-}
-
 // Every pair of one lead byte, each followed by a line feed, decoded in one
 // call and encoded back in another. A pair is a character when it decodes to
 // one unit past ASCII that encodes back to the pair; a line feed stands for
@@ -74,7 +63,7 @@ void AddPairsOf(unsigned lead, PairTable& table) {
 }
 
 std::shared_ptr<const PairTable> BuildPairs() {
-  if (!MapsAsciiToItself()) return nullptr;
+  if (!platform::DefaultCodePageMapsAsciiToItself()) return nullptr;
   auto table = std::make_shared<PairTable>(std::size_t{0x100 - kFirstLead} * 0x100, u'\0');
   for (unsigned lead = kFirstLead; lead < 0x100; ++lead) AddPairsOf(lead, *table);
   return table;

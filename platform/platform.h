@@ -36,6 +36,10 @@ bool DefaultCodePageIsUtf8();
 // multi-byte code pages, whose trail bytes may look like ASCII.
 bool DefaultCodePageIsSingleByteAscii();
 
+// True when the default code page decodes each byte below 0x80, taken by
+// itself, to the same code unit.
+bool DefaultCodePageMapsAsciiToItself();
+
 // The default code page as the checks built on its conversion see it.
 struct CodePageSize {
   // Tells this code page from every other one, so that answers can be kept per code page.

@@ -18,9 +18,8 @@ FileSystem& Files() { return installed != nullptr ? *installed : SystemFiles(); 
 
 void SetFilesForTesting(FileSystem* files) { installed = files; }
 
-bool DefaultCodePageIsSingleByteAscii() {
+bool DefaultCodePageMapsAsciiToItself() {
   const CodePageSize codePage = DefaultCodePageSize();
-  if (codePage.MaxCharSize != 1) return false;
   // Asked once per code page: a merge asks for every file it reads.
   static std::string askedName;
   static bool answer = false;
@@ -33,6 +32,10 @@ bool DefaultCodePageIsSingleByteAscii() {
                       [](char16_t unit, char byte) { return unit == static_cast<char16_t>(byte); });
   askedName = codePage.Name;
   return answer;
+}
+
+bool DefaultCodePageIsSingleByteAscii() {
+  return DefaultCodePageSize().MaxCharSize == 1 && DefaultCodePageMapsAsciiToItself();
 }
 
 std::uint32_t LockWaitForTesting(std::uint32_t wait) {
