@@ -1,6 +1,8 @@
 #include "merge/input_count.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -65,6 +67,27 @@ template <typename Unit, typename Decode>
     }
   } else {
     return SameKeyText(stored, name);
+  }
+}
+
+// The first count bytes at p (16 at most) as two little-endian words, zeros
+// past them; the 16 bytes at p may be read whole when end allows.
+[[gnu::always_inline]] inline void LoadKeyBytes(const char* p, std::size_t count, const char* end,
+                                                std::uint64_t (&words)[2]) {
+  if (std::endian::native == std::endian::little && end - p >= 16) {
+    std::memcpy(words, p, 16);
+    const auto keep = [](std::size_t bytes) {
+      return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+    };
+    words[0] &= keep(count);
+    words[1] &= count > 8 ? keep(count - 8) : 0;
+    return;
+  }
+  words[0] = 0;
+  words[1] = 0;
+  // Byte by byte, so that the words are little-endian on every host.
+  for (std::size_t i = 0; i < count; ++i) {
+    words[i / 8] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i % 8));
   }
 }
 
@@ -247,6 +270,7 @@ bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode&
   sectionCounted_ = 0;
   fileCounted_ = 0;
   stopped_ = false;
+  if constexpr (std::is_same_v<Unit, char>) bytesEnd_ = text.data() + text.size();
   ForwardCount<Unit, Decode> out{*this, decode};
   CountSink<Unit, Decode, ForwardCount<Unit, Decode>> sink{
       text.data() + text.size(), decode, sections_, sectionNames_, observer_, index_, out};
@@ -263,9 +287,10 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
   if (stopped_) return;
   // A line that holds the key its place held in the last file adds at once,
   // with no lookup to queue; the queue is counted first, to keep file order.
-  const std::vector<TConfig*>& recent = recentSections_[section_].Records;
+  RecentSection& recentSection = recentSections_[section_];
+  const std::vector<TConfig*>& recent = recentSection.Records;
   const std::size_t place = sectionCounted_ + lookups_.size();
-  if (place < recent.size() && IsStoredText(recent[place]->Ident, ident, decode)) {
+  if (place < recent.size() && HoldsStoredText(recentSection, place, ident, decode)) {
     if (!lookups_.empty()) CountPending();
     if (!stopped_ && Spend(value)) {
       if (place + kEntryAhead < recent.size()) __builtin_prefetch(recent[place + kEntryAhead]);
@@ -279,6 +304,33 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
   lookups_.push_back(LookupOf(ident, value, decode));
   ++fileCounted_;
   if (lookups_.size() == kChunk) CountPending();
+}
+
+template <typename Unit, typename Decode>
+bool InputCounter::HoldsStoredText(RecentSection& recent, std::size_t place,
+                                   std::basic_string_view<Unit> ident, const Decode& decode) {
+  const std::u16string& stored = recent.Records[place]->Ident;
+  if constexpr (std::is_same_v<Unit, char>) {
+    // ASCII text compares at least as fast as the bytes would.
+    if (!AllAscii(decode) && ident.size() <= SeenBytes::kMost) {
+      SeenBytes bytes;
+      LoadKeyBytes(ident.data(), ident.size(), bytesEnd_, bytes.Words);
+      bytes.Length = static_cast<std::uint8_t>(ident.size());
+      bytes.Utf8 = Decode::kUtf8;
+      if (place < recent.Seen.size()) {
+        const SeenBytes& seen = recent.Seen[place];
+        if (seen.Length == bytes.Length && seen.Utf8 == bytes.Utf8 &&
+            seen.Words[0] == bytes.Words[0] && seen.Words[1] == bytes.Words[1]) {
+          return true;
+        }
+      }
+      if (!IsStoredText(stored, ident, decode)) return false;
+      if (place >= recent.Seen.size()) recent.Seen.resize(place + 1);
+      recent.Seen[place] = bytes;
+      return true;
+    }
+  }
+  return IsStoredText(stored, ident, decode);
 }
 
 template <typename Unit, typename Decode>
@@ -303,7 +355,7 @@ void InputCounter::CountPending() {
     if (!wideIdents_.empty()) PointAtWideIdents();
     RecentSection& recent = recentSections_[section_];
     const auto first = static_cast<std::uint32_t>(fileCounted_ - lookups_.size());
-    CountLookups<true>(recent.Known.Name, recent.Prefix, recent.Records, sectionCounted_, first);
+    CountLookups<true>(recent, sectionCounted_, first);
     sectionCounted_ += lookups_.size();
   }
   lookups_.clear();
@@ -338,7 +390,10 @@ void InputCounter::ForgetNewRecords(std::size_t recordsBefore) {
   newRecords_.clear();
   newIndex_ = NameIndex();
   // The recent lists may point at the records just forgotten.
-  for (RecentSection& recent : recentSections_) recent.Records.clear();
+  for (RecentSection& recent : recentSections_) {
+    recent.Records.clear();
+    recent.Seen.clear();
+  }
 }
 
 template <typename Unit, typename Decode>
@@ -379,8 +434,6 @@ void InputCounter::Replay(const Unit* text, const Decode& decode) {
     const std::size_t first = section.FirstLine;
     const std::size_t end = s + 1 < sections_.size() ? sections_[s + 1].FirstLine : lines_.size();
     RecentSection& recentSection = RecentFor(section.Name, previous);
-    const std::uint32_t prefix = recentSection.Prefix;
-    std::vector<TConfig*>& recent = recentSection.Records;
     // In pieces, so that the scratch list stays small whatever the section's length.
     std::size_t replayed = 0;
     for (std::size_t chunkEnd = end; chunkEnd > first;) {
@@ -394,7 +447,7 @@ void InputCounter::Replay(const Unit* text, const Decode& decode) {
                      line.Value, decode));
       }
       if constexpr (std::is_same_v<Unit, char>) PointAtWideIdents();
-      CountLookups<false>(section.Name, prefix, recent, replayed, 0);
+      CountLookups<false>(recentSection, replayed, 0);
       replayed += lookups_.size();
       chunkEnd = chunkStart;
     }
@@ -447,7 +500,7 @@ InputCounter::RecentSection& InputCounter::RecentFor(const std::u16string& secti
         prefix, [&](std::uint32_t item) { return recentSections_[item].Known.Name == section; });
     if (at == NameIndex::kNone) {
       at = static_cast<std::uint32_t>(recentSections_.size());
-      recentSections_.push_back({{section, NameHash(section)}, prefix, NameIndex::kNone, {}});
+      recentSections_.push_back({{section, NameHash(section)}, prefix, NameIndex::kNone, {}, {}});
       recentIndex_.Add(prefix, at);
     }
   }
@@ -570,9 +623,11 @@ TConfig* InputCounter::NewRecordOf(const std::u16string& section, std::uint32_t 
 }
 
 template <bool kForward>
-void InputCounter::CountLookups(const std::u16string& section, std::uint32_t prefix,
-                                std::vector<TConfig*>& recent, std::size_t counted,
+void InputCounter::CountLookups(RecentSection& recentSection, std::size_t counted,
                                 std::uint32_t firstLine) {
+  const std::u16string& section = recentSection.Known.Name;
+  const std::uint32_t prefix = recentSection.Prefix;
+  std::vector<TConfig*>& recent = recentSection.Records;
   for (std::size_t i = 0; i < lookups_.size(); ++i) {
     const std::size_t place = counted + i;
     PrefetchAhead(i, place, prefix, recent);
@@ -598,7 +653,10 @@ void InputCounter::CountLookups(const std::u16string& section, std::uint32_t pre
       table_.Add(KeyHashOf(line, prefix), record->Section, record->Ident, record);
     }
     if (place < recent.size()) {
-      recent[place] = record;
+      if (recent[place] != record) {
+        recent[place] = record;
+        if (place < recentSection.Seen.size()) recentSection.Seen[place].Length = SeenBytes::kNone;
+      }
     } else if (place < kRecentLimit) {
       recent.push_back(record);
     }

@@ -91,6 +91,8 @@ class InputCounter {
   };
 
  private:
+  struct RecentSection;
+
   template <typename Unit, typename Decode>
   void Count(std::basic_string_view<Unit> text, const Decode& decode);
   // The forward count; false when it stopped because a total might reach the
@@ -110,6 +112,12 @@ class InputCounter {
   // Steps of the forward count, which the parser's sink calls.
   template <typename Unit, typename Decode>
   friend struct ForwardCount;
+  // Whether a place's record holds the line's key name: the bytes the place
+  // last kept, or else the record's text, whose bytes it keeps then.
+  template <typename Unit, typename Decode>
+  [[gnu::always_inline]] inline bool HoldsStoredText(RecentSection& recent, std::size_t place,
+                                                     std::basic_string_view<Unit> ident,
+                                                     const Decode& decode);
   template <typename Unit, typename Decode>
   [[gnu::always_inline]] inline void TakeLine(std::basic_string_view<Unit> ident,
                                               std::int64_t value, const Decode& decode);
@@ -131,8 +139,7 @@ class InputCounter {
   // Counts lookups_, lines of one section from its place `counted` on, in
   // the list's order; forward, the first of them is the file's line `firstLine`.
   template <bool kForward>
-  void CountLookups(const std::u16string& section, std::uint32_t prefix,
-                    std::vector<TConfig*>& recent, std::size_t counted, std::uint32_t firstLine);
+  void CountLookups(RecentSection& recentSection, std::size_t counted, std::uint32_t firstLine);
   // Steps of CountLookups, which runs them once a line: kept inline there,
   // where a call apiece would cost more than they do.
   [[gnu::always_inline]] inline void PrefetchAhead(std::size_t i, std::size_t place,
@@ -160,11 +167,24 @@ class InputCounter {
   // counted after this one the last time: files that list their sections in
   // the same order as the last one, from wherever they start, find each
   // section there, without a probe of the index.
+  //
+  // Seen keeps, for places whose key name was read from bytes, those bytes
+  // and how they were decoded: a line whose name is the same bytes in the
+  // same form holds the place's record without a look at its text. A place
+  // whose record changes forgets them.
+  struct SeenBytes {
+    static constexpr std::size_t kMost = 16;
+    static constexpr std::uint8_t kNone = 0xFF;
+    std::uint64_t Words[2] = {0, 0};  // the bytes, zeros past Length
+    std::uint8_t Length = kNone;
+    bool Utf8 = false;
+  };
   struct RecentSection {
     KnownName Known;
     std::uint32_t Prefix;  // the merge-key hash prefix of the name
     std::uint32_t Next;
     std::vector<TConfig*> Records;
+    std::vector<SeenBytes> Seen;  // as long as Records at most
   };
   std::vector<RecentSection> recentSections_;
   NameIndex recentIndex_;  // by Prefix, names compared exactly
@@ -177,6 +197,7 @@ class InputCounter {
   std::size_t sectionCounted_ = 0;
   std::uint32_t fileCounted_ = 0;
   bool stopped_ = false;
+  const char* bytesEnd_ = nullptr;  // the end of the text read as bytes
   std::uint32_t addedBeforeStop_ = 0;
   // The file's new records, not in the table yet, with the last line that
   // counted into each; indexed by their merge-key hash.

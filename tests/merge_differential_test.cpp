@@ -362,6 +362,13 @@ std::vector<BytesCase> BytesCases() {
       {"SectionsInAnotherOrderThanTheLastFile",
        {{"[A]\nx=1\n[B]\ny=1\n", "[B]\ny=2\n[A]\nx=2\n[C]\nz=1\n", "[A]\nx=4\n[c]\nw=2\n[B]\ny=8\n",
          "[A]\nx=16\n"}}},
+      // The same bytes are one name in UTF-8 and another in a code page.
+      {"SameNameBytesInUtf8AndInTheCodePage",
+       {{"\xEF\xBB\xBF[S]\n\xC3\xA9=1\n", "\xEF\xBB\xBF[S]\n\xC3\xA9=2\n", "[S]\n\xC3\xA9=4\n",
+         "\xEF\xBB\xBF[S]\n\xC3\xA9=8\n"}}},
+      {"PlacesWhoseKeysChange",
+       {{"[S]\n\xC3\xA9=1\n\xC3\xBC=2\n", "[S]\n\xC3\xA9=4\n\xC3\xBC=8\n",
+         "[S]\n\xC3\xBC=16\n\xC3\xA9=32\n", "[S]\n\xC3\xA9=64\n\xC3\xBC=128\n"}}},
       {"MissingFileAndFolderListed", {{"[K]\nx=1\n", "[K]\nx=2\n"}, "[K]\nx=4\n", true, true}},
   };
 }
