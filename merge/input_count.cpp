@@ -267,6 +267,7 @@ bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode&
   wideIdents_.clear();
   section_ = NameIndex::kNone;
   previousSection_ = NameIndex::kNone;
+  expectedSection_ = NameIndex::kNone;
   sectionCounted_ = 0;
   fileCounted_ = 0;
   stopped_ = false;
@@ -306,46 +307,66 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
   if (lookups_.size() == kChunk) CountPending();
 }
 
-template <typename Unit, typename Decode>
-bool InputCounter::HoldsStoredText(RecentSection& recent, std::size_t place,
-                                   std::basic_string_view<Unit> ident, const Decode& decode) {
-  const std::u16string& stored = recent.Records[place]->Ident;
+// Whether a name names the stored text: the same bytes in the same form as
+// seen keeps, or else the text itself, whose bytes seen keeps then. Names of
+// ASCII text, of code units and longer ones compare as text. seenOf() gives
+// the kept bytes, and is called only for names that have them.
+template <typename Unit, typename Decode, typename SeenOf>
+[[gnu::always_inline]] inline bool NamesStoredText(const SeenOf& seenOf,
+                                                   const std::u16string& stored,
+                                                   std::basic_string_view<Unit> name,
+                                                   const Decode& decode, const char* end) {
   if constexpr (std::is_same_v<Unit, char>) {
-    // ASCII text compares at least as fast as the bytes would.
-    if (!AllAscii(decode) && ident.size() <= SeenBytes::kMost) {
+    // ASCII text compares at least as fast as its bytes would.
+    if (!AllAscii(decode) && name.size() <= SeenBytes::kMost) {
+      SeenBytes& seen = seenOf();
       SeenBytes bytes;
-      LoadKeyBytes(ident.data(), ident.size(), bytesEnd_, bytes.Words);
-      bytes.Length = static_cast<std::uint8_t>(ident.size());
+      LoadKeyBytes(name.data(), name.size(), end, bytes.Words);
+      bytes.Length = static_cast<std::uint8_t>(name.size());
       bytes.Utf8 = Decode::kUtf8;
-      if (place < recent.Seen.size()) {
-        const SeenBytes& seen = recent.Seen[place];
-        if (seen.Length == bytes.Length && seen.Utf8 == bytes.Utf8 &&
-            seen.Words[0] == bytes.Words[0] && seen.Words[1] == bytes.Words[1]) {
-          return true;
-        }
-      }
-      if (!IsStoredText(stored, ident, decode)) return false;
-      if (place >= recent.Seen.size()) recent.Seen.resize(place + 1);
-      recent.Seen[place] = bytes;
+      if (bytes == seen) return true;
+      if (!IsStoredText(stored, name, decode)) return false;
+      seen = bytes;
       return true;
     }
   }
-  return IsStoredText(stored, ident, decode);
+  return IsStoredText(stored, name, decode);
+}
+
+template <typename Unit, typename Decode>
+bool InputCounter::HoldsStoredText(RecentSection& recent, std::size_t place,
+                                   std::basic_string_view<Unit> ident, const Decode& decode) {
+  const auto seenOf = [&recent, place]() -> SeenBytes& {
+    if (place >= recent.Seen.size()) recent.Seen.resize(place + 1);
+    return recent.Seen[place];
+  };
+  return NamesStoredText(seenOf, recent.Records[place]->Ident, ident, decode, bytesEnd_);
 }
 
 template <typename Unit, typename Decode>
 const InputCounter::KnownName* InputCounter::ExpectedSection(std::basic_string_view<Unit> name,
-                                                             const Decode& decode) const {
+                                                             const Decode& decode) {
+  expectedSection_ = NameIndex::kNone;
   if (previousSection_ == NameIndex::kNone) return nullptr;
   const std::uint32_t next = recentSections_[previousSection_].Next;
   if (next == NameIndex::kNone) return nullptr;
-  const RecentSection& expected = recentSections_[next];
-  return IsStoredText(expected.Known.Name, name, decode) ? &expected.Known : nullptr;
+  RecentSection& expected = recentSections_[next];
+  const auto seenOf = [&expected]() -> SeenBytes& { return expected.HeaderSeen; };
+  if (!NamesStoredText(seenOf, expected.Known.Name, name, decode, bytesEnd_)) {
+    return nullptr;
+  }
+  expectedSection_ = next;
+  return &expected.Known;
 }
 
 void InputCounter::BeginSection(const std::u16string& name) {
   CountPending();
-  RecentFor(name, previousSection_);
+  if (expectedSection_ != NameIndex::kNone) {
+    // The last file's next section, which the link already names.
+    previousSection_ = expectedSection_;
+  } else {
+    RecentFor(name, previousSection_);
+  }
   section_ = previousSection_;
   sectionCounted_ = 0;
 }
@@ -500,7 +521,8 @@ InputCounter::RecentSection& InputCounter::RecentFor(const std::u16string& secti
         prefix, [&](std::uint32_t item) { return recentSections_[item].Known.Name == section; });
     if (at == NameIndex::kNone) {
       at = static_cast<std::uint32_t>(recentSections_.size());
-      recentSections_.push_back({{section, NameHash(section)}, prefix, NameIndex::kNone, {}, {}});
+      recentSections_.push_back(
+          {{section, NameHash(section)}, prefix, NameIndex::kNone, {}, {}, {}});
       recentIndex_.Add(prefix, at);
     }
   }

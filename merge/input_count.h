@@ -43,6 +43,21 @@ inline void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& r
   if (__builtin_add_overflow(total, value, &total)) ThrowTotalOverflow(record);
 }
 
+// A name of 16 bytes at most as a file gave it, with how its bytes decode:
+// the same bytes in the same form are the same text.
+struct SeenBytes {
+  static constexpr std::size_t kMost = 16;
+  static constexpr std::uint8_t kNone = 0xFF;
+  std::uint64_t Words[2] = {0, 0};  // the bytes, zeros past Length
+  std::uint8_t Length = kNone;      // kNone: no bytes kept
+  bool Utf8 = false;
+
+  bool operator==(const SeenBytes& other) const {
+    return Length == other.Length && Utf8 == other.Utf8 && Words[0] == other.Words[0] &&
+           Words[1] == other.Words[1];
+  }
+};
+
 class InputCounter {
  public:
   InputCounter(TAccumulationTable& table, Records& records, MergeObserver* observer)
@@ -125,7 +140,7 @@ class InputCounter {
   // names it: files that list their sections in the same order neither
   // decode nor hash their names again.
   template <typename Unit, typename Decode>
-  const KnownName* ExpectedSection(std::basic_string_view<Unit> name, const Decode& decode) const;
+  const KnownName* ExpectedSection(std::basic_string_view<Unit> name, const Decode& decode);
   void BeginSection(const std::u16string& name);
   void CountPending();
   void EnterNewRecords();
@@ -168,23 +183,17 @@ class InputCounter {
   // the same order as the last one, from wherever they start, find each
   // section there, without a probe of the index.
   //
-  // Seen keeps, for places whose key name was read from bytes, those bytes
-  // and how they were decoded: a line whose name is the same bytes in the
-  // same form holds the place's record without a look at its text. A place
-  // whose record changes forgets them.
-  struct SeenBytes {
-    static constexpr std::size_t kMost = 16;
-    static constexpr std::uint8_t kNone = 0xFF;
-    std::uint64_t Words[2] = {0, 0};  // the bytes, zeros past Length
-    std::uint8_t Length = kNone;
-    bool Utf8 = false;
-  };
+  // Seen keeps, for places whose key name was read from bytes, those bytes:
+  // a line whose name is the same bytes in the same form holds the place's
+  // record without a look at its text. A place whose record changes forgets
+  // them. HeaderSeen does the same for the section's name.
   struct RecentSection {
     KnownName Known;
     std::uint32_t Prefix;  // the merge-key hash prefix of the name
     std::uint32_t Next;
     std::vector<TConfig*> Records;
     std::vector<SeenBytes> Seen;  // as long as Records at most
+    SeenBytes HeaderSeen;
   };
   std::vector<RecentSection> recentSections_;
   NameIndex recentIndex_;  // by Prefix, names compared exactly
@@ -194,6 +203,7 @@ class InputCounter {
   // read, the lines of it and of the file counted so far.
   std::uint32_t section_ = NameIndex::kNone;
   std::uint32_t previousSection_ = NameIndex::kNone;
+  std::uint32_t expectedSection_ = NameIndex::kNone;  // the header's, when it was the expected one
   std::size_t sectionCounted_ = 0;
   std::uint32_t fileCounted_ = 0;
   bool stopped_ = false;
