@@ -1,6 +1,7 @@
 #include "document/text_reading.h"
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "base/unicode.h"
@@ -61,10 +62,21 @@ std::u16string CodePagePieces::operator()(std::string_view piece) const {
   return platform::DecodeDefaultCodePage(piece);
 }
 
+std::u16string DoubleBytePieces::operator()(std::string_view piece) const {
+  std::u16string text;
+  Append(piece, text);
+  return text;
+}
+
+void DoubleBytePieces::Append(std::string_view piece, std::u16string& text) const {
+  AppendDoubleByteText(piece, *Pairs, text);
+}
+
 std::u16string TextToRead::TakeText() {
   switch (form_) {
     case Form::Utf8Bytes:
     case Form::CodePageBytes:
+    case Form::DoubleByteBytes:
       units_ = narrowedUtf16_ ? WidenAscii(narrowed_) : DecodeBody(Bytes(), encoding_);
       break;
     case Form::Units:
@@ -73,6 +85,7 @@ std::u16string TextToRead::TakeText() {
   form_ = Form::Units;
   narrowedUtf16_ = false;
   narrowed_.clear();
+  pairs_.reset();
   file_.Data.reset();
   return std::move(units_);
 }
@@ -93,6 +106,16 @@ TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
       // without the code page), so only other code pages need the look at the bytes.
       if (platform::DefaultCodePageIsSingleByteAscii()) {
         text.form_ = TextToRead::Form::CodePageBytes;
+      } else if (std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage()) {
+        // No pair may end in "]", which would end a header on its bytes.
+        const DoubleBytePairs::Check check = pairs->CheckBytes(body, ']');
+        if (check.Ascii) {
+          text.form_ = TextToRead::Form::Utf8Bytes;
+        } else if (check.Known) {
+          text.form_ = TextToRead::Form::DoubleByteBytes;
+          text.pairs_ = std::move(pairs);
+        }
+        text.ascii_ = check.Ascii;
       } else {
         const Utf8Check check = ValidateUtf8(body);
         if (check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8())) {
