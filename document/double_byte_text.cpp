@@ -86,8 +86,7 @@ std::shared_ptr<const DoubleBytePairs> PairsOfDefaultCodePage() {
   return pairs;
 }
 
-DoubleBytePairs::Check DoubleBytePairs::CheckBytes(std::string_view bytes,
-                                                   unsigned avoided) const {
+DoubleBytePairs::Check DoubleBytePairs::CheckBytes(std::string_view bytes, unsigned avoided) const {
   if (bytes.empty()) return {true, true};
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   // A byte past ASCII at the last place leads no pair.

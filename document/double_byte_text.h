@@ -21,9 +21,7 @@ class DoubleBytePairs {
   // Takes the unit of each pair at its PairAt, 0 where a pair is no character.
   explicit DoubleBytePairs(std::vector<char16_t> units) : units_(std::move(units)) {}
 
-  static std::size_t PairAt(unsigned lead, unsigned trail) {
-    return (lead - 0x80) * 0x100 + trail;
-  }
+  static std::size_t PairAt(unsigned lead, unsigned trail) { return (lead - 0x80) * 0x100 + trail; }
 
   // The code unit of the character at p: the byte itself below 0x80, else
   // the pair's (0 when it is none) of p[0] and p[1], which must be there.

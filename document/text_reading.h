@@ -98,10 +98,10 @@ class TextToRead {
   FileBytes file_;  // kept while its bytes are read as they stand
   std::size_t markSize_ = 0;
   bool narrowedUtf16_ = false;
-  bool ascii_ = false;    // the bytes read as they stand are all ASCII
-  std::string narrowed_;  // UTF-16 of ASCII units only, one byte a unit
+  bool ascii_ = false;                            // the bytes read as they stand are all ASCII
+  std::string narrowed_;                          // UTF-16 of ASCII units only, one byte a unit
   std::shared_ptr<const DoubleBytePairs> pairs_;  // of the code page, for its bytes
-  std::u16string units_;  // the decoded text
+  std::u16string units_;                          // the decoded text
 };
 
 // Reads a file's bytes in the encoding given, or with none given in the one
