@@ -90,41 +90,44 @@ std::u16string TextToRead::TakeText() {
   return std::move(units_);
 }
 
+void TextToRead::ChooseBytesForm(std::string_view body) {
+  if (encoding_ == TextEncoding::Utf8) {
+    const Utf8Check check = ValidateUtf8(body);
+    if (check.WellFormed) form_ = Form::Utf8Bytes;
+    ascii_ = check.Ascii;
+    return;
+  }
+  if (encoding_ != TextEncoding::DefaultCodePage) return;
+  // A single-byte code page decodes its pieces byte by byte (ASCII ones
+  // without the code page), so only other code pages need the look at the bytes.
+  if (platform::DefaultCodePageIsSingleByteAscii()) {
+    form_ = Form::CodePageBytes;
+  } else if (std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage()) {
+    // No pair may end in "]", which would end a header on its bytes.
+    const DoubleBytePairs::Check check = pairs->CheckBytes(body, ']');
+    if (check.Ascii) {
+      form_ = Form::Utf8Bytes;
+    } else if (check.Known) {
+      form_ = Form::DoubleByteBytes;
+      pairs_ = std::move(pairs);
+    }
+    ascii_ = check.Ascii;
+  } else {
+    const Utf8Check check = ValidateUtf8(body);
+    if (check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8())) {
+      form_ = Form::Utf8Bytes;
+    }
+    ascii_ = check.Ascii;
+  }
+}
+
 TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
   TextToRead text;
   const std::string_view all = bytes.View();
   text.encoding_ = encoding.value_or(DetectEncoding(all));
   const std::string_view body = BodyAfterMark(all, text.encoding_);
 
-  if (body.size() <= kLargestText) {
-    if (text.encoding_ == TextEncoding::Utf8) {
-      const Utf8Check check = ValidateUtf8(body);
-      if (check.WellFormed) text.form_ = TextToRead::Form::Utf8Bytes;
-      text.ascii_ = check.Ascii;
-    } else if (text.encoding_ == TextEncoding::DefaultCodePage) {
-      // A single-byte code page decodes its pieces byte by byte (ASCII ones
-      // without the code page), so only other code pages need the look at the bytes.
-      if (platform::DefaultCodePageIsSingleByteAscii()) {
-        text.form_ = TextToRead::Form::CodePageBytes;
-      } else if (std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage()) {
-        // No pair may end in "]", which would end a header on its bytes.
-        const DoubleBytePairs::Check check = pairs->CheckBytes(body, ']');
-        if (check.Ascii) {
-          text.form_ = TextToRead::Form::Utf8Bytes;
-        } else if (check.Known) {
-          text.form_ = TextToRead::Form::DoubleByteBytes;
-          text.pairs_ = std::move(pairs);
-        }
-        text.ascii_ = check.Ascii;
-      } else {
-        const Utf8Check check = ValidateUtf8(body);
-        if (check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8())) {
-          text.form_ = TextToRead::Form::Utf8Bytes;
-        }
-        text.ascii_ = check.Ascii;
-      }
-    }
-  }
+  if (body.size() <= kLargestText) text.ChooseBytesForm(body);
   if (text.form_ != TextToRead::Form::Units) {
     text.markSize_ = all.size() - body.size();
     text.file_ = std::move(bytes);

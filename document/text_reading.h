@@ -88,6 +88,10 @@ class TextToRead {
   friend TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding);
   enum class Form { Utf8Bytes, CodePageBytes, DoubleByteBytes, Units };
 
+  // Picks the form in which the body is read as it stands, with what that
+  // form needs; the form stays Units where the body must be decoded first.
+  void ChooseBytesForm(std::string_view body);
+
   // The bytes read as they stand: the file's after its mark, or the narrowed UTF-16.
   std::string_view Bytes() const {
     return narrowedUtf16_ ? std::string_view(narrowed_) : file_.View().substr(markSize_);
