@@ -1,7 +1,12 @@
 #include "document/double_byte_text.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -17,8 +22,6 @@ constexpr unsigned kTrails = 0x100 - kFirstTrail;
 // The code unit of each two-byte character, by lead byte (from 0x80) and
 // trail byte; 0 where the pair is no character of the code page.
 using PairTable = std::vector<char16_t>;
-
-std::size_t PairAt(unsigned lead, unsigned trail) { return (lead - kFirstLead) * 0x100 + trail; }
 
 // The pieces of a text between its line feeds.
 template <typename Text>
@@ -58,24 +61,24 @@ void AddPairsOf(unsigned lead, PairTable& table) {
     const bool character = unit.size() == 1 && unit[0] >= 0x80 &&
                            (unit[0] < 0xD800 || unit[0] > 0xDFFF) &&
                            encoded[i] == bytes.substr(std::size_t{i} * 3, 2);
-    if (character) table[PairAt(lead, kFirstTrail + i)] = unit[0];
+    if (character) table[DoubleBytePairs::PairAt(lead, kFirstTrail + i)] = unit[0];
   }
 }
 
-std::shared_ptr<const PairTable> BuildPairs() {
+std::shared_ptr<const DoubleBytePairs> BuildPairs() {
   if (!platform::DefaultCodePageMapsAsciiToItself()) return nullptr;
-  auto table = std::make_shared<PairTable>(std::size_t{0x100 - kFirstLead} * 0x100, u'\0');
-  for (unsigned lead = kFirstLead; lead < 0x100; ++lead) AddPairsOf(lead, *table);
-  return table;
+  PairTable table(std::size_t{0x100 - kFirstLead} * 0x100, u'\0');
+  for (unsigned lead = kFirstLead; lead < 0x100; ++lead) AddPairsOf(lead, table);
+  return std::make_shared<const DoubleBytePairs>(std::move(table));
 }
 
-// The table of the default code page, built when first asked for; null for a
-// code page that is not double-byte and ASCII-compatible.
-std::shared_ptr<const PairTable> PairsOfDefaultCodePage() {
+}  // namespace
+
+std::shared_ptr<const DoubleBytePairs> PairsOfDefaultCodePage() {
   const platform::CodePageSize codePage = platform::DefaultCodePageSize();
   if (codePage.MaxCharSize != 2) return nullptr;
   static std::string builtFor;
-  static std::shared_ptr<const PairTable> pairs;
+  static std::shared_ptr<const DoubleBytePairs> pairs;
   if (builtFor != codePage.Name) {
     pairs = BuildPairs();
     builtFor = codePage.Name;
@@ -83,28 +86,57 @@ std::shared_ptr<const PairTable> PairsOfDefaultCodePage() {
   return pairs;
 }
 
-}  // namespace
+DoubleBytePairs::Check DoubleBytePairs::CheckBytes(std::string_view bytes, unsigned avoided) const {
+  if (bytes.empty()) return {true, true};
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  // A byte past ASCII at the last place leads no pair.
+  const auto* const last = p + bytes.size() - 1;
+  const char16_t* const units = units_.data();
+  bool ascii = true;
+  while (p < last) {
+    if (*p >= 0x80) {
+      if (p[1] == avoided || units[PairAt(p[0], p[1])] == u'\0') return {false, false};
+      ascii = false;
+      p += 2;
+    } else if (last - p >= 8) {
+      // ASCII eight bytes a step, up to the next byte past it (the first in
+      // memory is the lowest on the little-endian processors we build for).
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t high = word & 0x8080808080808080ULL;
+      p += high == 0 ? 8 : std::countr_zero(high) / 8;
+    } else {
+      ++p;
+    }
+  }
+  if (p == last && *p >= 0x80) return {false, false};
+  return {true, ascii};
+}
 
-std::optional<std::u16string> DecodeDoubleByteText(std::string_view bytes) {
-  const std::shared_ptr<const PairTable> pairs = PairsOfDefaultCodePage();
-  if (pairs == nullptr) return std::nullopt;
-  const PairTable& table = *pairs;
-  std::u16string text(bytes.size(), u'\0');
-  char16_t* out = text.data();
+bool AppendDoubleByteText(std::string_view bytes, const DoubleBytePairs& pairs,
+                          std::u16string& text) {
+  // Never more units than bytes: one allocation, then no check of room.
+  const std::size_t start = text.size();
+  text.resize(start + bytes.size());
+  char16_t* out = text.data() + start;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
   while (p < end) {
-    if (*p < 0x80) {
-      *out++ = *p++;
-      continue;
-    }
-    if (end - p < 2) return std::nullopt;
-    const char16_t unit = table[PairAt(p[0], p[1])];
-    if (unit == u'\0') return std::nullopt;
+    if (*p >= 0x80 && end - p < 2) return false;
+    const char16_t unit = pairs.UnitAt(p);
+    if (unit == u'\0' && *p >= 0x80) return false;
     *out++ = unit;
-    p += 2;
+    p += *p < 0x80 ? 1 : 2;
   }
   text.resize(static_cast<std::size_t>(out - text.data()));
+  return true;
+}
+
+std::optional<std::u16string> DecodeDoubleByteText(std::string_view bytes) {
+  const std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage();
+  if (pairs == nullptr) return std::nullopt;
+  std::u16string text;
+  if (!AppendDoubleByteText(bytes, *pairs, text)) return std::nullopt;
   return text;
 }
 

@@ -4,16 +4,87 @@
 // a time many times slower.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
+
+// The two-byte characters of one code page: the code unit of each pair of a
+// lead byte (0x80 or past) and a trail byte.
+class DoubleBytePairs {
+ public:
+  // Takes the unit of each pair at its PairAt, 0 where a pair is no character.
+  explicit DoubleBytePairs(std::vector<char16_t> units) : units_(std::move(units)) {}
+
+  static std::size_t PairAt(unsigned lead, unsigned trail) { return (lead - 0x80) * 0x100 + trail; }
+
+  // The code unit of the character at p: the byte itself below 0x80, else
+  // the pair's (0 when it is none) of p[0] and p[1], which must be there.
+  char16_t UnitAt(const unsigned char* p) const {
+    return *p < 0x80 ? char16_t{*p} : units_[PairAt(p[0], p[1])];
+  }
+
+  // True when bytes of ASCII and pairs of the table are text, unit for unit.
+  // Inline and without a call per unit: the merge compares a name once a line.
+  bool Spell(std::string_view bytes, std::u16string_view text) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const char16_t* const units = units_.data();
+    // Twice as many bytes as units: every unit must be a pair (a name of
+    // CJK characters), one step each.
+    if (bytes.size() == 2 * text.size()) {
+      for (const char16_t unit : text) {
+        if (p[0] < 0x80 || units[PairAt(p[0], p[1])] != unit) return false;
+        p += 2;
+      }
+      return true;
+    }
+    // A unit takes one byte or two.
+    if (text.size() > bytes.size() || bytes.size() > 2 * text.size()) return false;
+    const auto* const end = p + bytes.size();
+    for (const char16_t unit : text) {
+      if (p == end) return false;
+      if (*p < 0x80) {
+        if (*p != unit) return false;
+        ++p;
+      } else {
+        if (end - p < 2 || units[PairAt(p[0], p[1])] != unit) return false;
+        p += 2;
+      }
+    }
+    return p == end;
+  }
+
+  // What one look at bytes tells: whether each byte past ASCII leads a pair
+  // of the table that does not end in the trail byte `avoided`, and whether
+  // no byte is past ASCII.
+  struct Check {
+    bool Known;
+    bool Ascii;
+  };
+  Check CheckBytes(std::string_view bytes, unsigned avoided) const;
+
+ private:
+  std::vector<char16_t> units_;
+};
+
+// The pairs of the default code page, built when first asked for; null for a
+// code page that is not double-byte and ASCII-compatible.
+std::shared_ptr<const DoubleBytePairs> PairsOfDefaultCodePage();
 
 // The text that the platform's conversion gives for bytes of ASCII and
 // two-byte characters of the default code page; nothing when the code page
 // is not double-byte or a byte past ASCII starts no such character, which
 // leaves the text and its substitutes to the platform.
 std::optional<std::u16string> DecodeDoubleByteText(std::string_view bytes);
+
+// The same through pairs at hand, appended to text; false, with text
+// unspecified, when a byte past ASCII starts no pair of them.
+bool AppendDoubleByteText(std::string_view bytes, const DoubleBytePairs& pairs,
+                          std::u16string& text);
 
 }  // namespace tarnwick

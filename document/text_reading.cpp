@@ -1,6 +1,7 @@
 #include "document/text_reading.h"
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "base/unicode.h"
@@ -61,10 +62,21 @@ std::u16string CodePagePieces::operator()(std::string_view piece) const {
   return platform::DecodeDefaultCodePage(piece);
 }
 
+std::u16string DoubleBytePieces::operator()(std::string_view piece) const {
+  std::u16string text;
+  Append(piece, text);
+  return text;
+}
+
+void DoubleBytePieces::Append(std::string_view piece, std::u16string& text) const {
+  AppendDoubleByteText(piece, *Pairs, text);
+}
+
 std::u16string TextToRead::TakeText() {
   switch (form_) {
     case Form::Utf8Bytes:
     case Form::CodePageBytes:
+    case Form::DoubleByteBytes:
       units_ = narrowedUtf16_ ? WidenAscii(narrowed_) : DecodeBody(Bytes(), encoding_);
       break;
     case Form::Units:
@@ -73,8 +85,40 @@ std::u16string TextToRead::TakeText() {
   form_ = Form::Units;
   narrowedUtf16_ = false;
   narrowed_.clear();
+  pairs_.reset();
   file_.Data.reset();
   return std::move(units_);
+}
+
+void TextToRead::ChooseBytesForm(std::string_view body) {
+  if (encoding_ == TextEncoding::Utf8) {
+    const Utf8Check check = ValidateUtf8(body);
+    if (check.WellFormed) form_ = Form::Utf8Bytes;
+    ascii_ = check.Ascii;
+    return;
+  }
+  if (encoding_ != TextEncoding::DefaultCodePage) return;
+  // A single-byte code page decodes its pieces byte by byte (ASCII ones
+  // without the code page), so only other code pages need the look at the bytes.
+  if (platform::DefaultCodePageIsSingleByteAscii()) {
+    form_ = Form::CodePageBytes;
+  } else if (std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage()) {
+    // No pair may end in "]", which would end a header on its bytes.
+    const DoubleBytePairs::Check check = pairs->CheckBytes(body, ']');
+    if (check.Ascii) {
+      form_ = Form::Utf8Bytes;
+    } else if (check.Known) {
+      form_ = Form::DoubleByteBytes;
+      pairs_ = std::move(pairs);
+    }
+    ascii_ = check.Ascii;
+  } else {
+    const Utf8Check check = ValidateUtf8(body);
+    if (check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8())) {
+      form_ = Form::Utf8Bytes;
+    }
+    ascii_ = check.Ascii;
+  }
 }
 
 TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
@@ -83,25 +127,7 @@ TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
   text.encoding_ = encoding.value_or(DetectEncoding(all));
   const std::string_view body = BodyAfterMark(all, text.encoding_);
 
-  if (body.size() <= kLargestText) {
-    if (text.encoding_ == TextEncoding::Utf8) {
-      const Utf8Check check = ValidateUtf8(body);
-      if (check.WellFormed) text.form_ = TextToRead::Form::Utf8Bytes;
-      text.ascii_ = check.Ascii;
-    } else if (text.encoding_ == TextEncoding::DefaultCodePage) {
-      // A single-byte code page decodes its pieces byte by byte (ASCII ones
-      // without the code page), so only other code pages need the look at the bytes.
-      if (platform::DefaultCodePageIsSingleByteAscii()) {
-        text.form_ = TextToRead::Form::CodePageBytes;
-      } else {
-        const Utf8Check check = ValidateUtf8(body);
-        if (check.Ascii || (check.WellFormed && platform::DefaultCodePageIsUtf8())) {
-          text.form_ = TextToRead::Form::Utf8Bytes;
-        }
-        text.ascii_ = check.Ascii;
-      }
-    }
-  }
+  if (body.size() <= kLargestText) text.ChooseBytesForm(body);
   if (text.form_ != TextToRead::Form::Units) {
     text.markSize_ = all.size() - body.size();
     text.file_ = std::move(bytes);

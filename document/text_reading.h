@@ -3,15 +3,21 @@
 //
 // Bytes are read as they stand where every byte below 0x80 stands for its own
 // code unit whatever surrounds it: well-formed UTF-8, a single-byte code page
-// and UTF-16 whose every unit is ASCII. Other text (UTF-16, a multi-byte code
-// page such as GBK, UTF-8 that is not well-formed) is decoded first.
+// and UTF-16 whose every unit is ASCII. Text of a double-byte code page (GBK)
+// is read as bytes too when each byte past ASCII leads a pair of its table
+// and no pair ends in "]": a trail byte is 0x40 or past, so it is never a
+// line end, a blank, ";" or "=", and "[" counts only as a line's first byte,
+// but a header's last byte could be a trail. Other text (UTF-16, other
+// multi-byte code pages, UTF-8 that is not well-formed) is decoded first.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "document/double_byte_text.h"
 #include "document/text_encoding.h"
 #include "document/text_file.h"
 
@@ -33,6 +39,15 @@ struct CodePagePieces {
   static constexpr bool kUtf8 = false;
   std::u16string operator()(std::string_view piece) const;
   void Append(std::string_view piece, std::u16string& text) const { text += (*this)(piece); }
+};
+
+// Pieces of double-byte code-page text that the reading step let through, each
+// cut at ASCII bytes and so made of whole pairs too.
+struct DoubleBytePieces {
+  static constexpr bool kUtf8 = false;
+  std::u16string operator()(std::string_view piece) const;
+  void Append(std::string_view piece, std::u16string& text) const;
+  const DoubleBytePairs* Pairs = nullptr;
 };
 
 // Pieces of text that is already UTF-16 are their own text.
@@ -58,6 +73,8 @@ class TextToRead {
       }
       case Form::CodePageBytes:
         return read(Bytes(), CodePagePieces{});
+      case Form::DoubleByteBytes:
+        return read(Bytes(), DoubleBytePieces{pairs_.get()});
       case Form::Units:
         break;
     }
@@ -69,7 +86,11 @@ class TextToRead {
 
  private:
   friend TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding);
-  enum class Form { Utf8Bytes, CodePageBytes, Units };
+  enum class Form { Utf8Bytes, CodePageBytes, DoubleByteBytes, Units };
+
+  // Picks the form in which the body is read as it stands, with what that
+  // form needs; the form stays Units where the body must be decoded first.
+  void ChooseBytesForm(std::string_view body);
 
   // The bytes read as they stand: the file's after its mark, or the narrowed UTF-16.
   std::string_view Bytes() const {
@@ -81,9 +102,10 @@ class TextToRead {
   FileBytes file_;  // kept while its bytes are read as they stand
   std::size_t markSize_ = 0;
   bool narrowedUtf16_ = false;
-  bool ascii_ = false;    // the bytes read as they stand are all ASCII
-  std::string narrowed_;  // UTF-16 of ASCII units only, one byte a unit
-  std::u16string units_;  // the decoded text
+  bool ascii_ = false;                            // the bytes read as they stand are all ASCII
+  std::string narrowed_;                          // UTF-16 of ASCII units only, one byte a unit
+  std::shared_ptr<const DoubleBytePairs> pairs_;  // of the code page, for its bytes
+  std::u16string units_;                          // the decoded text
 };
 
 // Reads a file's bytes in the encoding given, or with none given in the one

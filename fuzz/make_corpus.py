@@ -228,6 +228,11 @@ def merge_seeds():
       b"[caf\xe9]\r\n\xc9=4\r\n\x81\x8d=1\r\n", b"[Caf\xe9]\r\n\xe9=16\r\n")
     m("gbk_trail_brackets", b"[A]\nx=1\n[A\x81]\ny=2\n\x81[z=3\n[\x81]]\nw=4\nv\x81=5\n",
       b"[\x81]]\nw=8\n[A]\n\x81]=16\n", code_page=CP936)
+    # GBK whose pairs are known and none ends in "]" is read as bytes; the second file's
+    # line "[城乚" (乚 is 81 5D) is no header, and has that file decoded first.
+    m("gbk_names_as_bytes", "[城]\n金=1\n银两=2\n[A]\nx=1\n[城]\n金=4\n".encode("gbk"),
+      "[城]\n金=9223372036854775806\n银=-9223372036854775807\n[城乚\n乚=1\n".encode("gbk"),
+      "[城]\n银两=8\n金=kept\n".encode("gbk"), code_page=CP936)
     m("utf8_unmarked_default", "[A]\nx=1\n\u00e9=2\n[\u53c2]\n\u00c9=3\n".encode("utf-8"),
       b"[A]\nx=2\n\xed\xa0\x80=1\n", code_page=CP65001)
     m("utf16_delimiter_units", le("[A]\n\u0d3d\u3d0a=1\n\u5b5d=2\n"), be("[A]\n\u0d3d\u3d0a=8\n"))

@@ -49,22 +49,33 @@ ListedFileKind KindOf(platform::FileKind kind) {
 // Whether the reading step found every byte of the text ASCII.
 bool AllAscii(const Utf8Pieces& pieces) { return pieces.Ascii; }
 bool AllAscii(const CodePagePieces& /*pieces*/) { return false; }
+bool AllAscii(const DoubleBytePieces& /*pieces*/) { return false; }
+
+// Whether a name of bytes is the stored text, unit for unit. Single-byte
+// code-page names past ASCII would need decoding for that: they count as not
+// the same here, and take the path that decodes them. Inline: the count asks
+// once a line.
+[[gnu::always_inline]] inline bool IsStoredBytes(std::u16string_view stored, std::string_view name,
+                                                 const Utf8Pieces& /*pieces*/) {
+  return IsAscii(name) ? SameKeyText(stored, name) : SameKeyText(stored, Utf8Ident{name});
+}
+[[gnu::always_inline]] inline bool IsStoredBytes(std::u16string_view stored, std::string_view name,
+                                                 const CodePagePieces& /*pieces*/) {
+  return IsAscii(name) && SameKeyText(stored, name);
+}
+[[gnu::always_inline]] inline bool IsStoredBytes(std::u16string_view stored, std::string_view name,
+                                                 const DoubleBytePieces& pieces) {
+  return pieces.Pairs->Spell(name, stored);
+}
 
 // Whether a name, in the form the file's text gives it, is the stored text.
-// Code-page names past ASCII would need decoding for that: they count as
-// not the same here, and take the path that decodes them. Inline: the count
-// asks once a line.
 template <typename Unit, typename Decode>
 [[gnu::always_inline]] inline bool IsStoredText(std::u16string_view stored,
                                                 std::basic_string_view<Unit> name,
                                                 const Decode& decode) {
   if constexpr (std::is_same_v<Unit, char>) {
-    if (AllAscii(decode) || IsAscii(name)) return SameKeyText(stored, name);
-    if constexpr (Decode::kUtf8) {
-      return SameKeyText(stored, Utf8Ident{name});
-    } else {
-      return false;
-    }
+    if (AllAscii(decode)) return SameKeyText(stored, name);
+    return IsStoredBytes(stored, name, decode);
   } else {
     return SameKeyText(stored, name);
   }

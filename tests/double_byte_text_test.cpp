@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/scopes.h"
@@ -59,6 +61,60 @@ TEST(DoubleByteText, DecodesEveryGbkPairAsThePlatformDoes) {
     }
   }
   EXPECT_GE(decoded, 21000);
+}
+
+// What the reading step asks of GBK bytes: every pair known, none ending in
+// the trail byte it avoids, and whether all is ASCII.
+TEST(DoubleByteText, ChecksThePairsOfGbkBytes) {
+  const test::CodePageScope gbk(936);
+  const std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage();
+  ASSERT_NE(pairs, nullptr);
+  struct Case {
+    std::string Bytes;
+    bool Known;
+    bool Ascii;
+  };
+  for (const Case& c : std::vector<Case>{{"", true, true},
+                                         {"[A]\r\nlong ascii line=1", true, true},
+                                         {"[\xB3\xC7]\n\xBD\xF0=1\n\x81[", true, false},
+                                         {"ascii run of eight\xB3\xC7", true, false},
+                                         {"[\x81\x5D]", false, false},
+                                         {"\xB3\xC7\xD6", false, false},
+                                         {"twelve bytes\xD6", false, false},
+                                         {"\x81\x7F", false, false},
+                                         {"\xD6\n", false, false}}) {
+    const DoubleBytePairs::Check check = pairs->CheckBytes(c.Bytes, ']');
+    EXPECT_EQ(check.Known, c.Known) << testing::PrintToString(c.Bytes);
+    EXPECT_EQ(check.Ascii, c.Ascii) << testing::PrintToString(c.Bytes);
+  }
+}
+
+// A name of bytes is the stored text exactly when it decodes to it.
+TEST(DoubleByteText, SpellsTextUnitForUnit) {
+  const test::CodePageScope gbk(936);
+  const std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage();
+  ASSERT_NE(pairs, nullptr);
+  const std::vector<std::string> names = {"",
+                                          "a",
+                                          "ab",
+                                          "\xBD\xF0",
+                                          "\xBD\xF0\xB1\xD2",
+                                          "\xBD\xF0\xD2\xF8",
+                                          "\xBD\xF0"
+                                          "a",
+                                          "\xBD\xF0"
+                                          "b",
+                                          "a\xBD\xF0",
+                                          "\x81[",
+                                          "\x81\x40",
+                                          "ab\xBD\xF0"};
+  for (const std::string& bytes : names) {
+    for (const std::string& other : names) {
+      const std::u16string text = platform::DecodeDefaultCodePage(other);
+      EXPECT_EQ(pairs->Spell(bytes, text), bytes == other)
+          << testing::PrintToString(bytes) << " " << testing::PrintToString(other);
+    }
+  }
 }
 
 TEST(DoubleByteText, LeavesOtherCodePagesToThePlatform) {

@@ -354,6 +354,41 @@ std::vector<BytesCase> BytesCases() {
          "[\x81]]\nw=8\n[A]\n\x81]=16\n"}}},
       {"GbkDoubleByteNames",
        {{"[\xB2\xCE\xCA\xFD]\n\xD6\xB5=1\n", "[A]\nx=1\n", "[\xB2\xCE\xCA\xFD]\n\xD6\xB5=2\n"}}},
+      // GBK names: 城 B3C7, 金 BDF0, 币 B1D2, 银 D2F8, 两 C1BD, 參 85A2, 丂 8140, 乕 815B,
+      // 乚 815D.
+      // Text whose pairs are known and none ends in "]" is read as bytes.
+      {"GbkNamesReadAsBytes",
+       {{"[\xB3\xC7]\n\xBD\xF0=1\n\xD2\xF8\xC1\xBD=2\n[A]\nx=1\n",
+         "[\xB3\xC7]\n\xBD\xF0=2\n\xD2\xF8\xC1\xBD=4\n\xB1\xD2=8\n[A]\nx=2\n",
+         "[A]\nx=4\n\x81\x40"
+         "a=1\n[\xB3\xC7]\n\xD2\xF8\xC1\xBD=16\n\xBD\xF0=32\n\xBD\xF0 =64\n"
+         "\xBD\xF0\xB1\xD2=1\n[ \xB3\xC7 ]\n\xBD\xF0=128\n[\x85\xA2\x81[]\n\x81[=1\n",
+         "[\x85\xA2\x81[]\n\x81[=2\n[\xB3\xC7]\n\xBD\xF0=256\n\xD2\xF8=1\n\xC1\xBD=1\n",
+         // Names that differ only past their first character, in the places of the last file.
+         "[\xB3\xC7]\n\xBD\xF0\xB1\xD2=1\n\xBD\xF0"
+         "a=1\n",
+         "[\xB3\xC7]\n\xBD\xF0\xD2\xF8=2\n\xBD\xF0"
+         "b=2\n"},
+        "[\xB3\xC7]\n\xBD\xF0=1000\n\xB1\xD2=kept\n"}},
+      // A pair that ends in "]" (such as a line "[城乚", which is no header), a
+      // lone lead byte or a pair that is no character has its file decoded
+      // first; the names meet those read as bytes.
+      {"GbkNamesReadAsBytesAndDecoded",
+       {{"[\xB3\xC7]\n\xBD\xF0=1\n\x81\x5D=2\n", "[\xB3\xC7]\n\xBD\xF0=4\n\x81\x5D=8\n",
+         "[\x81\x5D]\n\xBD\xF0=1\n[\xB3\xC7]\n\xBD\xF0=16\n[\xB3\xC7\x81\x5D\n\xBD\xF0=512\n",
+         "[\xB3\xC7]\n\xBD\xF0=32\n\xD2\xF8=\xD6", "[\xB3\xC7]\n\xBD\xF0=64\n\x81\x7F=1\n",
+         "[\xB3\xC7]\n\xD2\xF8=2\n\xBD\xF0=128\n"}}},
+      // Values near the 64-bit limit have files read again backwards. Under
+      // UTF-8 the names are one name of substitutes, whose total stays in range too.
+      {"GbkNamesWithValuesNearTheLimit",
+       {{"[\xB3\xC7]\n\xBD\xF0=9223372036854775806\n\xD2\xF8=-9223372036854775807\n",
+         "[\xB3\xC7]\n\xD2\xF8=-1\n\xB1\xD2=9223372036854775807\n\xBD\xF0=1\n[A]\nx=1\n",
+         "[A]\nx=9223372036854775806\n[\xB3\xC7]\n\xC1\xBD=3\n\xB1\xD2=-5\n"}}},
+      {"GbkNamesBesideATotalThatLeavesTheRange",
+       {{"[\xB3\xC7]\n\xBD\xF0=1\n[K]\nx=9223372036854775807\n",
+         "[K]\nx=1\n[\xB3\xC7]\n\xBD\xF0=2\n"},
+        "[K]\nx=5\n"},
+       u"The total of key \"x\" in section \"K\" exceeds the 64-bit integer range"},
       {"Utf16UnitsHoldingDelimiterBytes",
        {{Le(u"[A]\n\u0D3D\u3D0A=1\n\u5B5D=2\n[\u5D5B]\n\u3B00=4\n"),
          Be(u"[A]\n\u0D3D\u3D0A=8\n\u0A0D\u0D0A=16\n")}}},
@@ -520,6 +555,16 @@ const std::vector<std::string>& BytePieces() {
   return pieces;
 }
 
+// Pieces of GBK names: ASCII first, then characters whose trail bytes look
+// like "[", "@" and letters; "]" as a trail comes only where asked for.
+std::vector<std::string> GbkPieces(bool bracketTrail) {
+  std::vector<std::string> pieces = {"a",        "A",        "_",     "1",        "\xB3\xC7",
+                                     "\xBD\xF0", "\xB1\xD2", "\x81[", "\x81\x40", "\x83\x72",
+                                     "\xA3\xDB", "\xA1\xA1", " ",     "\xD2\xF8"};
+  if (bracketTrail) pieces.insert(pieces.end(), {"\x81\x5D", "[\x81\x5D"});
+  return pieces;
+}
+
 // One ill-formed byte at every place of the blocks of a UTF-8 file with
 // Chinese names: every processor path fails the drop as the model does.
 TEST(DifferentialBlocks, IllFormedUtf8AtEveryPlaceOnEveryProcessorPath) {
@@ -584,6 +629,32 @@ TEST(DifferentialRandom, BytesUnderEveryCodePage) {
       drop.ResultListed = pick.OneIn(4);
     }
     SCOPED_TRACE("seed " + std::to_string(seed) + " under code page " + std::to_string(codePage));
+    ExpectSameOutcome(drop);
+    if (HasFailure()) return;
+  }
+}
+
+// GBK text under its code page: mostly read as bytes, now and then with a
+// pair that ends in "]", a lone lead byte or the mark of UTF-8, which have
+// the file decoded first.
+TEST(DifferentialRandom, GbkNamesUnderItsCodePage) {
+  QuickSaves quick;
+  CodePageScope scope(936);
+  const std::vector<std::string> plain = GbkPieces(false);
+  const std::vector<std::string> bracketed = GbkPieces(true);
+  for (unsigned seed = 1; seed <= 120; ++seed) {
+    Pick pick(seed);
+    Drop drop;
+    const auto document = [&] {
+      std::string text = RandomDocument(pick, pick.OneIn(4) ? bracketed : plain);
+      if (pick.OneIn(8)) text += "\xB3";
+      return pick.OneIn(10) ? "\xEF\xBB\xBF" + text : text;
+    };
+    for (std::size_t count = 1 + pick.Below(4); count > 0; --count) {
+      drop.Inputs.push_back(document());
+    }
+    if (pick.OneIn(2)) drop.Existing = document();
+    SCOPED_TRACE("seed " + std::to_string(seed));
     ExpectSameOutcome(drop);
     if (HasFailure()) return;
   }

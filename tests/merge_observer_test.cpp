@@ -174,5 +174,65 @@ INSTANTIATE_TEST_SUITE_P(
                     Variant{"Utf16Be", 1252, TextEncoding::Utf16BE}),
     [](const testing::TestParamInfo<Variant>& row) { return std::string(row.param.Name); });
 
+// The notes of GBK names under code page 936, the same whether the text is
+// read as bytes or (with a pair that ends in "]" in its last line) decoded first.
+constexpr char16_t kGbkInput[] =
+    u"顶=1\r\n"      // 1
+    u"[金币]\r"      // 2
+    u" 数 = 12 \n"   // 3
+    u"注\n\r"        // 4, then the empty line 5
+    u"甲 = 1=2\r\n"  // 6
+    u"乙=丙\n"       // 7
+    u"丁\u3000=\n"   // 8: the ideographic space is no blank
+    u"[ 金币 ]\n"    // 9
+    u"数=99\n"       // 10
+    u"[锡]\n"        // 11
+    u"戊=-7\n";      // 12
+
+class GbkNotes : public testing::TestWithParam<const char16_t*> {
+ protected:
+  void Run(std::u16string_view tail) {
+    test::CodePageScope codePage(936);
+    std::string bytes;
+    platform::EncodeDefaultCodePage(std::u16string(kGbkInput) + GetParam() + std::u16string(tail),
+                                    bytes);
+    const std::u16string path = dir_.File(u"in.txt");
+    test::WriteBytes(path, bytes);
+    MergeFiles({path}, dir_.File(u"ok.txt"), MergeOptions{&observer_, false});
+  }
+
+  RecordingObserver observer_;
+  test::ScratchDir dir_;
+};
+
+TEST_P(GbkNotes, NameEachLineByItsNumberSectionAndKind) {
+  Run(u"");
+  const std::u16string gold = u"金币";
+  EXPECT_EQ(observer_.Notes, (std::vector<Noted>{
+                                 {LineNoteKind::BeforeFirstHeader, 1, u"顶=1", u"", u"", 0},
+                                 {LineNoteKind::BareLine, 4, u"注", gold, u"", 0},
+                                 {LineNoteKind::SeveralEquals, 6, u"甲 = 1=2", gold, u"", 0},
+                                 {LineNoteKind::ValueNotRead, 7, u"丙", gold, u"乙", 0},
+                                 {LineNoteKind::ValueNotRead, 8, u"", gold, u"丁\u3000", 0},
+                                 {LineNoteKind::RepeatedHeader, 9, u"[ 金币 ]", gold, u"", 2},
+                                 {LineNoteKind::UnderRepeatedHeader, 10, u"数=99", gold, u"", 2},
+                             }));
+}
+
+TEST_P(GbkNotes, ComeOnceWhenAValueNearTheLimitHasTheFileReadAgain) {
+  Run(u"");
+  const std::vector<Noted> notes = observer_.Notes;
+  observer_.Notes.clear();
+  Run(u"己=-9223372036854775808\n");
+  EXPECT_EQ(observer_.Notes, notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GbkNotes,
+                         testing::Values(u"; 城\n",   // B3C7: read as bytes
+                                         u"; 乚\n"),  // 815D: decoded first
+                         [](const testing::TestParamInfo<const char16_t*>& row) {
+                           return std::string(row.index == 0 ? "ReadAsBytes" : "DecodedFirst");
+                         });
+
 }  // namespace
 }  // namespace tarnwick

@@ -11,6 +11,7 @@
 
 #include "base/failure.h"
 #include "base/unicode.h"
+#include "platform/platform.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {
@@ -38,6 +39,8 @@ std::string FormOf(const TextToRead& text) {
       return "units";
     } else if constexpr (std::is_same_v<Pieces, Utf8Pieces>) {
       return "UTF-8 bytes";
+    } else if constexpr (std::is_same_v<Pieces, DoubleBytePieces>) {
+      return "double-byte bytes";
     } else {
       return "code page bytes";
     }
@@ -67,6 +70,11 @@ const std::vector<ReadingCase> kReadings = {
     // In GBK, trail bytes can be "[" or "]": such text is decoded first.
     {"gbk_names", 936, "[\x81\x5D]\n", std::nullopt, TextEncoding::DefaultCodePage, "units",
      u"[\u4E5A]\n"},
+    // 城 B3C7, 金 BDF0, 乕 815B, ［ A3DB: their trail bytes are never "]".
+    {"gbk_names_as_bytes", 936, "[\xB3\xC7]\r\n\xBD\xF0\x81[=1\n\xA3\xDB=2", std::nullopt,
+     TextEncoding::DefaultCodePage, "double-byte bytes", u"[\u57CE]\r\n\u91D1\u4E55=1\n\uFF3B=2"},
+    {"gbk_trail_bracket_in_a_key", 936, "[\xB3\xC7]\n\x81\x5D=1\n", std::nullopt,
+     TextEncoding::DefaultCodePage, "units", u"[\u57CE]\n\u4E5A=1\n"},
     {"utf8_code_page_unmarked", 65001, "\xC3\xA9=1", std::nullopt, TextEncoding::DefaultCodePage,
      "UTF-8 bytes", u"\u00E9=1"},
     {"ill_formed_under_utf8_code_page", 65001, "a\xC0\xAF", std::nullopt,
@@ -109,6 +117,20 @@ TEST_P(Reading, GivesWhatDecodingTheBodyGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Reading, testing::ValuesIn(kReadings), test::RowName());
+
+// GBK whose bytes past ASCII are not all pairs of the code page is decoded
+// first, with the platform's own substitutes.
+TEST(Reading, DecodesGbkWithBytesThatArePairsOfNoCharacter) {
+  const test::CodePageScope scope(936);
+  for (const std::string& bytes : {std::string("\xB3\xC7=\xD6"), std::string("\xB3\xC7\xD6\nx=1"),
+                                   std::string("\xB3\xC7\x81\x7F=1"), std::string("\x80\xB3\xC7"),
+                                   std::string("\xFF\x41\xB3\xC7")}) {
+    TextToRead text = ReadingOf(BytesOf(bytes));
+    EXPECT_EQ(FormOf(text), "units") << testing::PrintToString(bytes);
+    EXPECT_EQ(text.TakeText(), platform::DecodeDefaultCodePage(bytes))
+        << testing::PrintToString(bytes);
+  }
+}
 
 TEST(Reading, FailsOnBytesThatDecodeToNothing) {
   const test::CodePageScope scope(1252);
