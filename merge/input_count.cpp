@@ -52,8 +52,8 @@ bool AllAscii(const CodePagePieces& /*pieces*/) { return false; }
 // Code-page names past ASCII would need decoding for that: they count as
 // not the same here, and take the path that decodes them. Inline: the count
 // asks once a line.
-template <typename Unit, typename Decode>
-[[gnu::always_inline]] inline bool IsStoredText(std::u16string_view stored,
+template <typename Stored, typename Unit, typename Decode>
+[[gnu::always_inline]] inline bool IsStoredText(const Stored& stored,
                                                 std::basic_string_view<Unit> name,
                                                 const Decode& decode) {
   if constexpr (std::is_same_v<Unit, char>) {
@@ -188,8 +188,8 @@ struct ListLines {
 }  // namespace
 
 void ThrowTotalOverflow(const TConfig& record) {
-  throw OverflowError(u"The total of key \"" + record.Ident + u"\" in section \"" + record.Section +
-                      u"\" exceeds the 64-bit integer range");
+  throw OverflowError(u"The total of key \"" + record.Ident.Text() + u"\" in section \"" +
+                      record.Section + u"\" exceeds the 64-bit integer range");
 }
 
 void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
@@ -488,19 +488,16 @@ bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
 }
 
 // The key name as the text a new record keeps: made once, when the record is.
-std::u16string IdentText(const InputCounter::Lookup& line) {
+KeyText IdentText(const InputCounter::Lookup& line) {
   switch (line.Form) {
     case InputCounter::IdentForm::Ascii:
-      return WidenAscii(line.Bytes);
-    case InputCounter::IdentForm::Utf8: {
-      std::u16string text;
-      DecodeUtf8Strict(line.Bytes, text);
-      return text;
-    }
+      return KeyText::FromAscii(line.Bytes);
+    case InputCounter::IdentForm::Utf8:
+      return KeyText::FromUtf8(line.Bytes);
     case InputCounter::IdentForm::Wide:
       break;
   }
-  return std::u16string(line.Wide);
+  return KeyText(line.Wide);
 }
 
 // A new record, made in its place at the end of the list and filled there.

@@ -59,7 +59,7 @@ struct Pair {
 void AddAll(TAccumulationTable& table, const std::vector<Pair>& pairs,
             std::deque<TConfig>& records) {
   for (const Pair& pair : pairs) {
-    records.push_back(TConfig{pair.Section, pair.Ident, 0});
+    records.push_back(TConfig{pair.Section, KeyText(pair.Ident), 0});
     table.Add(pair.Section, pair.Ident, &records.back());
   }
 }
@@ -74,7 +74,7 @@ std::vector<std::string> SlotKeys(const TAccumulationTable& table) {
     }
     std::u16string key(slot.Value->Section);
     key += u"_";
-    key += slot.Value->Ident;
+    key += slot.Value->Ident.Text();
     keys.push_back(EncodeUtf8(key));
   }
   return keys;
@@ -85,7 +85,7 @@ std::vector<std::string> WalkOrder(const TAccumulationTable& table) {
   std::vector<std::string> keys;
   auto cursor = table.Values();
   while (cursor.MoveNext())
-    keys.push_back(EncodeUtf8(cursor.Current()->Section + u"_" + cursor.Current()->Ident));
+    keys.push_back(EncodeUtf8(cursor.Current()->Section + u"_" + cursor.Current()->Ident.Text()));
   return keys;
 }
 
@@ -158,14 +158,14 @@ TEST(TableLookup, FindsAKeyByItsUtf8Bytes) {
   TAccumulationTable table;
   std::deque<TConfig> records;
   for (const std::u16string ident : {u"金币", u"银两", u"\U0001F600", u"e\u0301", u"\u00E9"}) {
-    records.push_back(TConfig{u"城", ident, 0});
-    table.Add(u"城", records.back().Ident, &records.back());
+    records.push_back(TConfig{u"城", KeyText(ident), 0});
+    table.Add(u"城", ident, &records.back());
   }
   for (const TConfig& record : records) {
-    const std::string bytes = EncodeUtf8(record.Ident);
+    const std::u16string ident = record.Ident.Text();
+    const std::string bytes = EncodeUtf8(ident);
     TConfig* found = nullptr;
-    ASSERT_TRUE(
-        table.TryGetValue(MergeKeyHash(u"城", record.Ident), u"城", Utf8Ident{bytes}, found))
+    ASSERT_TRUE(table.TryGetValue(MergeKeyHash(u"城", ident), u"城", Utf8Ident{bytes}, found))
         << bytes;
     EXPECT_EQ(found, &record);
   }
@@ -375,7 +375,7 @@ TEST(TableWalk, EndsAfterTheLastSlotAndStaysEnded) {
 }
 
 TEST(TableLifetime, DestroyingTheTableLeavesItsRecordsAlone) {
-  std::vector<TConfig> records{{u"S", u"a", 5}, {u"S", u"b", -7}};
+  std::vector<TConfig> records{{u"S", KeyText(u"a"), 5}, {u"S", KeyText(u"b"), -7}};
   {
     TAccumulationTable table;
     table.Add(u"S", u"a", &records[0]);
@@ -383,7 +383,7 @@ TEST(TableLifetime, DestroyingTheTableLeavesItsRecordsAlone) {
   }
   EXPECT_EQ(records[0].Section, u"S");
   EXPECT_EQ(records[0].Value, 5);
-  EXPECT_EQ(records[1].Ident, u"b");
+  EXPECT_EQ(records[1].Ident.Text(), u"b");
   EXPECT_EQ(records[1].Value, -7);
 }
 

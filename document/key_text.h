@@ -1,0 +1,78 @@
+// A key name held compactly: one byte a code unit when every unit of it is
+// below U+0100, as nearly every name users write is, else its UTF-16 units.
+// A merge keeps one for every distinct key, and a 50 MB name so costs 50 MB.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+namespace tarnwick {
+
+// The code unit a unit of either form stands for: a byte stands for the unit
+// of its own value, U+0000 to U+00FF.
+inline char16_t UnitOf(char byte) { return static_cast<unsigned char>(byte); }
+inline char16_t UnitOf(char16_t unit) { return unit; }
+
+// Whether two runs of units, of either form, hold the same code units in order.
+template <typename A, typename B>
+bool SameCodeUnits(std::basic_string_view<A> a, std::basic_string_view<B> b) {
+  if (a.size() != b.size()) return false;
+  if constexpr (std::is_same_v<A, B>) {
+    return a == b;
+  } else {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (UnitOf(a[i]) != UnitOf(b[i])) return false;
+    }
+    return true;
+  }
+}
+
+class KeyText {
+ public:
+  KeyText() = default;
+  // The name of these code units.
+  explicit KeyText(std::u16string_view units);
+  // The name of ASCII bytes, each its own code unit.
+  static KeyText FromAscii(std::string_view ascii);
+  // The name that well-formed UTF-8 bytes stand for.
+  static KeyText FromUtf8(std::string_view wellFormed);
+
+  // Calls use with the name's units: a std::string_view of one byte a unit,
+  // or a std::u16string_view when some unit is past U+00FF. Each name has
+  // one form only, so names of different forms differ.
+  template <typename Use>
+  decltype(auto) Visit(const Use& use) const {
+    if (const std::string* bytes = std::get_if<std::string>(&units_)) {
+      return use(std::string_view(*bytes));
+    }
+    return use(std::u16string_view(std::get<std::u16string>(units_)));
+  }
+
+  // The number of code units.
+  std::size_t Size() const {
+    return Visit([](auto units) { return units.size(); });
+  }
+
+  // The name as UTF-16 text, made anew for a caller that needs text.
+  std::u16string Text() const;
+
+  // Appends the name's code units to text, with no copy of its own between.
+  void AppendTo(std::u16string& text) const;
+
+  friend bool operator==(const KeyText& a, const KeyText& b) { return a.units_ == b.units_; }
+  friend bool operator!=(const KeyText& a, const KeyText& b) { return !(a == b); }
+
+ private:
+  std::variant<std::string, std::u16string> units_;
+};
+
+// Whether a name holds the given code units, in order.
+template <typename Unit>
+bool SameCodeUnits(const KeyText& key, std::basic_string_view<Unit> units) {
+  return key.Visit([units](auto own) { return SameCodeUnits(own, units); });
+}
+
+}  // namespace tarnwick
