@@ -154,6 +154,54 @@ TEST(KeyHash, OfUtf8BytesIsTheHashOfTheirCodeUnits) {
   }
 }
 
+// A record's key name, in either of its forms, hashes and compares as its
+// code units, whatever form the line's name comes in.
+TEST(KeyHash, OfAStoredNameIsTheHashOfItsCodeUnits) {
+  const std::uint32_t prefix = SectionHashPrefix(u"参数");
+  for (const std::string bytes :
+       {"", "count", "caf\xC3\xA9", "\xC3\xBF", "\xC4\x80", "金币", "a\xF0\x9F\x98\x80z"}) {
+    SCOPED_TRACE(bytes);
+    const std::u16string units = U(bytes);
+    const KeyText key(units);
+    EXPECT_EQ(MergeKeyHashFrom(prefix, key), MergeKeyHashFrom(prefix, units));
+    EXPECT_TRUE(SameKeyText(key, std::u16string_view(units)));
+    EXPECT_TRUE(SameKeyText(key, Utf8Ident{bytes}));
+    EXPECT_TRUE(SameKeyText(key, KeyText::FromUtf8(bytes)));
+    EXPECT_FALSE(SameKeyText(key, std::u16string_view(units + u"x")));
+    EXPECT_FALSE(SameKeyText(key, Utf8Ident{"x" + bytes}));
+    EXPECT_FALSE(SameKeyText(key, KeyText(units + u"\u00E9")));
+    if (IsAscii(bytes)) {
+      EXPECT_TRUE(SameKeyText(key, std::string_view(bytes)));
+      EXPECT_FALSE(SameKeyText(key, std::string_view(bytes + "x")));
+    }
+  }
+}
+
+TEST(TableLookup, FindsARecordByEveryFormOfItsName) {
+  TAccumulationTable table;
+  std::deque<TConfig> records;
+  for (const char* bytes : {"count", "caf\xC3\xA9", "\xC4\x80", "金币"}) {
+    records.push_back(TConfig{u"S", KeyText::FromUtf8(bytes), 0});
+    table.Add(MergeKeyHash(u"S", U(bytes)), u"S", records.back().Ident, &records.back());
+  }
+  for (const TConfig& record : records) {
+    const std::u16string units = record.Ident.Text();
+    const std::string bytes = EncodeUtf8(units);
+    const std::uint32_t hash = MergeKeyHash(u"S", units);
+    TConfig* found = nullptr;
+    ASSERT_TRUE(table.TryGetValue(hash, u"S", std::u16string_view(units), found)) << bytes;
+    EXPECT_EQ(found, &record);
+    ASSERT_TRUE(table.TryGetValue(hash, u"S", Utf8Ident{bytes}, found)) << bytes;
+    EXPECT_EQ(found, &record);
+    TConfig duplicate;
+    EXPECT_THROW(table.Add(hash, u"S", KeyText(units), &duplicate), ListError) << bytes;
+  }
+  TConfig* found = nullptr;
+  ASSERT_TRUE(
+      table.TryGetValue(MergeKeyHash(u"S", u"count"), u"S", std::string_view("count"), found));
+  EXPECT_EQ(found, &records[0]);
+}
+
 TEST(TableLookup, FindsAKeyByItsUtf8Bytes) {
   TAccumulationTable table;
   std::deque<TConfig> records;
