@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace tarnwick {
@@ -16,11 +19,46 @@ namespace tarnwick {
 inline char16_t UnitOf(char byte) { return static_cast<unsigned char>(byte); }
 inline char16_t UnitOf(char16_t unit) { return unit; }
 
+// Whether two runs of bytes of one length are the same. Eight bytes a step,
+// the last step overlapping the one before: key names are mostly a few
+// bytes long, and a call to compare costs more than they do.
+inline bool SameBytes(const char* a, const char* b, std::size_t length) {
+  if (length >= 8) {
+    std::uint64_t wordA = 0;
+    std::uint64_t wordB = 0;
+    for (std::size_t at = 0; at + 8 < length; at += 8) {
+      std::memcpy(&wordA, a + at, 8);
+      std::memcpy(&wordB, b + at, 8);
+      if (wordA != wordB) return false;
+    }
+    std::memcpy(&wordA, a + length - 8, 8);
+    std::memcpy(&wordB, b + length - 8, 8);
+    return wordA == wordB;
+  }
+  if (length >= 4) {
+    std::uint32_t headA = 0;
+    std::uint32_t headB = 0;
+    std::uint32_t tailA = 0;
+    std::uint32_t tailB = 0;
+    std::memcpy(&headA, a, 4);
+    std::memcpy(&headB, b, 4);
+    std::memcpy(&tailA, a + length - 4, 4);
+    std::memcpy(&tailB, b + length - 4, 4);
+    return headA == headB && tailA == tailB;
+  }
+  for (std::size_t at = 0; at < length; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
 // Whether two runs of units, of either form, hold the same code units in order.
 template <typename A, typename B>
 bool SameCodeUnits(std::basic_string_view<A> a, std::basic_string_view<B> b) {
   if (a.size() != b.size()) return false;
-  if constexpr (std::is_same_v<A, B>) {
+  if constexpr (std::is_same_v<A, char> && std::is_same_v<B, char>) {
+    return SameBytes(a.data(), b.data(), a.size());
+  } else if constexpr (std::is_same_v<A, B>) {
     return a == b;
   } else {
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -66,6 +104,11 @@ class KeyText {
   friend bool operator!=(const KeyText& a, const KeyText& b) { return !(a == b); }
 
  private:
+  // Takes units in the form they fit, made in place.
+  template <std::size_t kForm, typename Units>
+  KeyText(std::in_place_index_t<kForm> form, Units&& units)
+      : units_(form, std::forward<Units>(units)) {}
+
   std::variant<std::string, std::u16string> units_;
 };
 
