@@ -271,6 +271,19 @@ struct TSectionValueDocument::Data {
     Garbage = 0;
   }
 
+  // The code units of every line the save writes, without line breaks; and
+  // with them, as the save hands them on.
+  std::size_t LineUnits() const {
+    std::size_t units = 0;
+    for (const Section& section : Sections) units += std::size_t{section.NameLength} + 2;
+    for (const Entry& entry : Entries) units += entry.Length;
+    return units;
+  }
+  std::size_t SavedUnits() const {
+    // A header and an empty line per section, a line per entry, each with CR LF.
+    return LineUnits() + 2 * (2 * Sections.size() + Entries.size());
+  }
+
   struct ParseSink;
   void Parse(std::u16string text);
   void IndexEntries(std::uint32_t section) const;
@@ -517,15 +530,12 @@ void TSectionValueDocument::UpdateFile() const {
         }
         runs.Finish();
       },
-      data_->FileName, data_->Encoding);
+      data_->FileName, data_->Encoding, data_->SavedUnits());
 }
 
 TLines TSectionValueDocument::Lines() const {
-  std::size_t units = 0;
-  for (const Section& section : data_->Sections) units += std::size_t{section.NameLength} + 2;
-  for (const Entry& entry : data_->Entries) units += entry.Length;
   std::u16string text;
-  text.reserve(units);
+  text.reserve(data_->LineUnits());
   std::vector<TLines::Bound> bounds;
   bounds.reserve(data_->Sections.size() * 2 + data_->Entries.size());
   const auto addLine = [&](std::size_t start) {
