@@ -1,7 +1,6 @@
 #include "document/key_text.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/unicode.h"
 #include "base/utf8_sequence.h"
@@ -25,7 +24,7 @@ KeyText::KeyText(std::u16string_view units) {
 }
 
 KeyText KeyText::FromAscii(std::string_view ascii) {
-  return {std::in_place_index<0>, std::string(ascii)};
+  return {std::in_place_index<0>, ascii};
 }
 
 KeyText KeyText::FromUtf8(std::string_view wellFormed) {
@@ -47,26 +46,9 @@ KeyText KeyText::FromUtf8(std::string_view wellFormed) {
 }
 
 std::u16string KeyText::Text() const {
-  std::u16string text;
-  text.reserve(Size());
-  AppendTo(text);
+  std::u16string text(Size(), u'\0');
+  CopyTo(text.data());
   return text;
-}
-
-void KeyText::AppendTo(std::u16string& text) const {
-  const std::string* bytes = std::get_if<std::string>(&units_);
-  if (bytes == nullptr) {
-    text.append(std::get<std::u16string>(units_));
-    return;
-  }
-  // Widened a block at a time on the stack: a name of any length costs no
-  // copy of its own, and the text's units are written once.
-  std::array<char16_t, 256> block;
-  for (std::size_t at = 0; at < bytes->size(); at += block.size()) {
-    const std::size_t count = std::min(block.size(), bytes->size() - at);
-    for (std::size_t i = 0; i < count; ++i) block[i] = UnitOf((*bytes)[at + i]);
-    text.append(block.data(), count);
-  }
 }
 
 }  // namespace tarnwick

@@ -97,8 +97,15 @@ class KeyText {
   // The name as UTF-16 text, made anew for a caller that needs text.
   std::u16string Text() const;
 
-  // Appends the name's code units to text, with no copy of its own between.
-  void AppendTo(std::u16string& text) const;
+  // Writes the name's code units from out on, where there is room for them;
+  // returns the end of what it wrote.
+  char16_t* CopyTo(char16_t* out) const {
+    return Visit([out](auto units) {
+      char16_t* end = out;
+      for (const auto unit : units) *end++ = UnitOf(unit);
+      return end;
+    });
+  }
 
   friend bool operator==(const KeyText& a, const KeyText& b) { return a.units_ == b.units_; }
   friend bool operator!=(const KeyText& a, const KeyText& b) { return !(a == b); }

@@ -55,12 +55,14 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-// A name's length in code units, and the name appended to a text as code
-// units: a key name may be held one byte a unit.
+// A name's length in code units, and the name written as code units where
+// there is room: a key name may be held one byte a unit.
 std::size_t LengthOf(std::u16string_view name) { return name.size(); }
 std::size_t LengthOf(const KeyText& name) { return name.Size(); }
-void AppendName(std::u16string& text, std::u16string_view name) { text.append(name); }
-void AppendName(std::u16string& text, const KeyText& name) { name.AppendTo(text); }
+char16_t* CopyName(std::u16string_view name, char16_t* out) {
+  return std::copy(name.begin(), name.end(), out);
+}
+char16_t* CopyName(const KeyText& name, char16_t* out) { return name.CopyTo(out); }
 
 // Below this size the text is never compacted; rewrites there cost little.
 constexpr std::size_t kCompactFloor = 1 << 16;
@@ -217,9 +219,11 @@ struct TSectionValueDocument::Data {
     entry.Start = static_cast<std::uint32_t>(Text.size());
     entry.Length = static_cast<std::uint32_t>(length);
     entry.NameLength = static_cast<std::uint32_t>(nameLength);
-    AppendName(Text, name);
-    Text.push_back(u'=');
-    Text.append(value);
+    // Made to its length once, within the reservation, and then filled.
+    Text.resize(Text.size() + length);
+    char16_t* out = CopyName(name, Text.data() + entry.Start);
+    *out++ = u'=';
+    std::copy(value.begin(), value.end(), out);
     return AddEntry(section, entry);
   }
 

@@ -63,11 +63,12 @@ TEST_P(KeyTextForms, HoldsTheUnitsOneByteEachWhereTheyAllFit) {
   }
 }
 
-TEST_P(KeyTextForms, AppendsItsUnitsAfterTheTextThere) {
+TEST_P(KeyTextForms, WritesItsUnitsInTheRoomGivenAndNoFurther) {
   const std::u16string units = U(GetParam().Utf8);
-  std::u16string text = u"[S]\u00E9=";
-  KeyText(units).AppendTo(text);
-  EXPECT_EQ(text, u"[S]\u00E9=" + units);
+  std::u16string text(units.size() + 2, u'#');
+  const char16_t* end = KeyText(units).CopyTo(text.data() + 1);
+  EXPECT_EQ(end, text.data() + 1 + units.size());
+  EXPECT_EQ(text, u"#" + units + u"#");
 }
 
 TEST_P(KeyTextForms, DiffersFromEveryOtherName) {
