@@ -104,6 +104,24 @@ TEST_P(KeyTextForms, HashesAndMatchesAsItsUtf16Text) {
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, KeyTextForms, testing::ValuesIn(kKeyCases));
 
+// Names of one byte a unit compare as bytes, a word at a time with an
+// overlapping last word: a difference at any place of any length is seen.
+TEST(KeyTextCompare, SeesADifferenceAtEveryPlaceOfEveryLength) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string name(length, 'k');
+    const std::string same = name;
+    EXPECT_TRUE(SameCodeUnits(std::string_view(name), std::string_view(same)));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = name;
+      other[at] = 'K';
+      EXPECT_FALSE(SameCodeUnits(std::string_view(name), std::string_view(other)))
+          << "length " << length << ", place " << at;
+      EXPECT_FALSE(SameCodeUnits(KeyText::FromAscii(other), std::string_view(name)))
+          << "length " << length << ", place " << at;
+    }
+  }
+}
+
 TEST(KeyTextMatch, TakesEachByteForTheUnitOfItsValue) {
   EXPECT_TRUE(NamesMatch(KeyText(u"caf\u00E9"), KeyText(u"CAF\u00C9")));
   EXPECT_TRUE(NamesMatch(u"CAF\u00C9", KeyText(u"caf\u00E9")));
