@@ -170,6 +170,9 @@ TEST(KeyHash, OfAStoredNameIsTheHashOfItsCodeUnits) {
     EXPECT_FALSE(SameKeyText(key, std::u16string_view(units + u"x")));
     EXPECT_FALSE(SameKeyText(key, Utf8Ident{"x" + bytes}));
     EXPECT_FALSE(SameKeyText(key, KeyText(units + u"\u00E9")));
+    if (!units.empty()) {
+      EXPECT_FALSE(SameKeyText(key, KeyText(std::u16string(units.size(), u'x'))));
+    }
     if (IsAscii(bytes)) {
       EXPECT_TRUE(SameKeyText(key, std::string_view(bytes)));
       EXPECT_FALSE(SameKeyText(key, std::string_view(bytes + "x")));
@@ -196,6 +199,9 @@ TEST(TableLookup, FindsARecordByEveryFormOfItsName) {
     TConfig duplicate;
     EXPECT_THROW(table.Add(hash, u"S", KeyText(units), &duplicate), ListError) << bytes;
   }
+  // Another name of one length under the same hash is another key.
+  TConfig other{u"S", KeyText(u"COUNT"), 0};
+  EXPECT_NO_THROW(table.Add(MergeKeyHash(u"S", u"count"), u"S", other.Ident, &other));
   TConfig* found = nullptr;
   ASSERT_TRUE(
       table.TryGetValue(MergeKeyHash(u"S", u"count"), u"S", std::string_view("count"), found));
