@@ -23,9 +23,7 @@ KeyText::KeyText(std::u16string_view units) {
                  [](char16_t unit) { return static_cast<char>(unit); });
 }
 
-KeyText KeyText::FromAscii(std::string_view ascii) {
-  return {std::in_place_index<0>, ascii};
-}
+KeyText KeyText::FromAscii(std::string_view ascii) { return {std::in_place_index<0>, ascii}; }
 
 KeyText KeyText::FromUtf8(std::string_view wellFormed) {
   // Every unit past U+00FF takes a lead byte past 0xC3.
