@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,13 +32,16 @@ class DoubleBytePairs {
 
   // True when bytes of ASCII and pairs of the table are text, unit for unit.
   // Inline and without a call per unit: the merge compares a name once a line.
-  bool Spell(std::string_view bytes, std::u16string_view text) const {
+  // The text's units may be bytes, each the unit of its own value.
+  template <typename Unit>
+  bool Spell(std::string_view bytes, std::basic_string_view<Unit> text) const {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const char16_t* const units = units_.data();
     // Twice as many bytes as units: every unit must be a pair (a name of
     // CJK characters), one step each.
     if (bytes.size() == 2 * text.size()) {
-      for (const char16_t unit : text) {
+      for (const auto textUnit : text) {
+        const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(textUnit));
         if (p[0] < 0x80 || units[PairAt(p[0], p[1])] != unit) return false;
         p += 2;
       }
@@ -46,7 +50,8 @@ class DoubleBytePairs {
     // A unit takes one byte or two.
     if (text.size() > bytes.size() || bytes.size() > 2 * text.size()) return false;
     const auto* const end = p + bytes.size();
-    for (const char16_t unit : text) {
+    for (const auto textUnit : text) {
+      const auto unit = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(textUnit));
       if (p == end) return false;
       if (*p < 0x80) {
         if (*p != unit) return false;

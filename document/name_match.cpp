@@ -28,6 +28,37 @@ const UpperTable& Table() {
   return table;
 }
 
+// Names of either form, one byte or two a unit, match unit by unit.
+template <typename A, typename B>
+bool UnitsMatch(std::basic_string_view<A> a, std::basic_string_view<B> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char16_t unitA = UnitOf(a[i]);
+    const char16_t unitB = UnitOf(b[i]);
+    if (unitA != unitB && UpperUnit(unitA) != UpperUnit(unitB)) return false;
+  }
+  return true;
+}
+
+template <typename Unit>
+std::uint32_t UnitsHash(std::basic_string_view<Unit> name) {
+  // FNV-1a over the upper-cased units, then a finaliser so the low bits that
+  // pick a slot depend on every unit.
+  std::uint32_t hash = 2166136261U;
+  for (const Unit each : name) {
+    const char16_t unit = UnitOf(each);
+    // ASCII inline: a merge hashes every header it reads.
+    const char16_t upper = unit < 0x80 ? AsciiUpper(unit) : Table().Units[unit];
+    hash = (hash ^ upper) * 16777619U;
+  }
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6BU;
+  hash ^= hash >> 13;
+  hash *= 0xC2B2AE35U;
+  hash ^= hash >> 16;
+  return hash;
+}
+
 }  // namespace
 
 char16_t UpperUnit(char16_t unit) {
@@ -42,33 +73,31 @@ std::u16string UpperName(std::u16string_view name) {
   return upper;
 }
 
-bool NamesMatch(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
-  }
-  return true;
+bool NamesMatch(std::u16string_view a, std::u16string_view b) { return UnitsMatch(a, b); }
+
+bool NamesMatch(std::u16string_view a, const KeyText& b) {
+  return b.Visit([a](auto units) { return UnitsMatch(a, units); });
 }
 
-std::uint32_t NameHash(std::u16string_view name) {
-  // FNV-1a over the upper-cased units, then a finaliser so the low bits that
-  // pick a slot depend on every unit.
-  std::uint32_t hash = 2166136261U;
-  for (const char16_t unit : name) {
-    // ASCII inline: a merge hashes every header it reads.
-    const char16_t upper = unit < 0x80 ? AsciiUpper(unit) : Table().Units[unit];
-    hash = (hash ^ upper) * 16777619U;
-  }
-  hash ^= hash >> 16;
-  hash *= 0x85EBCA6BU;
-  hash ^= hash >> 13;
-  hash *= 0xC2B2AE35U;
-  hash ^= hash >> 16;
-  return hash;
+bool NamesMatch(const KeyText& a, const KeyText& b) {
+  return a.Visit([&b](auto unitsA) {
+    return b.Visit([unitsA](auto unitsB) { return UnitsMatch(unitsA, unitsB); });
+  });
+}
+
+std::uint32_t NameHash(std::u16string_view name) { return UnitsHash(name); }
+
+std::uint32_t NameHash(const KeyText& name) {
+  return name.Visit([](auto units) { return UnitsHash(units); });
 }
 
 bool SameEntry(std::u16string_view sectionA, std::u16string_view identA,
                std::u16string_view sectionB, std::u16string_view identB) {
+  return NamesMatch(sectionA, sectionB) && NamesMatch(identA, identB);
+}
+
+bool SameEntry(std::u16string_view sectionA, const KeyText& identA, std::u16string_view sectionB,
+               const KeyText& identB) {
   return NamesMatch(sectionA, sectionB) && NamesMatch(identA, identB);
 }
 

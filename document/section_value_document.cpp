@@ -55,6 +55,15 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// A name's length in code units, and the name written as code units where
+// there is room: a key name may be held one byte a unit.
+std::size_t LengthOf(std::u16string_view name) { return name.size(); }
+std::size_t LengthOf(const KeyText& name) { return name.Size(); }
+char16_t* CopyName(std::u16string_view name, char16_t* out) {
+  return std::copy(name.begin(), name.end(), out);
+}
+char16_t* CopyName(const KeyText& name, char16_t* out) { return name.CopyTo(out); }
+
 // Below this size the text is never compacted; rewrites there cost little.
 constexpr std::size_t kCompactFloor = 1 << 16;
 
@@ -106,21 +115,42 @@ struct TSectionValueDocument::Data {
         hash, [&](std::uint32_t at) { return NamesMatch(SectionName(Sections[at]), name); });
   }
 
-  std::uint32_t FindEntry(std::uint32_t section, std::u16string_view name,
-                          std::uint32_t hash) const {
+  // An entry's name is a std::u16string_view or a KeyText.
+  template <typename EntryName>
+  std::uint32_t FindEntry(std::uint32_t section, const EntryName& name, std::uint32_t hash) const {
     IndexEntries(section);
     return FindIndexedEntry(section, name, hash);
   }
 
-  std::uint32_t FindIndexedEntry(std::uint32_t section, std::u16string_view name,
+  template <typename EntryName>
+  std::uint32_t FindIndexedEntry(std::uint32_t section, const EntryName& name,
                                  std::uint32_t hash) const {
     return Sections[section].Entries.Find(
         hash, [&](std::uint32_t at) { return NamesMatch(Name(Entries[at]), name); });
   }
 
-  std::uint32_t FindEntry(std::u16string_view section, std::u16string_view name) const {
+  template <typename EntryName>
+  std::uint32_t FindEntry(std::u16string_view section, const EntryName& name) const {
     const std::uint32_t at = FindSection(section, NameHash(section));
     return at == kNone ? kNone : FindEntry(at, name, NameHash(name));
+  }
+
+  template <typename EntryName>
+  std::optional<std::u16string> ValueOf(std::u16string_view section, const EntryName& name) const {
+    const std::uint32_t at = FindEntry(section, name);
+    if (at == kNone) return std::nullopt;
+    const Entry& entry = Entries[at];
+    if (entry.NameLength == entry.Length) return std::nullopt;  // a bare entry
+    return std::u16string(Line(entry).substr(entry.NameLength + 1));
+  }
+
+  template <typename EntryName>
+  std::optional<StoredNames> NamesOf(std::u16string_view section, const EntryName& name) const {
+    const std::uint32_t at = FindSection(section, NameHash(section));
+    if (at == kNone) return std::nullopt;
+    const std::uint32_t entry = FindEntry(at, name, NameHash(name));
+    if (entry == kNone) return std::nullopt;
+    return StoredNames{SectionName(Sections[at]), Name(Entries[entry])};
   }
 
   // Adds a section whose name is already stored at nameStart.
@@ -179,17 +209,21 @@ struct TSectionValueDocument::Data {
   }
 
   // Appends the stored line name "=" value at the end of a section.
-  [[gnu::always_inline]] std::uint32_t AppendEntry(std::uint32_t section, std::u16string_view name,
+  template <typename EntryName>
+  [[gnu::always_inline]] std::uint32_t AppendEntry(std::uint32_t section, const EntryName& name,
                                                    std::u16string_view value) {
-    const std::size_t length = name.size() + 1 + value.size();
+    const std::size_t nameLength = LengthOf(name);
+    const std::size_t length = nameLength + 1 + value.size();
     ReserveText(length);
     Entry entry;
     entry.Start = static_cast<std::uint32_t>(Text.size());
     entry.Length = static_cast<std::uint32_t>(length);
-    entry.NameLength = static_cast<std::uint32_t>(name.size());
-    Text.append(name);
-    Text.push_back(u'=');
-    Text.append(value);
+    entry.NameLength = static_cast<std::uint32_t>(nameLength);
+    // Made to its length once, within the reservation, and then filled.
+    Text.resize(Text.size() + length);
+    char16_t* out = CopyName(name, Text.data() + entry.Start);
+    *out++ = u'=';
+    std::copy(value.begin(), value.end(), out);
     return AddEntry(section, entry);
   }
 
@@ -239,6 +273,19 @@ struct TSectionValueDocument::Data {
     }
     Text.swap(text);
     Garbage = 0;
+  }
+
+  // The code units of every line the save writes, without line breaks; and
+  // with them, as the save hands them on.
+  std::size_t LineUnits() const {
+    std::size_t units = 0;
+    for (const Section& section : Sections) units += std::size_t{section.NameLength} + 2;
+    for (const Entry& entry : Entries) units += entry.Length;
+    return units;
+  }
+  std::size_t SavedUnits() const {
+    // A header and an empty line per section, a line per entry, each with CR LF.
+    return LineUnits() + 2 * (2 * Sections.size() + Entries.size());
   }
 
   struct ParseSink;
@@ -366,20 +413,22 @@ void TSectionValueDocument::ReadSectionValues(std::u16string_view section,
 
 std::optional<std::u16string> TSectionValueDocument::ReadValue(std::u16string_view section,
                                                                std::u16string_view ident) const {
-  const std::uint32_t at = data_->FindEntry(section, ident);
-  if (at == kNone) return std::nullopt;
-  const Entry& entry = data_->Entries[at];
-  if (entry.NameLength == entry.Length) return std::nullopt;  // a bare entry
-  return std::u16string(data_->Line(entry).substr(entry.NameLength + 1));
+  return data_->ValueOf(section, ident);
+}
+
+std::optional<std::u16string> TSectionValueDocument::ReadValue(std::u16string_view section,
+                                                               const KeyText& ident) const {
+  return data_->ValueOf(section, ident);
 }
 
 std::optional<StoredNames> TSectionValueDocument::NamesOf(std::u16string_view section,
                                                           std::u16string_view ident) const {
-  const std::uint32_t at = data_->FindSection(section, NameHash(section));
-  if (at == kNone) return std::nullopt;
-  const std::uint32_t entry = data_->FindEntry(at, ident, NameHash(ident));
-  if (entry == kNone) return std::nullopt;
-  return StoredNames{data_->SectionName(data_->Sections[at]), data_->Name(data_->Entries[entry])};
+  return data_->NamesOf(section, ident);
+}
+
+std::optional<StoredNames> TSectionValueDocument::NamesOf(std::u16string_view section,
+                                                          const KeyText& ident) const {
+  return data_->NamesOf(section, ident);
 }
 
 std::u16string TSectionValueDocument::ReadString(std::u16string_view section,
@@ -403,7 +452,8 @@ void TSectionValueDocument::WriteString(std::u16string_view section, std::u16str
   WriteHashed(section, ident, value, EntryHash(section, ident));
 }
 
-void TSectionValueDocument::WriteHashed(std::u16string_view section, std::u16string_view ident,
+template <typename Ident>
+void TSectionValueDocument::WriteHashed(std::u16string_view section, const Ident& ident,
                                         std::u16string_view value, std::uint64_t entryHash) {
   const std::uint32_t at = data_->SectionForWrite(section, entryHash);
   const auto identHash = static_cast<std::uint32_t>(entryHash);
@@ -418,8 +468,9 @@ void TSectionValueDocument::WriteHashed(std::u16string_view section, std::u16str
 
 bool TSectionValueDocument::Empty() const { return data_->Sections.empty(); }
 
-void TSectionValueDocument::AppendInt64(std::u16string_view section, std::u16string_view ident,
-                                        std::int64_t value, std::uint64_t entryHash) {
+template <typename Ident>
+void TSectionValueDocument::AppendHashed(std::u16string_view section, const Ident& ident,
+                                         std::int64_t value, std::uint64_t entryHash) {
   const std::uint32_t at = data_->SectionForWrite(section, entryHash);
   data_->AppendEntry(at, ident, DecimalText(value).View());
   Section& owner = data_->Sections[at];
@@ -427,6 +478,16 @@ void TSectionValueDocument::AppendInt64(std::u16string_view section, std::u16str
     owner.Indexed = false;
     owner.Entries = NameIndex();
   }
+}
+
+void TSectionValueDocument::AppendInt64(std::u16string_view section, std::u16string_view ident,
+                                        std::int64_t value, std::uint64_t entryHash) {
+  AppendHashed(section, ident, value, entryHash);
+}
+
+void TSectionValueDocument::AppendInt64(std::u16string_view section, const KeyText& ident,
+                                        std::int64_t value, std::uint64_t entryHash) {
+  AppendHashed(section, ident, value, entryHash);
 }
 
 void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
@@ -453,6 +514,11 @@ void TSectionValueDocument::WriteInt64(std::u16string_view section, std::u16stri
   WriteHashed(section, ident, DecimalText(value).View(), entryHash);
 }
 
+void TSectionValueDocument::WriteInt64(std::u16string_view section, const KeyText& ident,
+                                       std::int64_t value, std::uint64_t entryHash) {
+  WriteHashed(section, ident, DecimalText(value).View(), entryHash);
+}
+
 void TSectionValueDocument::UpdateFile() const {
   SaveTextToFile(
       [this](const TextSink& put) {
@@ -468,15 +534,12 @@ void TSectionValueDocument::UpdateFile() const {
         }
         runs.Finish();
       },
-      data_->FileName, data_->Encoding);
+      data_->FileName, data_->Encoding, data_->SavedUnits());
 }
 
 TLines TSectionValueDocument::Lines() const {
-  std::size_t units = 0;
-  for (const Section& section : data_->Sections) units += std::size_t{section.NameLength} + 2;
-  for (const Entry& entry : data_->Entries) units += entry.Length;
   std::u16string text;
-  text.reserve(units);
+  text.reserve(data_->LineUnits());
   std::vector<TLines::Bound> bounds;
   bounds.reserve(data_->Sections.size() * 2 + data_->Entries.size());
   const auto addLine = [&](std::size_t start) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/key_text.h"
 #include "document/text_file.h"
 
 namespace tarnwick {
@@ -51,10 +52,12 @@ class TSectionValueDocument {
   // entry matches or the first matching entry is bare.
   std::optional<std::u16string> ReadValue(std::u16string_view section,
                                           std::u16string_view ident) const;
+  std::optional<std::u16string> ReadValue(std::u16string_view section, const KeyText& ident) const;
 
   // The stored names of the first matching entry, or nothing when no section
   // or entry matches; views into the document, valid until it changes or goes.
   std::optional<StoredNames> NamesOf(std::u16string_view section, std::u16string_view ident) const;
+  std::optional<StoredNames> NamesOf(std::u16string_view section, const KeyText& ident) const;
 
   // The value of the first matching entry, or def when no section or entry
   // matches or the first matching entry is bare.
@@ -80,6 +83,8 @@ class TSectionValueDocument {
   // merge that writes many totals does: the names are not hashed again.
   void WriteInt64(std::u16string_view section, std::u16string_view ident, std::int64_t value,
                   std::uint64_t entryHash);
+  void WriteInt64(std::u16string_view section, const KeyText& ident, std::int64_t value,
+                  std::uint64_t entryHash);
   // Whether the document holds no section: an absent or empty file's.
   bool Empty() const;
   // Adds ident=value (the plain decimal text) at the end of the section,
@@ -87,6 +92,8 @@ class TSectionValueDocument {
   // that name: a merge into an empty result writes each entry once. There is
   // no search by name; the section's index of names is made anew at its next lookup.
   void AppendInt64(std::u16string_view section, std::u16string_view ident, std::int64_t value,
+                   std::uint64_t entryHash);
+  void AppendInt64(std::u16string_view section, const KeyText& ident, std::int64_t value,
                    std::uint64_t entryHash);
   // Hints the processor to fetch what a later write of the pair will look
   // at first in an indexed section. Changes nothing.
@@ -111,8 +118,13 @@ class TSectionValueDocument {
   std::optional<TextEncoding> Encoding() const;
 
  private:
-  void WriteHashed(std::u16string_view section, std::u16string_view ident,
-                   std::u16string_view value, std::uint64_t entryHash);
+  // The ident is a std::u16string_view or a KeyText.
+  template <typename Ident>
+  void WriteHashed(std::u16string_view section, const Ident& ident, std::u16string_view value,
+                   std::uint64_t entryHash);
+  template <typename Ident>
+  void AppendHashed(std::u16string_view section, const Ident& ident, std::int64_t value,
+                    std::uint64_t entryHash);
 
   struct Data;
   std::unique_ptr<Data> data_;

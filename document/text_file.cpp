@@ -324,10 +324,13 @@ std::string EncodeLines(const TLines& lines, TextEncoding encoding, TextEncoding
   return EncodeTextSource(LinesSource(lines), encoding, written);
 }
 
-std::string EncodeTextSource(const TextSource& source, TextEncoding encoding,
-                             TextEncoding* written) {
+std::string EncodeTextSource(const TextSource& source, TextEncoding encoding, TextEncoding* written,
+                             std::size_t units) {
   const TextCodec& codec = CodecOf(encoding);
   std::string bytes(codec.Mark());
+  // The fewest bytes the units take: two each in UTF-16, one elsewhere.
+  const bool wide = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+  bytes.reserve(bytes.size() + (wide ? 2 : 1) * units);
   if (EncodeAll(source, codec, bytes)) {
     if (written != nullptr) *written = encoding;
     return bytes;
@@ -346,10 +349,10 @@ void SaveToFile(const TLines& lines, const std::u16string& fileName,
 }
 
 void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
-                    std::optional<TextEncoding> encoding) {
+                    std::optional<TextEncoding> encoding, std::size_t units) {
   TextEncoding written = TextEncoding::DefaultCodePage;
   const std::string bytes =
-      EncodeTextSource(source, encoding.value_or(TextEncoding::DefaultCodePage), &written);
+      EncodeTextSource(source, encoding.value_or(TextEncoding::DefaultCodePage), &written, units);
   const std::string_view all(bytes);
   const std::size_t markLength = MarkOf(written).size();
 

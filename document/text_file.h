@@ -178,9 +178,11 @@ class TextRuns {
 };
 
 // SaveToFile of a text whose pieces already hold every line followed by CR
-// LF; the text is encoded a run at a time and never held whole.
+// LF; the text is encoded a run at a time and never held whole. units, when
+// not 0, is the number of code units the pieces hold: the bytes are reserved
+// for them at once, so that a large save never holds them twice while they grow.
 void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
-                    std::optional<TextEncoding> encoding);
+                    std::optional<TextEncoding> encoding, std::size_t units = 0);
 
 // The bytes SaveToFile writes for lines in an encoding, mark included; the
 // encoding actually written is stored in *written when written is not null.
@@ -188,6 +190,6 @@ std::string EncodeLines(const TLines& lines, TextEncoding encoding,
                         TextEncoding* written = nullptr);
 // The same for a text whose pieces already hold every line followed by CR LF.
 std::string EncodeTextSource(const TextSource& source, TextEncoding encoding,
-                             TextEncoding* written = nullptr);
+                             TextEncoding* written = nullptr, std::size_t units = 0);
 
 }  // namespace tarnwick

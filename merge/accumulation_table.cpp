@@ -60,7 +60,7 @@ std::int32_t GrownCapacity(std::int32_t capacity) {
 template <typename Ident>
 TAccumulationTable::Probe TAccumulationTable::ProbeFor(std::int32_t storedHash,
                                                        std::u16string_view section,
-                                                       Ident ident) const {
+                                                       const Ident& ident) const {
   std::size_t index = HomeSlot(storedHash, slots_.size());
   while (true) {
     const Slot& slot = slots_[index];
@@ -110,6 +110,17 @@ void TAccumulationTable::Add(std::u16string_view section, std::u16string_view id
 
 void TAccumulationTable::Add(std::uint32_t keyHash, std::u16string_view section,
                              std::u16string_view ident, TConfig* value) {
+  Insert(keyHash, section, ident, value);
+}
+
+void TAccumulationTable::Add(std::uint32_t keyHash, std::u16string_view section,
+                             const KeyText& ident, TConfig* value) {
+  Insert(keyHash, section, ident, value);
+}
+
+template <typename Ident>
+void TAccumulationTable::Insert(std::uint32_t keyHash, std::u16string_view section,
+                                const Ident& ident, TConfig* value) {
   if (count_ >= growThreshold_) Grow();
   const std::int32_t storedHash = StoredHash(keyHash);
   const Probe probe = ProbeFor(storedHash, section, ident);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/utf8_sequence.h"
+#include "document/key_text.h"
 #include "merge/config.h"
 
 namespace tarnwick {
@@ -29,8 +30,9 @@ std::uint32_t MergeKeyHash(std::u16string_view section, std::u16string_view iden
 // and MergeKeyHash completed from it.
 std::uint32_t SectionHashPrefix(std::u16string_view section);
 std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::u16string_view ident);
-// The same for an ident of ASCII bytes: over ASCII, the UTF-16LE form is each
-// byte followed by 0x00, so the bytes give the hash without being widened.
+// The same for an ident of one byte a code unit (ASCII bytes, or a KeyText's
+// bytes): the UTF-16LE form is each byte followed by 0x00, so the bytes give
+// the hash without being widened.
 inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::string_view asciiIdent) {
   std::uint32_t hash = sectionPrefix;
   for (const char byte : asciiIdent) {
@@ -40,18 +42,22 @@ inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::string_v
   return hash;
 }
 
-// The table's key comparison: the same code units, in the same order. An
-// ASCII byte stands for its own code unit.
+// The table's key comparison: the same code units, in the same order. A
+// byte stands for its own code unit.
 inline bool SameKeyText(std::u16string_view stored, std::u16string_view text) {
-  return stored == text;
+  return SameCodeUnits(stored, text);
 }
 inline bool SameKeyText(std::u16string_view stored, std::string_view ascii) {
-  if (stored.size() != ascii.size()) return false;
-  for (std::size_t i = 0; i < ascii.size(); ++i) {
-    if (stored[i] != static_cast<unsigned char>(ascii[i])) return false;
-  }
-  return true;
+  return SameCodeUnits(stored, ascii);
 }
+// A stored key name of one byte a unit and a line's ASCII bytes compare as bytes.
+inline bool SameKeyText(const KeyText& stored, std::u16string_view text) {
+  return SameCodeUnits(stored, text);
+}
+inline bool SameKeyText(const KeyText& stored, std::string_view ascii) {
+  return SameCodeUnits(stored, ascii);
+}
+inline bool SameKeyText(const KeyText& stored, const KeyText& key) { return stored == key; }
 
 // An ident of well-formed UTF-8 bytes: hashed and compared as the code units
 // it stands for, low byte first, without a decoded copy.
@@ -67,13 +73,26 @@ inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, Utf8Ident ide
   });
   return hash;
 }
-inline bool SameKeyText(std::u16string_view stored, Utf8Ident ident) {
+template <typename Unit>
+bool SameKeyText(std::basic_string_view<Unit> stored, Utf8Ident ident) {
   // Each code unit takes one byte or more: more units than bytes never match.
   if (stored.size() > ident.Bytes.size()) return false;
   std::size_t at = 0;
-  const bool same = utf8::VisitWellFormedUnits(
-      ident.Bytes, [&](char16_t unit) { return at < stored.size() && stored[at++] == unit; });
+  const bool same = utf8::VisitWellFormedUnits(ident.Bytes, [&](char16_t unit) {
+    return at < stored.size() && UnitOf(stored[at++]) == unit;
+  });
   return same && at == stored.size();
+}
+inline bool SameKeyText(std::u16string_view stored, Utf8Ident ident) {
+  return SameKeyText<char16_t>(stored, ident);
+}
+inline bool SameKeyText(const KeyText& stored, Utf8Ident ident) {
+  return stored.Visit([ident](auto units) { return SameKeyText(units, ident); });
+}
+// The hash of a stored key name, from its bytes or units as they stand.
+inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, const KeyText& ident) {
+  return ident.Visit(
+      [sectionPrefix](auto units) { return MergeKeyHashFrom(sectionPrefix, units); });
 }
 
 // The hash a slot keeps: low 31 bits of the key hash, plus one, low 31 bits again.
@@ -117,6 +136,8 @@ class TAccumulationTable {
   // The same with the pair's MergeKeyHash already at hand.
   void Add(std::uint32_t keyHash, std::u16string_view section, std::u16string_view ident,
            TConfig* value);
+  void Add(std::uint32_t keyHash, std::u16string_view section, const KeyText& ident,
+           TConfig* value);
 
   // Hints the processor to fetch what a later lookup of the key reads: the
   // home slot, or (once that is near) the record it refers to, which holds
@@ -154,9 +175,12 @@ class TAccumulationTable {
   };
   // Walks the key's path in a table that has slots and at least one free one.
   template <typename Ident>
-  Probe ProbeFor(std::int32_t storedHash, std::u16string_view section, Ident ident) const;
+  Probe ProbeFor(std::int32_t storedHash, std::u16string_view section, const Ident& ident) const;
   template <typename Ident>
   bool Find(std::uint32_t keyHash, std::u16string_view section, Ident ident, TConfig*& value) const;
+  template <typename Ident>
+  void Insert(std::uint32_t keyHash, std::u16string_view section, const Ident& ident,
+              TConfig* value);
   void Grow();
 
   std::vector<Slot> slots_;

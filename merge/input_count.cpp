@@ -55,11 +55,13 @@ bool AllAscii(const DoubleBytePieces& /*pieces*/) { return false; }
 // code-page names past ASCII would need decoding for that: they count as not
 // the same here, and take the path that decodes them. Inline: the count asks
 // once a line.
-[[gnu::always_inline]] inline bool IsStoredBytes(std::u16string_view stored, std::string_view name,
+template <typename Stored>
+[[gnu::always_inline]] inline bool IsStoredBytes(const Stored& stored, std::string_view name,
                                                  const Utf8Pieces& /*pieces*/) {
   return IsAscii(name) ? SameKeyText(stored, name) : SameKeyText(stored, Utf8Ident{name});
 }
-[[gnu::always_inline]] inline bool IsStoredBytes(std::u16string_view stored, std::string_view name,
+template <typename Stored>
+[[gnu::always_inline]] inline bool IsStoredBytes(const Stored& stored, std::string_view name,
                                                  const CodePagePieces& /*pieces*/) {
   return IsAscii(name) && SameKeyText(stored, name);
 }
@@ -67,10 +69,14 @@ bool AllAscii(const DoubleBytePieces& /*pieces*/) { return false; }
                                                  const DoubleBytePieces& pieces) {
   return pieces.Pairs->Spell(name, stored);
 }
+[[gnu::always_inline]] inline bool IsStoredBytes(const KeyText& stored, std::string_view name,
+                                                 const DoubleBytePieces& pieces) {
+  return stored.Visit([&](auto units) { return pieces.Pairs->Spell(name, units); });
+}
 
 // Whether a name, in the form the file's text gives it, is the stored text.
-template <typename Unit, typename Decode>
-[[gnu::always_inline]] inline bool IsStoredText(std::u16string_view stored,
+template <typename Stored, typename Unit, typename Decode>
+[[gnu::always_inline]] inline bool IsStoredText(const Stored& stored,
                                                 std::basic_string_view<Unit> name,
                                                 const Decode& decode) {
   if constexpr (std::is_same_v<Unit, char>) {
@@ -222,8 +228,8 @@ struct ListLines {
 }  // namespace
 
 void ThrowTotalOverflow(const TConfig& record) {
-  throw OverflowError(u"The total of key \"" + record.Ident + u"\" in section \"" + record.Section +
-                      u"\" exceeds the 64-bit integer range");
+  throw OverflowError(u"The total of key \"" + record.Ident.Text() + u"\" in section \"" +
+                      record.Section + u"\" exceeds the 64-bit integer range");
 }
 
 void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
@@ -322,9 +328,8 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
 // seen keeps, or else the text itself, whose bytes seen keeps then. Names of
 // ASCII text, of code units and longer ones compare as text. seenOf() gives
 // the kept bytes, and is called only for names that have them.
-template <typename Unit, typename Decode, typename SeenOf>
-[[gnu::always_inline]] inline bool NamesStoredText(const SeenOf& seenOf,
-                                                   const std::u16string& stored,
+template <typename Stored, typename Unit, typename Decode, typename SeenOf>
+[[gnu::always_inline]] inline bool NamesStoredText(const SeenOf& seenOf, const Stored& stored,
                                                    std::basic_string_view<Unit> name,
                                                    const Decode& decode, const char* end) {
   if constexpr (std::is_same_v<Unit, char>) {
@@ -574,19 +579,16 @@ bool SameIdent(const TConfig& record, const InputCounter::Lookup& line) {
 }
 
 // The key name as the text a new record keeps: made once, when the record is.
-std::u16string IdentText(const InputCounter::Lookup& line) {
+KeyText IdentText(const InputCounter::Lookup& line) {
   switch (line.Form) {
     case InputCounter::IdentForm::Ascii:
-      return WidenAscii(line.Bytes);
-    case InputCounter::IdentForm::Utf8: {
-      std::u16string text;
-      DecodeUtf8Strict(line.Bytes, text);
-      return text;
-    }
+      return KeyText::FromAscii(line.Bytes);
+    case InputCounter::IdentForm::Utf8:
+      return KeyText::FromUtf8(line.Bytes);
     case InputCounter::IdentForm::Wide:
       break;
   }
-  return std::u16string(line.Wide);
+  return KeyText(line.Wide);
 }
 
 // A new record, made in its place at the end of the list and filled there.

@@ -145,10 +145,12 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
     }
     const std::optional<std::u16string> old = result.ReadValue(record.Section, record.Ident);
     result.WriteInt64(record.Section, record.Ident, totals_[i], hashes_[i]);
+    // The observer hears the key name as text, made for it alone.
+    const std::u16string ident = record.Ident.Text();
     // Once written, the entry carries the names the saved file will hold.
-    const StoredNames saved = result.NamesOf(record.Section, record.Ident)
-                                  .value_or(StoredNames{record.Section, record.Ident});
-    observer_->TotalWritten(record.Section, record.Ident, saved, old ? &*old : nullptr, totals_[i]);
+    const StoredNames saved =
+        result.NamesOf(record.Section, record.Ident).value_or(StoredNames{record.Section, ident});
+    observer_->TotalWritten(record.Section, ident, saved, old ? &*old : nullptr, totals_[i]);
   }
 }
 

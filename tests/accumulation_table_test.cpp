@@ -59,7 +59,7 @@ struct Pair {
 void AddAll(TAccumulationTable& table, const std::vector<Pair>& pairs,
             std::deque<TConfig>& records) {
   for (const Pair& pair : pairs) {
-    records.push_back(TConfig{pair.Section, pair.Ident, 0});
+    records.push_back(TConfig{pair.Section, KeyText(pair.Ident), 0});
     table.Add(pair.Section, pair.Ident, &records.back());
   }
 }
@@ -74,7 +74,7 @@ std::vector<std::string> SlotKeys(const TAccumulationTable& table) {
     }
     std::u16string key(slot.Value->Section);
     key += u"_";
-    key += slot.Value->Ident;
+    key += slot.Value->Ident.Text();
     keys.push_back(EncodeUtf8(key));
   }
   return keys;
@@ -85,7 +85,7 @@ std::vector<std::string> WalkOrder(const TAccumulationTable& table) {
   std::vector<std::string> keys;
   auto cursor = table.Values();
   while (cursor.MoveNext())
-    keys.push_back(EncodeUtf8(cursor.Current()->Section + u"_" + cursor.Current()->Ident));
+    keys.push_back(EncodeUtf8(cursor.Current()->Section + u"_" + cursor.Current()->Ident.Text()));
   return keys;
 }
 
@@ -154,18 +154,72 @@ TEST(KeyHash, OfUtf8BytesIsTheHashOfTheirCodeUnits) {
   }
 }
 
+// A record's key name, in either of its forms, hashes and compares as its
+// code units, whatever form the line's name comes in.
+TEST(KeyHash, OfAStoredNameIsTheHashOfItsCodeUnits) {
+  const std::uint32_t prefix = SectionHashPrefix(u"参数");
+  for (const std::string bytes :
+       {"", "count", "caf\xC3\xA9", "\xC3\xBF", "\xC4\x80", "金币", "a\xF0\x9F\x98\x80z"}) {
+    SCOPED_TRACE(bytes);
+    const std::u16string units = U(bytes);
+    const KeyText key(units);
+    EXPECT_EQ(MergeKeyHashFrom(prefix, key), MergeKeyHashFrom(prefix, units));
+    EXPECT_TRUE(SameKeyText(key, std::u16string_view(units)));
+    EXPECT_TRUE(SameKeyText(key, Utf8Ident{bytes}));
+    EXPECT_TRUE(SameKeyText(key, KeyText::FromUtf8(bytes)));
+    EXPECT_FALSE(SameKeyText(key, std::u16string_view(units + u"x")));
+    EXPECT_FALSE(SameKeyText(key, Utf8Ident{"x" + bytes}));
+    EXPECT_FALSE(SameKeyText(key, KeyText(units + u"\u00E9")));
+    if (!units.empty()) {
+      EXPECT_FALSE(SameKeyText(key, KeyText(std::u16string(units.size(), u'x'))));
+    }
+    if (IsAscii(bytes)) {
+      EXPECT_TRUE(SameKeyText(key, std::string_view(bytes)));
+      EXPECT_FALSE(SameKeyText(key, std::string_view(bytes + "x")));
+    }
+  }
+}
+
+TEST(TableLookup, FindsARecordByEveryFormOfItsName) {
+  TAccumulationTable table;
+  std::deque<TConfig> records;
+  for (const char* bytes : {"count", "caf\xC3\xA9", "\xC4\x80", "金币"}) {
+    records.push_back(TConfig{u"S", KeyText::FromUtf8(bytes), 0});
+    table.Add(MergeKeyHash(u"S", U(bytes)), u"S", records.back().Ident, &records.back());
+  }
+  for (const TConfig& record : records) {
+    const std::u16string units = record.Ident.Text();
+    const std::string bytes = EncodeUtf8(units);
+    const std::uint32_t hash = MergeKeyHash(u"S", units);
+    TConfig* found = nullptr;
+    ASSERT_TRUE(table.TryGetValue(hash, u"S", std::u16string_view(units), found)) << bytes;
+    EXPECT_EQ(found, &record);
+    ASSERT_TRUE(table.TryGetValue(hash, u"S", Utf8Ident{bytes}, found)) << bytes;
+    EXPECT_EQ(found, &record);
+    TConfig duplicate;
+    EXPECT_THROW(table.Add(hash, u"S", KeyText(units), &duplicate), ListError) << bytes;
+  }
+  // Another name of one length under the same hash is another key.
+  TConfig other{u"S", KeyText(u"COUNT"), 0};
+  EXPECT_NO_THROW(table.Add(MergeKeyHash(u"S", u"count"), u"S", other.Ident, &other));
+  TConfig* found = nullptr;
+  ASSERT_TRUE(
+      table.TryGetValue(MergeKeyHash(u"S", u"count"), u"S", std::string_view("count"), found));
+  EXPECT_EQ(found, &records[0]);
+}
+
 TEST(TableLookup, FindsAKeyByItsUtf8Bytes) {
   TAccumulationTable table;
   std::deque<TConfig> records;
   for (const std::u16string ident : {u"金币", u"银两", u"\U0001F600", u"e\u0301", u"\u00E9"}) {
-    records.push_back(TConfig{u"城", ident, 0});
-    table.Add(u"城", records.back().Ident, &records.back());
+    records.push_back(TConfig{u"城", KeyText(ident), 0});
+    table.Add(u"城", ident, &records.back());
   }
   for (const TConfig& record : records) {
-    const std::string bytes = EncodeUtf8(record.Ident);
+    const std::u16string ident = record.Ident.Text();
+    const std::string bytes = EncodeUtf8(ident);
     TConfig* found = nullptr;
-    ASSERT_TRUE(
-        table.TryGetValue(MergeKeyHash(u"城", record.Ident), u"城", Utf8Ident{bytes}, found))
+    ASSERT_TRUE(table.TryGetValue(MergeKeyHash(u"城", ident), u"城", Utf8Ident{bytes}, found))
         << bytes;
     EXPECT_EQ(found, &record);
   }
@@ -375,7 +429,7 @@ TEST(TableWalk, EndsAfterTheLastSlotAndStaysEnded) {
 }
 
 TEST(TableLifetime, DestroyingTheTableLeavesItsRecordsAlone) {
-  std::vector<TConfig> records{{u"S", u"a", 5}, {u"S", u"b", -7}};
+  std::vector<TConfig> records{{u"S", KeyText(u"a"), 5}, {u"S", KeyText(u"b"), -7}};
   {
     TAccumulationTable table;
     table.Add(u"S", u"a", &records[0]);
@@ -383,7 +437,7 @@ TEST(TableLifetime, DestroyingTheTableLeavesItsRecordsAlone) {
   }
   EXPECT_EQ(records[0].Section, u"S");
   EXPECT_EQ(records[0].Value, 5);
-  EXPECT_EQ(records[1].Ident, u"b");
+  EXPECT_EQ(records[1].Ident.Text(), u"b");
   EXPECT_EQ(records[1].Value, -7);
 }
 

@@ -230,7 +230,8 @@ MergeRecord ExampleRecord() {
   recorder.FileDone(2, 0);
   recorder.FileStarted(3, u"/in/dir.txt", ListedFileKind::Directory);
   recorder.FileDone(3, 0);
-  recorder.RecordsJoined(TConfig{u"Gold", u"count", 12}, TConfig{u"gold", u"Count", 3});
+  recorder.RecordsJoined(TConfig{u"Gold", KeyText(u"count"), 12},
+                         TConfig{u"gold", KeyText(u"Count"), 3});
   const std::u16string twelve = u"12";
   const std::u16string seven = u"7";
   const std::u16string empty;

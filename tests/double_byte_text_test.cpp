@@ -111,7 +111,7 @@ TEST(DoubleByteText, SpellsTextUnitForUnit) {
   for (const std::string& bytes : names) {
     for (const std::string& other : names) {
       const std::u16string text = platform::DecodeDefaultCodePage(other);
-      EXPECT_EQ(pairs->Spell(bytes, text), bytes == other)
+      EXPECT_EQ(pairs->Spell(bytes, std::u16string_view(text)), bytes == other)
           << testing::PrintToString(bytes) << " " << testing::PrintToString(other);
     }
   }

@@ -716,5 +716,31 @@ TEST_F(DocumentTest, NamesOfGivesTheStoredNames) {
   }
 }
 
+// A key name held one byte a unit writes, reads and finds its entry as its
+// text does, past ASCII and past U+00FF alike, whatever the case of the
+// stored name.
+TEST_F(DocumentTest, KeyNamesOfEitherFormWriteAndFindTheirEntries) {
+  for (const std::u16string name : {u"count", u"caf\u00E9", u"\u00FF", u"\u0100", u"\U0001F600"}) {
+    SCOPED_TRACE(EncodeUtf8(name));
+    const KeyText key(name);
+    const std::u16string stored = UpperName(name);
+    TSectionValueDocument appended(Fixture(""));
+    appended.AppendInt64(u"S", key, -4, EntryHash(u"S", name));
+    EXPECT_EQ(LinesOf(appended.Lines()), (std::vector<std::u16string>{u"[S]", name + u"=-4", u""}));
+
+    TSectionValueDocument written(Fixture(""));
+    written.WriteString(u"S", stored, u"1");
+    written.WriteInt64(u"s", key, 7, EntryHash(u"s", name));
+    EXPECT_EQ(written.ReadValue(u"S", key), u"7");
+    const std::optional<StoredNames> names = written.NamesOf(u"s", key);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(names->Section, u"S");
+    EXPECT_EQ(names->Ident, stored);
+    EXPECT_EQ(LinesOf(written.Lines()), (std::vector<std::u16string>{u"[S]", stored + u"=7", u""}));
+    EXPECT_FALSE(written.ReadValue(u"S", KeyText(name + u"x")).has_value());
+    EXPECT_FALSE(written.NamesOf(u"S", KeyText(u"x" + name)).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick

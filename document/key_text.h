@@ -1,0 +1,128 @@
+// A key name held compactly: one byte a code unit when every unit of it is
+// below U+0100, as nearly every name users write is, else its UTF-16 units.
+// A merge keeps one for every distinct key, and a 50 MB name so costs 50 MB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace tarnwick {
+
+// The code unit a unit of either form stands for: a byte stands for the unit
+// of its own value, U+0000 to U+00FF.
+inline char16_t UnitOf(char byte) { return static_cast<unsigned char>(byte); }
+inline char16_t UnitOf(char16_t unit) { return unit; }
+
+// Whether two runs of bytes of one length are the same. Eight bytes a step,
+// the last step overlapping the one before: key names are mostly a few
+// bytes long, and a call to compare costs more than they do.
+inline bool SameBytes(const char* a, const char* b, std::size_t length) {
+  if (length >= 8) {
+    std::uint64_t wordA = 0;
+    std::uint64_t wordB = 0;
+    for (std::size_t at = 0; at + 8 < length; at += 8) {
+      std::memcpy(&wordA, a + at, 8);
+      std::memcpy(&wordB, b + at, 8);
+      if (wordA != wordB) return false;
+    }
+    std::memcpy(&wordA, a + length - 8, 8);
+    std::memcpy(&wordB, b + length - 8, 8);
+    return wordA == wordB;
+  }
+  if (length >= 4) {
+    std::uint32_t headA = 0;
+    std::uint32_t headB = 0;
+    std::uint32_t tailA = 0;
+    std::uint32_t tailB = 0;
+    std::memcpy(&headA, a, 4);
+    std::memcpy(&headB, b, 4);
+    std::memcpy(&tailA, a + length - 4, 4);
+    std::memcpy(&tailB, b + length - 4, 4);
+    return headA == headB && tailA == tailB;
+  }
+  for (std::size_t at = 0; at < length; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
+// Whether two runs of units, of either form, hold the same code units in order.
+template <typename A, typename B>
+bool SameCodeUnits(std::basic_string_view<A> a, std::basic_string_view<B> b) {
+  if (a.size() != b.size()) return false;
+  if constexpr (std::is_same_v<A, char> && std::is_same_v<B, char>) {
+    return SameBytes(a.data(), b.data(), a.size());
+  } else if constexpr (std::is_same_v<A, B>) {
+    return a == b;
+  } else {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (UnitOf(a[i]) != UnitOf(b[i])) return false;
+    }
+    return true;
+  }
+}
+
+class KeyText {
+ public:
+  KeyText() = default;
+  // The name of these code units.
+  explicit KeyText(std::u16string_view units);
+  // The name of ASCII bytes, each its own code unit.
+  static KeyText FromAscii(std::string_view ascii);
+  // The name that well-formed UTF-8 bytes stand for.
+  static KeyText FromUtf8(std::string_view wellFormed);
+
+  // Calls use with the name's units: a std::string_view of one byte a unit,
+  // or a std::u16string_view when some unit is past U+00FF. Each name has
+  // one form only, so names of different forms differ.
+  template <typename Use>
+  decltype(auto) Visit(const Use& use) const {
+    if (const std::string* bytes = std::get_if<std::string>(&units_)) {
+      return use(std::string_view(*bytes));
+    }
+    return use(std::u16string_view(std::get<std::u16string>(units_)));
+  }
+
+  // The number of code units.
+  std::size_t Size() const {
+    return Visit([](auto units) { return units.size(); });
+  }
+
+  // The name as UTF-16 text, made anew for a caller that needs text.
+  std::u16string Text() const;
+
+  // Writes the name's code units from out on, where there is room for them;
+  // returns the end of what it wrote.
+  char16_t* CopyTo(char16_t* out) const {
+    return Visit([out](auto units) {
+      char16_t* end = out;
+      for (const auto unit : units) *end++ = UnitOf(unit);
+      return end;
+    });
+  }
+
+  friend bool operator==(const KeyText& a, const KeyText& b) { return a.units_ == b.units_; }
+  friend bool operator!=(const KeyText& a, const KeyText& b) { return !(a == b); }
+
+ private:
+  // Takes units in the form they fit, made in place.
+  template <std::size_t kForm, typename Units>
+  KeyText(std::in_place_index_t<kForm> form, Units&& units)
+      : units_(form, std::forward<Units>(units)) {}
+
+  std::variant<std::string, std::u16string> units_;
+};
+
+// Whether a name holds the given code units, in order.
+template <typename Unit>
+bool SameCodeUnits(const KeyText& key, std::basic_string_view<Unit> units) {
+  return key.Visit([units](auto own) { return SameCodeUnits(own, units); });
+}
+
+}  // namespace tarnwick
