@@ -42,7 +42,8 @@ template <typename Unit, typename MakeMasks>
 // Walks the lines of units[0, size) one after another, with the masks that
 // MakeMasks builds. Every CR and every LF ends a line, except the LF of a CR
 // LF. The line after a CR LF starts at its LF, which as a blank changes none
-// of its bounds.
+// of its bounds. A line that does not end in its block gets a block of its
+// own, from its start on, so that one of up to 64 units is read from one block.
 template <typename Unit, typename MakeMasks>
 class LineWalk {
  public:
@@ -58,20 +59,9 @@ class LineWalk {
     const std::uint64_t ends = ends_ & within_;
     // Most lines end in the block they start in.
     if (ends == 0) [[unlikely]] {
-      return NextAcrossBlocks();
+      return NextInItsOwnBlock();
     }
-    const std::uint64_t before = (ends & (0 - ends)) - 1;
-    const std::uint64_t line = within_ & before;
-    within_ = ~(ends ^ (ends - 1));
-    const std::size_t end = base_ + static_cast<std::size_t>(std::countr_zero(ends));
-    start_ = end + 1;
-    const std::uint64_t marks = marks_ & line;
-    if (marks == 0) return {end, end, end, end, false};
-    const std::uint64_t equals = equals_ & line;
-    return {base_ + static_cast<std::size_t>(std::countr_zero(marks)),
-            base_ + kBlockUnits - static_cast<std::size_t>(std::countl_zero(marks)),
-            equals == 0 ? end : base_ + static_cast<std::size_t>(std::countr_zero(equals)), end,
-            (equals & (equals - 1)) != 0};
+    return LineUpTo(ends);
   }
 
  private:
@@ -86,7 +76,7 @@ class LineWalk {
     return size;
   }
 
-  // What the blocks seen so far hold of a line that runs on past its block.
+  // What the blocks seen so far hold of a line longer than a block.
   struct Found {
     std::size_t First = kNone;
     std::size_t Last = kNone;
@@ -115,37 +105,66 @@ class LineWalk {
     }
   };
 
-  // A line that starts at the end of its block or runs on past it takes the
-  // rest of each block it covers.
-  LineShape NextAcrossBlocks() {
+  // The line from start_ to the first of ends, which the block holds.
+  [[gnu::always_inline]] LineShape LineUpTo(std::uint64_t ends) {
+    const std::uint64_t line = within_ & ((ends & (0 - ends)) - 1);
+    within_ = ~(ends ^ (ends - 1));
+    const std::size_t end = base_ + static_cast<std::size_t>(std::countr_zero(ends));
+    start_ = end + 1;
+    const std::uint64_t marks = marks_ & line;
+    if (marks == 0) return {end, end, end, end, false};
+    const std::uint64_t equals = equals_ & line;
+    return {base_ + static_cast<std::size_t>(std::countr_zero(marks)),
+            base_ + kBlockUnits - static_cast<std::size_t>(std::countl_zero(marks)),
+            equals == 0 ? end : base_ + static_cast<std::size_t>(std::countr_zero(equals)), end,
+            (equals & (equals - 1)) != 0};
+  }
+
+  // The line at start_ when its block holds no end of it: the block reaches
+  // the end of the text, or the line gets a block of its own.
+  [[gnu::noinline]] LineShape NextInItsOwnBlock() {
+    if (base_ + kBlockUnits >= size_) {
+      Found found;
+      found.Take(marks_ & within_, equals_ & within_, base_);
+      start_ = size_;
+      return found.Shape(size_);
+    }
+    Load(start_);
+    if (ends_ == 0) return LongLine();
+    return LineUpTo(ends_);
+  }
+
+  // A line whose own block holds no line end: it takes each block it covers
+  // whole, up to the one that ends it or the end of the text.
+  [[gnu::noinline]] LineShape LongLine() {
     Found found;
-    found.Take(marks_ & within_, equals_ & within_, base_);
     for (;;) {
+      found.Take(marks_, equals_, base_);
       if (base_ + kBlockUnits >= size_) {
         start_ = size_;
         return found.Shape(size_);
       }
       Load(base_ + kBlockUnits);
       if (ends_ != 0) break;
-      found.Take(marks_, equals_, base_);
     }
-    const std::uint64_t before = (ends_ & (0 - ends_)) - 1;
+    const std::uint64_t line = (ends_ & (0 - ends_)) - 1;
     within_ = ~(ends_ ^ (ends_ - 1));
     const std::size_t end = base_ + static_cast<std::size_t>(std::countr_zero(ends_));
     start_ = end + 1;
-    found.Take(marks_ & before, equals_ & before, base_);
+    found.Take(marks_ & line, equals_ & line, base_);
     return found.Shape(end);
   }
 
-  // Takes the masks of the block at base, the next one after the last.
-  void Load(std::size_t base) {
+  // Takes the masks of the block that starts at base.
+  [[gnu::always_inline]] void Load(std::size_t base) {
     const BlockMasks masks =
         base + kBlockUnits <= size_
             ? makeMasks_(units_ + base)
             : walk_detail::MasksOfShortBlock(units_ + base, size_ - base, makeMasks_);
-    const std::uint64_t afterReturn = (masks.Returns << 1) | lastWasReturn_;
+    // The LF of a CR LF ends no line, in this block or at its start.
+    const std::uint64_t afterReturn =
+        (masks.Returns << 1) | std::uint64_t{base > 0 && units_[base - 1] == Unit('\r')};
     ends_ = masks.Returns | (masks.Feeds & ~afterReturn);
-    lastWasReturn_ = masks.Returns >> (kBlockUnits - 1);
     equals_ = masks.Equals;
     marks_ = masks.Marks;
     base_ = base;
@@ -157,14 +176,13 @@ class LineWalk {
   std::size_t stop_;
   MakeMasks makeMasks_;
   std::size_t start_ = 0;
-  // The block that holds start_: its offset, the units from start_ on, where
-  // its lines end, its "=" and its marks, and whether a CR ended it.
+  // The block of the line at start_: where it starts, its units from start_
+  // on, where its lines end, its "=" signs and its marks.
   std::size_t base_ = 0;
   std::uint64_t within_ = 0;
   std::uint64_t ends_ = 0;
   std::uint64_t equals_ = 0;
   std::uint64_t marks_ = 0;
-  std::uint64_t lastWasReturn_ = 0;
 };
 
 }  // namespace tarnwick
