@@ -103,13 +103,12 @@ TARNWICK_SSE2_TARGET inline BlockMasks Sse2MasksAt(const Unit* units) {
   const Lanes b = LanesAt(units + 16);
   const Lanes c = LanesAt(units + 32);
   const Lanes d = LanesAt(units + 48);
-  return {LaneBits(a.Returns, 0) | LaneBits(b.Returns, 1) | LaneBits(c.Returns, 2) |
-              LaneBits(d.Returns, 3),
-          LaneBits(a.Feeds, 0) | LaneBits(b.Feeds, 1) | LaneBits(c.Feeds, 2) | LaneBits(d.Feeds, 3),
-          LaneBits(a.Equals, 0) | LaneBits(b.Equals, 1) | LaneBits(c.Equals, 2) |
-              LaneBits(d.Equals, 3),
-          LaneBits(a.Marks, 0) | LaneBits(b.Marks, 1) | LaneBits(c.Marks, 2) |
-              LaneBits(d.Marks, 3)};
+  return {
+      LaneBits(a.Returns, 0) | LaneBits(b.Returns, 1) | LaneBits(c.Returns, 2) |
+          LaneBits(d.Returns, 3),
+      LaneBits(a.Feeds, 0) | LaneBits(b.Feeds, 1) | LaneBits(c.Feeds, 2) | LaneBits(d.Feeds, 3),
+      LaneBits(a.Equals, 0) | LaneBits(b.Equals, 1) | LaneBits(c.Equals, 2) | LaneBits(d.Equals, 3),
+      LaneBits(a.Marks, 0) | LaneBits(b.Marks, 1) | LaneBits(c.Marks, 2) | LaneBits(d.Marks, 3)};
 }
 
 }  // namespace block_detail
@@ -168,8 +167,7 @@ TARNWICK_AVX2_TARGET inline Lanes32 LanesAt32(const char16_t* p) {
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
   return {WideUnitsEqual32(low, high, u'\r'), WideUnitsEqual32(low, high, u'\n'),
           WideUnitsEqual32(low, high, u'='),
-          _mm256_xor_si256(Narrowed(WideBlanks32(low), WideBlanks32(high)),
-                           _mm256_set1_epi8(-1))};
+          _mm256_xor_si256(Narrowed(WideBlanks32(low), WideBlanks32(high)), _mm256_set1_epi8(-1))};
 }
 
 // The 32 bits of one half's flags, moved to the half's place in the block.

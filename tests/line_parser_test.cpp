@@ -250,7 +250,6 @@ TEST(LineParser, WideUnitsHoldingDelimiterBytesAreOrdinary) {
                                 Bare(u"\u0A5B]", 3), Bare(u"\u5B00\u5D00", 4)}));
 }
 
-
 // The rules as plainly as they read, one line at a time, written apart from
 // the parser: its lines, their trims, comments, headers, repeats and values.
 template <typename Unit>
@@ -318,7 +317,8 @@ void ExpectEveryLevelAgrees(std::basic_string_view<Unit> text,
 // A fixture of every kind of line, put at every place of three blocks.
 TEST(LineParser, EveryLevelAtEveryPlaceAroundTheBlockEdges) {
   const std::string lines =
-      "top=1\r\n[ a ]\r\nk = v \rbare\n; c\n\n[b]\r\n \tx==\t\r\n[a]\nx=1\r[c] ;\n=\n[d]\r\ny=2\r\n";
+      "top=1\r\n[ a ]\r\nk = v \rbare\n; c\n\n[b]\r\n \tx==\t\r\n[a]\nx=1\r[c] "
+      ";\n=\n[d]\r\ny=2\r\n";
   const std::vector<std::u16string> repeats = {u"a"};
   for (std::size_t at = 0; at < 3 * 64; ++at) {
     for (const std::string_view tail : {"", "z", "\r", "\n", "w=\r\n"}) {

@@ -73,7 +73,9 @@ std::vector<std::string> WalkedShapes(std::basic_string_view<Unit> text, MakeMas
   return shapes;
 }
 
-bool LevelRuns(platform::ProcessorLevel level) { return platform::CurrentProcessorLevel() >= level; }
+bool LevelRuns(platform::ProcessorLevel level) {
+  return platform::CurrentProcessorLevel() >= level;
+}
 
 // Calls check with each form of the masks that this processor runs, and its name.
 template <typename Check>
@@ -140,8 +142,9 @@ std::vector<WalkCase> WalkCases() {
        "a\r\nb\rc\nd",
        {"[0, 1) equals 1 end 1", "[3, 4) equals 4 end 4", "[5, 6) equals 6 end 6",
         "[7, 8) equals 8 end 8"}},
-      {"LfCrIsTwoLineEnds", "a\n\rb", {"[0, 1) equals 1 end 1", "[2, 2) equals 2 end 2",
-                                       "[3, 4) equals 4 end 4"}},
+      {"LfCrIsTwoLineEnds",
+       "a\n\rb",
+       {"[0, 1) equals 1 end 1", "[2, 2) equals 2 end 2", "[3, 4) equals 4 end 4"}},
       {"CrLfAtTheEndEndsTheLastLine", "a\r\n", {"[0, 1) equals 1 end 1"}},
       {"CrCrLf", "\r\r\n", {"[0, 0) equals 0 end 0", "[1, 1) equals 1 end 1"}},
       {"BlankLine", " \t\0 \n"s, {"[4, 4) equals 4 end 4"}},
@@ -174,8 +177,8 @@ TEST(LineWalk, EveryPlaceAroundTheBlockEdges) {
                                    std::size_t{128}, std::size_t{130}, std::size_t{192}}) {
     for (std::size_t at = 0; at < length; ++at) {
       for (const std::string& piece : pieces) {
-        for (const std::size_t endAt : {at + 1, at + 2, std::size_t{63}, std::size_t{64},
-                                        std::size_t{127}, length}) {
+        for (const std::size_t endAt :
+             {at + 1, at + 2, std::size_t{63}, std::size_t{64}, std::size_t{127}, length}) {
           std::string text = As(length);
           if (endAt < length) text[endAt] = '\n';
           text.replace(at, std::min(piece.size(), length - at), piece, 0, length - at);
