@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -19,10 +20,18 @@ namespace {
 
 using namespace std::string_literals;
 
+// The pieces one after another (appended, since GCC 12 at -O3 takes a literal
+// put before a string for an overlapping copy).
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
+}
+
 std::string Show(const LineShape& shape) {
-  return "[" + std::to_string(shape.First) + ", " + std::to_string(shape.Last) + ") equals " +
-         std::to_string(shape.Equals) + (shape.SeveralEquals ? " several" : "") + " end " +
-         std::to_string(shape.End);
+  return Joined({"[", std::to_string(shape.First), ", ", std::to_string(shape.Last), ") equals ",
+                 std::to_string(shape.Equals), shape.SeveralEquals ? " several" : "", " end ",
+                 std::to_string(shape.End)});
 }
 
 template <typename Unit>
@@ -151,19 +160,19 @@ std::vector<WalkCase> WalkCases() {
       {"SeveralEquals", "a==\nb=c", {"[0, 3) equals 1 several end 3", "[4, 7) equals 5 end 7"}},
       {"BytesPastAsciiAreMarks", "\xA0=\x85\n", {"[0, 3) equals 1 end 3"}},
       {"CrAtTheLastUnitOfABlockLfAtTheFirst",
-       As(63) + "\r\n=",
+       Joined({As(63), "\r\n="}),
        {"[0, 63) equals 63 end 63", "[65, 66) equals 65 end 66"}},
       {"LineEndsAtTheLastUnitOfABlock",
-       As(63) + "\n=" + As(70),
+       Joined({As(63), "\n=", As(70)}),
        {"[0, 63) equals 63 end 63", "[64, 135) equals 64 end 135"}},
       {"LineStartsAtTheFirstUnitOfABlock",
-       As(63) + "\n" + As(64) + "\n",
+       Joined({As(63), "\n", As(64), "\n"}),
        {"[0, 63) equals 63 end 63", "[64, 128) equals 128 end 128"}},
       {"LineOfThreeBlocks",
-       " " + As(70) + "=" + As(70) + "= \n",
+       Joined({" ", As(70), "=", As(70), "= \n"}),
        {"[1, 143) equals 71 several end 144"}},
       {"BlanksAcrossABlockEdge",
-       As(60) + "\n   " + std::string(70, ' ') + "x  " + std::string(66, ' '),
+       Joined({As(60), "\n   ", std::string(70, ' '), "x  ", std::string(66, ' ')}),
        {"[0, 60) equals 60 end 60", "[134, 135) equals 203 end 203"}},
   };
 }
