@@ -13,21 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
 
-#include "document/line_scan.h"
+#include "document/block_masks.h"
+#include "document/line_walk.h"
 
 namespace tarnwick {
 
 enum class IgnoredLine { BeforeFirstHeader, UnderRepeatedHeader };
 
 namespace parse_detail {
-
-// Whether a unit is a blank (up to U+0020), which lines, names and values lose at their ends.
-template <typename Unit>
-bool IsBlank(Unit unit) {
-  return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit)) <= 0x20U;
-}
 
 // Moves first and last inward past the blanks at either end of [first, last).
 template <typename Unit>
@@ -36,27 +30,19 @@ void TrimBlanks(const Unit* units, std::size_t& first, std::size_t& last) {
   while (last > first && IsBlank(units[last - 1])) --last;
 }
 
-}  // namespace parse_detail
-
-namespace parse_detail {
-
-// The pass itself, with the line scan that the processor chose.
-template <typename Unit, typename Sink, typename Scan>
-void ParseWith(std::basic_string_view<Unit> text, Sink& sink, Scan scanLine) {
+// The pass itself, over the lines that a walk of the block masks finds.
+template <typename Unit, typename Sink, typename MakeMasks>
+void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMasks) {
   using View = std::basic_string_view<Unit>;
   const Unit* const units = text.data();
-  const std::size_t size = text.size();
   bool inSection = false;
   bool repeated = false;
   std::uint32_t number = 0;
-  for (std::size_t start = 0; start < size;) {
+  for (LineWalk<Unit, MakeMasks> lines(units, text.size(), makeMasks); lines.More();) {
     ++number;
-    const LineScan scan = scanLine(units, start, size);
-    std::size_t first = start;
-    std::size_t last = scan.End;
-    start = NextLineStart(units, scan.End, size);
-
-    TrimBlanks(units, first, last);
+    const LineShape shape = lines.Next();
+    const std::size_t first = shape.First;
+    const std::size_t last = shape.Last;
     if (first == last || units[first] == Unit(';')) continue;
     const View line(units + first, last - first);
     if (line.size() >= 2 && line.front() == Unit('[') && line.back() == Unit(']')) {
@@ -75,16 +61,17 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, Scan scanLine) {
       sink.Ignored(line, number, IgnoredLine::UnderRepeatedHeader);
       continue;
     }
-    if (scan.Equals >= last) {
+    if (shape.Equals >= last) {
       sink.Bare(line, number);
       continue;
     }
-    std::size_t nameLast = scan.Equals;
+    // The "=" is no blank, so the name and the value lie within the trimmed line.
+    std::size_t nameLast = shape.Equals;
     while (nameLast > first && IsBlank(units[nameLast - 1])) --nameLast;
-    std::size_t valueFirst = scan.Equals + 1;
+    std::size_t valueFirst = shape.Equals + 1;
     while (valueFirst < last && IsBlank(units[valueFirst])) ++valueFirst;
     sink.Value(View(units + first, nameLast - first), View(units + valueFirst, last - valueFirst),
-               scan.SeveralEquals, number);
+               shape.SeveralEquals, number);
   }
 }
 
@@ -105,7 +92,7 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, Scan scanLine) {
 //       A trimmed line before the first header or under a repeated one.
 template <typename Unit, typename Sink>
 void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
-  WithLineScan([&](auto scanLine) { parse_detail::ParseWith(text, sink, scanLine); });
+  WithBlockMasks([&](auto makeMasks) { parse_detail::ParseWith(text, sink, makeMasks); });
 }
 
 }  // namespace tarnwick

@@ -6,12 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/processor_level.h"
-
-#if defined(__SSE2__) || defined(__i386__)
-#include <emmintrin.h>
-#define TARNWICK_HAS_SSE2_SCAN 1
-#endif
+#include "document/sse2_target.h"
 
 namespace tarnwick {
 
@@ -45,13 +40,6 @@ LineScan ScanLineScalar(const Unit* text, std::size_t start, std::size_t size) {
 }
 
 #ifdef TARNWICK_HAS_SSE2_SCAN
-
-#if defined(__SSE2__)
-// Inlined into the parser's loop, where it runs once a line.
-#define TARNWICK_SSE2_TARGET __attribute__((always_inline))
-#else
-#define TARNWICK_SSE2_TARGET __attribute__((target("sse2")))
-#endif
 
 namespace scan_detail {
 
@@ -114,11 +102,6 @@ TARNWICK_SSE2_TARGET inline LineScan ScanLineSse2(const Unit* text, std::size_t 
 }
 
 #endif  // TARNWICK_HAS_SSE2_SCAN
-
-// Whether the processor runs SSE2 (and no test lowered its level).
-inline bool ProcessorHasSse2() {
-  return platform::CurrentProcessorLevel() >= platform::ProcessorLevel::Sse2;
-}
 
 // The two forms of the scan as objects, so that a loop over many lines picks
 // one before it starts rather than once a line.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -245,6 +248,119 @@ TEST(LineParser, WideUnitsHoldingDelimiterBytesAreOrdinary) {
   EXPECT_EQ(EventsOf(std::u16string_view(text), SameUnits),
             (std::vector<Event>{Header(u"\u5B41", 1), Value(u"\u0D3D\u3D0A", u"\u5D0D", 2),
                                 Bare(u"\u0A5B]", 3), Bare(u"\u5B00\u5D00", 4)}));
+}
+
+// The rules as plainly as they read, one line at a time, written apart from
+// the parser: its lines, their trims, comments, headers, repeats and values.
+template <typename Unit>
+std::vector<Event> PlainEvents(std::basic_string_view<Unit> text,
+                               std::u16string (*widen)(std::basic_string_view<Unit>),
+                               const std::vector<std::u16string>& repeats) {
+  using View = std::basic_string_view<Unit>;
+  const auto blank = [](Unit unit) {
+    return static_cast<std::make_unsigned_t<Unit>>(unit) <= 0x20U;
+  };
+  const auto trimmed = [&](View piece) {
+    while (!piece.empty() && blank(piece.front())) piece.remove_prefix(1);
+    while (!piece.empty() && blank(piece.back())) piece.remove_suffix(1);
+    return piece;
+  };
+  std::vector<Event> events;
+  bool inSection = false;
+  bool repeated = false;
+  std::uint32_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    ++number;
+    std::size_t end = start;
+    while (end < text.size() && text[end] != Unit('\r') && text[end] != Unit('\n')) ++end;
+    const View line = trimmed(text.substr(start, end - start));
+    start = end;
+    if (start < text.size() && text[start] == Unit('\r')) ++start;
+    if (start < text.size() && text[start] == Unit('\n')) ++start;
+    if (line.empty() || line.front() == Unit(';')) continue;
+    if (line.size() >= 2 && line.front() == Unit('[') && line.back() == Unit(']')) {
+      events.push_back(Header(widen(trimmed(line.substr(1, line.size() - 2))), number));
+      repeated = std::find(repeats.begin(), repeats.end(), events.back().Text) != repeats.end();
+      inSection = true;
+    } else if (!inSection) {
+      events.push_back(Before(widen(line), number));
+    } else if (repeated) {
+      events.push_back(Under(widen(line), number));
+    } else if (const std::size_t equals = line.find(Unit('=')); equals == line.npos) {
+      events.push_back(Bare(widen(line), number));
+    } else {
+      const View value = trimmed(line.substr(equals + 1));
+      events.push_back(Value(widen(trimmed(line.substr(0, equals))), widen(value), number,
+                             value.find(Unit('=')) != value.npos));
+    }
+  }
+  return events;
+}
+
+// The parser at every processor level reports what the plain rules report,
+// reading the text from a buffer of exactly its size (so that the sanitizers
+// see any read past its end).
+template <typename Unit>
+void ExpectEveryLevelAgrees(std::basic_string_view<Unit> text,
+                            std::u16string (*widen)(std::basic_string_view<Unit>),
+                            const std::vector<std::u16string>& repeats) {
+  const std::vector<Event> expected = PlainEvents(text, widen, repeats);
+  auto copy = std::make_unique<Unit[]>(text.size());
+  std::copy(text.begin(), text.end(), copy.get());
+  const std::basic_string_view<Unit> exact(copy.get(), text.size());
+  for (const platform::ProcessorLevel level : test::ProcessorLevelsHere()) {
+    const test::ProcessorLevelScope scope(level);
+    EXPECT_EQ(EventsOf(exact, widen, repeats), expected) << test::LevelName(level);
+  }
+}
+
+// A fixture of every kind of line, put at every place of three blocks.
+TEST(LineParser, EveryLevelAtEveryPlaceAroundTheBlockEdges) {
+  const std::string lines =
+      "top=1\r\n[ a ]\r\nk = v \rbare\n; c\n\n[b]\r\n \tx==\t\r\n[a]\nx=1\r[c] "
+      ";\n=\n[d]\r\ny=2\r\n";
+  const std::vector<std::u16string> repeats = {u"a"};
+  for (std::size_t at = 0; at < 3 * 64; ++at) {
+    for (const std::string_view tail : {"", "z", "\r", "\n", "w=\r\n"}) {
+      std::string text = std::string(at, ' ') + lines;
+      text += tail;
+      SCOPED_TRACE(at);
+      ExpectEveryLevelAgrees(std::string_view(text), Latin1, repeats);
+      const std::u16string wide = Latin1(text);
+      ExpectEveryLevelAgrees(std::u16string_view(wide), SameUnits, repeats);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Seeded texts of the units the format gives a meaning to, and of others.
+template <typename Unit>
+void ExpectRandomTextsAgreeAtEveryLevel(std::u16string (*widen)(std::basic_string_view<Unit>),
+                                        const std::vector<Unit>& alphabet) {
+  const std::vector<std::u16string> repeats = {u"a", u"b b"};
+  std::mt19937 engine(20261217);
+  for (int round = 0; round < 1500; ++round) {
+    std::basic_string<Unit> text(engine() % (round % 10 == 0 ? 300 : 120), Unit('a'));
+    const std::size_t spread = 1 + engine() % alphabet.size();
+    for (Unit& unit : text) unit = alphabet[engine() % spread];
+    ExpectEveryLevelAgrees(std::basic_string_view<Unit>(text), widen, repeats);
+    if (testing::Test::HasFailure()) {
+      ADD_FAILURE() << "round " << round << ", " << text.size() << " units";
+      return;
+    }
+  }
+}
+
+TEST(LineParser, RandomBytesAtEveryLevel) {
+  ExpectRandomTextsAgreeAtEveryLevel(
+      Latin1, std::vector<char>{'a', '\r', '\n', '=', '[', ']', ' ', ';', '\t', '\0', 'b', '\x80',
+                                '\xA0', '\xFF', '\r', '\n'});
+}
+
+TEST(LineParser, RandomCodeUnitsAtEveryLevel) {
+  ExpectRandomTextsAgreeAtEveryLevel(
+      SameUnits, std::vector<char16_t>{u'a', u'\r', u'\n', u'=', u'[', u']', u' ', u';', u'\t',
+                                       u'\0', u'b', u'\u5B5D', u'\u3D0D', u'\u0A20', u'\u3000'});
 }
 
 }  // namespace
