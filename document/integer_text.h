@@ -68,7 +68,7 @@ namespace integer_detail {
 // The value of the 1 to 8 decimal digits at p, read as one 64-bit word, or -1
 // when a unit is no digit. The 8 bytes at p must be readable: the digits are
 // the first count of them.
-inline std::int64_t EightDigitsAt(const char* p, std::size_t count) {
+[[gnu::always_inline]] inline std::int64_t EightDigitsAt(const char* p, std::size_t count) {
   std::uint64_t word = 0;
   std::memcpy(&word, p, sizeof word);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);

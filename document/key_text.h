@@ -22,7 +22,7 @@ inline char16_t UnitOf(char16_t unit) { return unit; }
 // Whether two runs of bytes of one length are the same. Eight bytes a step,
 // the last step overlapping the one before: key names are mostly a few
 // bytes long, and a call to compare costs more than they do.
-inline bool SameBytes(const char* a, const char* b, std::size_t length) {
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t length) {
   if (length >= 8) {
     std::uint64_t wordA = 0;
     std::uint64_t wordB = 0;
@@ -54,7 +54,8 @@ inline bool SameBytes(const char* a, const char* b, std::size_t length) {
 
 // Whether two runs of units, of either form, hold the same code units in order.
 template <typename A, typename B>
-bool SameCodeUnits(std::basic_string_view<A> a, std::basic_string_view<B> b) {
+[[gnu::always_inline]] inline bool SameCodeUnits(std::basic_string_view<A> a,
+                                                 std::basic_string_view<B> b) {
   if (a.size() != b.size()) return false;
   if constexpr (std::is_same_v<A, char> && std::is_same_v<B, char>) {
     return SameBytes(a.data(), b.data(), a.size());
@@ -82,7 +83,7 @@ class KeyText {
   // or a std::u16string_view when some unit is past U+00FF. Each name has
   // one form only, so names of different forms differ.
   template <typename Use>
-  decltype(auto) Visit(const Use& use) const {
+  [[gnu::always_inline]] decltype(auto) Visit(const Use& use) const {
     if (const std::string* bytes = std::get_if<std::string>(&units_)) {
       return use(std::string_view(*bytes));
     }
@@ -119,9 +120,11 @@ class KeyText {
   std::variant<std::string, std::u16string> units_;
 };
 
-// Whether a name holds the given code units, in order.
+// Whether a name holds the given code units, in order. Inline by force, as
+// the merge compares a line's name with a record's once a line.
 template <typename Unit>
-bool SameCodeUnits(const KeyText& key, std::basic_string_view<Unit> units) {
+[[gnu::always_inline]] inline bool SameCodeUnits(const KeyText& key,
+                                                 std::basic_string_view<Unit> units) {
   return key.Visit([units](auto own) { return SameCodeUnits(own, units); });
 }
 
