@@ -90,9 +90,9 @@ template <typename Stored, typename Unit, typename Decode>
 // The first count bytes at p (16 at most) as two little-endian words, zeros
 // past them; the 16 bytes at p may be read whole when end allows.
 [[gnu::always_inline]] inline void LoadKeyBytes(const char* p, std::size_t count, const char* end,
-                                                std::uint64_t (&words)[2]) {
+                                                std::array<std::uint64_t, 2>& words) {
   if (std::endian::native == std::endian::little && end - p >= 16) {
-    std::memcpy(words, p, 16);
+    std::memcpy(words.data(), p, 16);
     const auto keep = [](std::size_t bytes) {
       return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
     };

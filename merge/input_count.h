@@ -17,6 +17,7 @@
 //   again and replayed backwards, and so is every file after it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -48,13 +49,12 @@ inline void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& r
 struct SeenBytes {
   static constexpr std::size_t kMost = 16;
   static constexpr std::uint8_t kNone = 0xFF;
-  std::uint64_t Words[2] = {0, 0};  // the bytes, zeros past Length
-  std::uint8_t Length = kNone;      // kNone: no bytes kept
+  std::array<std::uint64_t, 2> Words{};  // the bytes, zeros past Length
+  std::uint8_t Length = kNone;           // kNone: no bytes kept
   bool Utf8 = false;
 
   bool operator==(const SeenBytes& other) const {
-    return Length == other.Length && Utf8 == other.Utf8 && Words[0] == other.Words[0] &&
-           Words[1] == other.Words[1];
+    return Length == other.Length && Utf8 == other.Utf8 && Words == other.Words;
   }
 };
 
