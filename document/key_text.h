@@ -59,9 +59,8 @@ template <typename A, typename B>
   if (a.size() != b.size()) return false;
   if constexpr (std::is_same_v<A, char> && std::is_same_v<B, char>) {
     return SameBytes(a.data(), b.data(), a.size());
-  } else if constexpr (std::is_same_v<A, B>) {
-    return a == b;
   } else {
+    // A loop: the names compared are short, and a call to compare bytes costs more.
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (UnitOf(a[i]) != UnitOf(b[i])) return false;
     }

@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "document/integer_text.h"
+#include "document/key_text.h"
 #include "document/line_parser.h"
 #include "document/name_index.h"
 #include "document/name_match.h"
@@ -43,16 +44,6 @@ struct Section {
 template <typename Container>
 void ShrinkIfSparse(Container& container) {
   if (container.capacity() - container.size() > container.size() / 4) container.shrink_to_fit();
-}
-
-// Whether two texts hold the same code units.
-bool SameUnits(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  // A loop: the names compared are short, and a call to compare bytes costs more.
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
 }
 
 // A name's length in code units, and the name written as code units where
@@ -179,7 +170,7 @@ struct TSectionValueDocument::Data {
     // A merge writes mostly into the section it wrote last. No two sections
     // match one name, so a name that is that section's own, unit for unit, is it.
     if (LastWritten != kNone && hash == LastWrittenHash &&
-        SameUnits(SectionName(Sections[LastWritten]), name)) {
+        SameCodeUnits(SectionName(Sections[LastWritten]), name)) {
       return LastWritten;
     }
     std::uint32_t at = FindSection(name, hash);
