@@ -3,14 +3,13 @@
 // A merge keeps one for every distinct key, and a 50 MB name so costs 50 MB.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
-#include <variant>
 
 namespace tarnwick {
 
@@ -68,6 +67,8 @@ template <typename A, typename B>
   }
 }
 
+// Sixteen bytes, as the merge keeps one beside every record: a name of up
+// to 12 bytes is held in place, a longer one in a block of its own.
 class KeyText {
  public:
   KeyText() = default;
@@ -78,21 +79,23 @@ class KeyText {
   // The name that well-formed UTF-8 bytes stand for.
   static KeyText FromUtf8(std::string_view wellFormed);
 
+  KeyText(const KeyText& other);
+  KeyText& operator=(const KeyText& other);
+  KeyText(KeyText&& other) noexcept;
+  KeyText& operator=(KeyText&& other) noexcept;
+  ~KeyText() { Release(); }
+
   // Calls use with the name's units: a std::string_view of one byte a unit,
   // or a std::u16string_view when some unit is past U+00FF. Each name has
   // one form only, so names of different forms differ.
   template <typename Use>
   [[gnu::always_inline]] decltype(auto) Visit(const Use& use) const {
-    if (const std::string* bytes = std::get_if<std::string>(&units_)) {
-      return use(std::string_view(*bytes));
-    }
-    return use(std::u16string_view(std::get<std::u16string>(units_)));
+    if ((meta_ & kWide) == 0) return use(std::string_view(Data(), Size()));
+    return use(std::u16string_view(reinterpret_cast<const char16_t*>(Data()), Size()));
   }
 
   // The number of code units.
-  std::size_t Size() const {
-    return Visit([](auto units) { return units.size(); });
-  }
+  std::size_t Size() const { return meta_ & kSizeMask; }
 
   // The name as UTF-16 text, made anew for a caller that needs text.
   std::u16string Text() const;
@@ -107,16 +110,32 @@ class KeyText {
     });
   }
 
-  friend bool operator==(const KeyText& a, const KeyText& b) { return a.units_ == b.units_; }
+  friend bool operator==(const KeyText& a, const KeyText& b) {
+    return a.meta_ == b.meta_ && std::memcmp(a.Data(), b.Data(), a.Bytes()) == 0;
+  }
   friend bool operator!=(const KeyText& a, const KeyText& b) { return !(a == b); }
 
  private:
-  // Takes units in the form they fit, made in place.
-  template <std::size_t kForm, typename Units>
-  KeyText(std::in_place_index_t<kForm> form, Units&& units)
-      : units_(form, std::forward<Units>(units)) {}
+  static constexpr std::size_t kInlineBytes = 12;
+  static constexpr std::uint32_t kWide = 0x80000000U;
+  static constexpr std::uint32_t kSizeMask = 0x7FFFFFFFU;
 
-  std::variant<std::string, std::u16string> units_;
+  // Room for units code units of the form, in place or in a block of its own;
+  // throws std::bad_alloc past 2^31 - 1 units.
+  char* MakeRoom(std::size_t units, bool wide);
+  std::size_t Bytes() const { return Size() << ((meta_ & kWide) != 0 ? 1U : 0U); }
+  bool InPlace() const { return Bytes() <= kInlineBytes; }
+  const char* Data() const {
+    if (InPlace()) return place_.data();
+    const char* block = nullptr;
+    std::memcpy(&block, place_.data(), sizeof block);
+    return block;
+  }
+  void Release() noexcept;
+
+  // The units in place, or the address of their block.
+  alignas(std::uint32_t) std::array<char, kInlineBytes> place_{};
+  std::uint32_t meta_ = 0;  // kWide, and the number of units
 };
 
 // Whether a name holds the given code units, in order. Inline by force, as

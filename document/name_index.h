@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/large_allocator.h"
+
 namespace tarnwick {
 
 class NameIndex {
@@ -73,14 +75,14 @@ class NameIndex {
   }
 
   void Rehash(std::size_t capacity) {
-    std::vector<Slot> old(capacity);
+    LargeVector<Slot> old(capacity);
     old.swap(slots_);
     for (const Slot& slot : old) {
       if (slot.Item != kNone) Place(slot.Hash, slot.Item);
     }
   }
 
-  std::vector<Slot> slots_;
+  LargeVector<Slot> slots_;
   std::size_t count_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "document/line_parser.h"
 #include "document/name_index.h"
 #include "document/name_match.h"
+#include "platform/large_allocator.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -72,7 +73,7 @@ struct TSectionValueDocument::Data {
   std::u16string Text;      // every section name and stored line, one after another
   std::size_t Garbage = 0;  // units of Text that no name or line refers to any more
   std::vector<Section> Sections;
-  std::vector<Entry> Entries;
+  LargeVector<Entry> Entries;
   NameIndex SectionIndex;
   // The section of the last write and its NameHash.
   std::uint32_t LastWritten = kNone;

@@ -145,7 +145,7 @@ void TAccumulationTable::PrefetchEntry(std::uint32_t keyHash) const {
 
 void TAccumulationTable::Grow() {
   const std::int32_t capacity = GrownCapacity(Capacity());
-  std::vector<Slot> grown(static_cast<std::size_t>(capacity));
+  SlotList grown(static_cast<std::size_t>(capacity));
   // Old slots are visited in ascending order and keep their stored hash.
   for (const Slot& old : slots_) {
     if (old.HashCode == kFreeSlot) continue;

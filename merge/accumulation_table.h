@@ -17,6 +17,7 @@
 #include "base/utf8_sequence.h"
 #include "document/key_text.h"
 #include "merge/config.h"
+#include "platform/large_allocator.h"
 
 namespace tarnwick {
 
@@ -110,6 +111,7 @@ class TAccumulationTable {
     std::int32_t HashCode = -1;  // -1 marks a free slot
     TConfig* Value = nullptr;    // referred to, never owned
   };
+  using SlotList = LargeVector<Slot>;
 
   TAccumulationTable() = default;
   ~TAccumulationTable() = default;  // frees the slots, never the records they refer to
@@ -153,13 +155,13 @@ class TAccumulationTable {
   // A walk over the records in ascending slot order.
   class ValueCursor {
    public:
-    explicit ValueCursor(const std::vector<Slot>& slots) : slots_(slots) {}
+    explicit ValueCursor(const SlotList& slots) : slots_(slots) {}
     // Moves to the next occupied slot; false after the last one.
     bool MoveNext();
     TConfig* Current() const { return slots_[index_].Value; }
 
    private:
-    const std::vector<Slot>& slots_;
+    const SlotList& slots_;
     std::size_t index_ = static_cast<std::size_t>(-1);
   };
   ValueCursor Values() const { return ValueCursor(slots_); }
@@ -183,7 +185,7 @@ class TAccumulationTable {
               TConfig* value);
   void Grow();
 
-  std::vector<Slot> slots_;
+  SlotList slots_;
   std::int32_t count_ = 0;
   std::int32_t growThreshold_ = 0;
 };

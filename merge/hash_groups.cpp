@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
+
+#include "platform/large_allocator.h"
 
 namespace tarnwick {
 
@@ -19,7 +22,7 @@ class FirstPlaces {
         shift_(64 - static_cast<unsigned>(std::countr_zero(slots_.size()))) {}
 
   // The slot of hash, found or free; hashes gives the full hash of a place.
-  std::size_t SlotOf(std::uint64_t hash, const std::vector<std::uint64_t>& hashes) const {
+  std::size_t SlotOf(std::uint64_t hash, std::span<const std::uint64_t> hashes) const {
     const std::size_t mask = slots_.size() - 1;
     const auto low = static_cast<std::uint32_t>(hash);
     // The high half is one hash for a whole section: mixing both spreads the slots.
@@ -38,19 +41,19 @@ class FirstPlaces {
     std::uint32_t Low = 0;
     std::uint32_t Place = kEnd;
   };
-  std::vector<Slot> slots_;
+  LargeVector<Slot> slots_;
   unsigned shift_;
 };
 
 }  // namespace
 
-HashGroups GroupByHash(const std::vector<std::uint64_t>& hashes) {
+HashGroups GroupByHash(std::span<const std::uint64_t> hashes) {
   const std::size_t count = hashes.size();
   FirstPlaces first(count);
   // Each place's next place of the same hash. Taken from the last place to
   // the first, each place goes in front of its hash's chain, which so stays
   // ascending and starts at the hash's first place.
-  std::vector<std::uint32_t> next(count, kEnd);
+  LargeVector<std::uint32_t> next(count, kEnd);
   std::vector<std::size_t> shared;  // the slots of hashes held twice or more
   for (std::size_t i = count; i-- > 0;) {
     const std::size_t slot = first.SlotOf(hashes[i], hashes);

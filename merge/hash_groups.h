@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tarnwick {
@@ -19,6 +20,6 @@ struct HashGroups {
 
 // The groups of hashes, which a merge's records index: fewer than 2^31
 // records, as its table holds no more.
-HashGroups GroupByHash(const std::vector<std::uint64_t>& hashes);
+HashGroups GroupByHash(std::span<const std::uint64_t> hashes);
 
 }  // namespace tarnwick

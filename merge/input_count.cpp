@@ -229,7 +229,7 @@ struct ListLines {
 
 void ThrowTotalOverflow(const TConfig& record) {
   throw OverflowError(u"The total of key \"" + record.Ident.Text() + u"\" in section \"" +
-                      record.Section + u"\" exceeds the 64-bit integer range");
+                      std::u16string(record.Section) + u"\" exceeds the 64-bit integer range");
 }
 
 void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
@@ -268,7 +268,7 @@ void InputCounter::Count(std::basic_string_view<Unit> text, const Decode& decode
     CountBackward(text, decode, true, 0);
     return;
   }
-  const std::size_t recordsBefore = records_.size();
+  const std::size_t recordsBefore = records_.Count();
   if (CountForward(text, decode)) return;
   // The observer has heard of every line already.
   ForgetNewRecords(recordsBefore);
@@ -423,7 +423,7 @@ void InputCounter::EnterNewRecords() {
 }
 
 void InputCounter::ForgetNewRecords(std::size_t recordsBefore) {
-  while (records_.size() > recordsBefore) records_.pop_back();
+  while (records_.Count() > recordsBefore) records_.RemoveLast();
   newRecords_.clear();
   newIndex_ = NameIndex();
   // The recent lists may point at the records just forgotten.
@@ -594,8 +594,7 @@ KeyText IdentText(const InputCounter::Lookup& line) {
 // A new record, made in its place at the end of the list and filled there.
 TConfig* AddRecord(Records& records, const std::u16string& section,
                    const InputCounter::Lookup& line) {
-  TConfig& record = records.emplace_back();
-  record.Section = section;
+  TConfig& record = records.Add(section);
   record.Ident = IdentText(line);
   record.Value = line.Value;
   return &record;

@@ -29,11 +29,9 @@
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
 #include "merge/merge_observer.h"
+#include "merge/records.h"
 
 namespace tarnwick {
-
-// The records of one merge; a deque keeps each record in place while it grows.
-using Records = std::deque<TConfig>;
 
 // Adds value to a record's total, or to a total of its entry. Throws
 // OverflowError "The total of key "%s" in section "%s" exceeds the 64-bit
@@ -216,7 +214,7 @@ class InputCounter {
     std::uint32_t KeyHash;
     std::uint32_t LastLine;
   };
-  std::vector<NewRecord> newRecords_;
+  LargeVector<NewRecord> newRecords_;
   NameIndex newIndex_;
   // What the values counted forward so far leave of the 64-bit range: no
   // total is further from 0 than the range's end less this budget, so sums

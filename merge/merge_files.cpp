@@ -62,7 +62,7 @@ class Merge {
   std::unique_ptr<InputCounter> counter_;
   // In walk order: each record, the total of its entry, and whether it writes
   // it (false when an earlier record lands on the same entry).
-  std::vector<const TConfig*> walk_;
+  LargeVector<const TConfig*> walk_;
   // The walk's slot order is not the order the records were made in, so each
   // record is a cache miss of its own: fetched some records ahead, the misses overlap.
   // (Inline by force, as GCC would drop the calls of a function that only fetches ahead.)
@@ -70,8 +70,8 @@ class Merge {
     constexpr std::size_t kAhead = 8;
     if (i + kAhead < walk_.size()) __builtin_prefetch(walk_[i + kAhead]);
   }
-  std::vector<std::uint64_t> hashes_;  // each record's EntryHash, taken once
-  std::vector<std::int64_t> totals_;
+  LargeVector<std::uint64_t> hashes_;  // each record's EntryHash, taken once
+  LargeVector<std::int64_t> totals_;
   std::vector<bool> writes_;
 };
 

@@ -105,6 +105,18 @@ ErrorCode TimedOutCode();
 // in the programs, since those tests run the programs themselves.
 std::uint32_t LockWaitForTesting(std::uint32_t wait);
 
+// --- Memory --------------------------------------------------------------
+
+// A block of at least bytes of zeroed memory straight from the system, for
+// the merge's largest arrays (its table, its records, the result's text).
+// POSIX asks for huge pages where the system grants them, so that a drop of
+// a million keys takes one fault per 2 MiB it fills instead of one per
+// 4 KiB. Throws std::bad_alloc when the system refuses.
+void* AllocateLarge(std::size_t bytes);
+
+// Gives back a block that AllocateLarge made with the same size.
+void FreeLarge(void* block, std::size_t bytes) noexcept;
+
 // --- Files ---------------------------------------------------------------
 
 enum class FileKind { Missing, File, Directory, Other };

@@ -6,6 +6,7 @@
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not in <clocale>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, not in <csignal>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
@@ -18,7 +19,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -679,6 +682,33 @@ ErrorCode AccessDeniedCode() { return EACCES; }
 bool DeniesPermission(ErrorCode code) { return code == EACCES || code == EPERM; }
 
 ErrorCode TimedOutCode() { return ETIMEDOUT; }
+
+// --- Memory -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{1} << 21U;
+
+// Whole huge pages: the system lines up a mapping of such a size with them.
+std::size_t MappedSize(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage) throw std::bad_alloc();
+  return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+}  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+  const std::size_t size = MappedSize(bytes);
+  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  // Only advice: where huge pages are off, the block is made of small ones.
+  madvise(block, size, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeLarge(void* block, std::size_t bytes) noexcept {
+  if (block != nullptr) munmap(block, MappedSize(bytes));
+}
 
 // --- Files --------------------------------------------------------------------
 

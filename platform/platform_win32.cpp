@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -572,6 +573,16 @@ ErrorCode AccessDeniedCode() { return ERROR_ACCESS_DENIED; }
 bool DeniesPermission(ErrorCode code) { return code == ERROR_ACCESS_DENIED; }
 
 ErrorCode TimedOutCode() { return ERROR_TIMEOUT; }
+
+void* AllocateLarge(std::size_t bytes) {
+  void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void FreeLarge(void* block, std::size_t /*bytes*/) noexcept {
+  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
 
 FileSystem& SystemFiles() {
   static Win32FileSystem files;

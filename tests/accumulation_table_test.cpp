@@ -17,7 +17,7 @@ namespace tarnwick {
 
 // The table's test seam: its slots, in slot order.
 struct TableInspection {
-  static const std::vector<TAccumulationTable::Slot>& Slots(const TAccumulationTable& table) {
+  static const TAccumulationTable::SlotList& Slots(const TAccumulationTable& table) {
     return table.slots_;
   }
 };
@@ -55,11 +55,18 @@ struct Pair {
   std::u16string Ident;
 };
 
+// A record refers to the text of its section, which the merge keeps; here
+// the names live for the whole run, as the pairs may be temporaries.
+std::u16string_view KeptSection(const std::u16string& name) {
+  static std::deque<std::u16string> kept;
+  return kept.emplace_back(name);
+}
+
 // Inserts every pair with a record of its own, as the merge does.
 void AddAll(TAccumulationTable& table, const std::vector<Pair>& pairs,
             std::deque<TConfig>& records) {
   for (const Pair& pair : pairs) {
-    records.push_back(TConfig{pair.Section, KeyText(pair.Ident), 0});
+    records.push_back(TConfig{KeptSection(pair.Section), KeyText(pair.Ident), 0});
     table.Add(pair.Section, pair.Ident, &records.back());
   }
 }
@@ -85,7 +92,8 @@ std::vector<std::string> WalkOrder(const TAccumulationTable& table) {
   std::vector<std::string> keys;
   auto cursor = table.Values();
   while (cursor.MoveNext())
-    keys.push_back(EncodeUtf8(cursor.Current()->Section + u"_" + cursor.Current()->Ident.Text()));
+    keys.push_back(EncodeUtf8(std::u16string(cursor.Current()->Section) + u"_" +
+                              cursor.Current()->Ident.Text()));
   return keys;
 }
 

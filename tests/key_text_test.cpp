@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/unicode.h"
 #include "document/name_match.h"
@@ -118,6 +120,36 @@ TEST(KeyTextCompare, SeesADifferenceAtEveryPlaceOfEveryLength) {
           << "length " << length << ", place " << at;
       EXPECT_FALSE(SameCodeUnits(KeyText::FromAscii(other), std::string_view(name)))
           << "length " << length << ", place " << at;
+    }
+  }
+}
+
+// A name is held in place up to 12 bytes and in a block of its own past
+// that: names either side of the edge, in both forms, keep their units
+// through copies, moves and assignments between the two kinds.
+TEST(KeyTextStorage, KeepsItsUnitsInPlaceAndInABlockThroughCopiesAndMoves) {
+  std::vector<std::u16string> names;
+  for (const std::size_t length : {0U, 1U, 5U, 6U, 7U, 11U, 12U, 13U, 40U}) {
+    names.emplace_back(length, u'k');
+    names.emplace_back(length, u'\u4E2D');
+    if (length > 0) names.back().front() = u'a';
+  }
+  for (const std::u16string& name : names) {
+    for (const std::u16string& other : names) {
+      const KeyText original(name);
+      KeyText copy(original);
+      EXPECT_EQ(copy.Text(), name);
+      KeyText target(other);
+      target = copy;
+      EXPECT_EQ(target.Text(), name);
+      EXPECT_EQ(target, original);
+      KeyText moved(std::move(copy));
+      EXPECT_EQ(moved.Text(), name);
+      EXPECT_EQ(copy.Size(), 0U);  // NOLINT(bugprone-use-after-move): a move leaves it empty
+      KeyText assigned(other);
+      assigned = std::move(moved);
+      EXPECT_EQ(assigned.Text(), name);
+      EXPECT_EQ(assigned == KeyText(other), name == other);
     }
   }
 }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <new>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -12,6 +16,7 @@
 
 #include "base/unicode.h"
 #include "platform/error_text.h"
+#include "platform/large_allocator.h"
 #include "platform/processor_level.h"
 #include "tests/test_support.h"
 
@@ -520,6 +525,35 @@ TEST(Files, FlushFolderWhereTheFileSystemCannotFlushOneIsNoFailure) {
   EXPECT_EQ(SystemFiles().FlushFolder(u"/proc/self/status"), 0u);
 }
 #endif
+
+// Large blocks come from the system zeroed and hold what is written to them,
+// end to end, at sizes around a huge page; a size no system grants is refused.
+TEST(LargeBlocks, AreZeroedAndHoldWhatIsWrittenToThem) {
+  constexpr std::size_t kHuge = std::size_t{1} << 21U;
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{4096}, kHuge - 1, kHuge, kHuge + 1, 5 * kHuge + 3}) {
+    auto* block = static_cast<unsigned char*>(AllocateLarge(size));
+    ASSERT_NE(block, nullptr);
+    for (std::size_t at = 0; at < size; at += 997) ASSERT_EQ(block[at], 0) << size << " " << at;
+    ASSERT_EQ(block[size - 1], 0);
+    std::memset(block, 0xAB, size);
+    EXPECT_EQ(block[size - 1], 0xAB);
+    FreeLarge(block, size);
+  }
+  EXPECT_THROW(AllocateLarge(std::numeric_limits<std::size_t>::max() - 5), std::bad_alloc);
+}
+
+// Containers on either side of the size that goes to the system keep their
+// items as they grow from one kind of block to the other and shrink back.
+TEST(LargeBlocks, ContainersKeepTheirItemsAcrossBothKindsOfBlock) {
+  constexpr std::size_t kItems = 3 * LargeAllocator<std::uint32_t>::kLargeBytes / 4;
+  LargeVector<std::uint32_t> items;
+  for (std::size_t i = 0; i < kItems; ++i) items.push_back(static_cast<std::uint32_t>(i * 7));
+  for (std::size_t i = 0; i < kItems; ++i) ASSERT_EQ(items[i], i * 7) << i;
+  items.resize(10);
+  items.shrink_to_fit();
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(items[i], i * 7);
+}
 
 }  // namespace
 }  // namespace tarnwick::platform

@@ -76,8 +76,8 @@ void MergeRecorder::LineNoted(std::size_t index, const LineNote& note) {
 }
 
 void MergeRecorder::RecordsJoined(const TConfig& into, const TConfig& joined) {
-  record_.Joins.push_back(
-      {{into.Section, into.Ident.Text()}, {joined.Section, joined.Ident.Text()}});
+  record_.Joins.push_back({{std::u16string(into.Section), into.Ident.Text()},
+                           {std::u16string(joined.Section), joined.Ident.Text()}});
 }
 
 void MergeRecorder::TotalWritten(std::u16string_view section, std::u16string_view ident,
