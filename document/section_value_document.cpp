@@ -482,6 +482,12 @@ void TSectionValueDocument::AppendInt64(std::u16string_view section, const KeyTe
   AppendHashed(section, ident, value, entryHash);
 }
 
+void TSectionValueDocument::ReserveAppends(std::size_t entries, std::size_t units) {
+  // Only room: a text that outgrows what a record can address fails at its append.
+  data_->Text.reserve(data_->Text.size() + std::min(units, kLargestText - data_->Text.size()));
+  data_->Entries.reserve(data_->Entries.size() + entries);
+}
+
 void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
                                           std::u16string_view ident) const {
   PrefetchWrite(section, EntryHash(section, ident));

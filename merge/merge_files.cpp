@@ -73,6 +73,7 @@ class Merge {
   LargeVector<std::uint64_t> hashes_;  // each record's EntryHash, taken once
   LargeVector<std::int64_t> totals_;
   std::vector<bool> writes_;
+  std::size_t identUnits_ = 0;  // the code units of every record's key name
 };
 
 void Merge::JoinEntries() {
@@ -89,6 +90,7 @@ void Merge::JoinEntries() {
     PrefetchAhead(i);
     const TConfig& record = *walk_[i];
     totals_[i] = record.Value;
+    identUnits_ += record.Ident.Size();
     if (i == 0 || record.Section != section) {
       section = record.Section;
       sectionHash = std::uint64_t{NameHash(section)} << 32U;
@@ -123,7 +125,10 @@ void Merge::JoinEntries() {
 void Merge::WriteTotals(TSectionValueDocument& result) const {
   const bool wantsTotals = observer_ != nullptr && observer_->WantsTotals();
   if (result.Empty() && !wantsTotals) {
-    // Every entry is new, and written once: no write needs to look for it.
+    // Every entry is new, and written once: no write needs to look for it,
+    // and the text has room for them all before the first (each line its
+    // name, "=" and 20 units at most: a sign and 19 digits).
+    result.ReserveAppends(walk_.size(), identUnits_ + walk_.size() * 21);
     for (std::size_t i = 0; i < walk_.size(); ++i) {
       PrefetchAhead(i);
       if (writes_[i]) {

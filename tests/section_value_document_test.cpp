@@ -418,6 +418,25 @@ TEST_F(DocumentTest, AppendedEntriesAreFoundByLaterLookupsAndWrites) {
   EXPECT_EQ(ReadFile(path), expected);
 }
 
+// A reservation only makes room: too little, enough or far more, the
+// appends after it save the same lines as appends without one.
+TEST_F(DocumentTest, AppendsAfterAReservationSaveTheSameLines) {
+  std::string expected = "[A]\r\n";
+  for (int i = 0; i < 300; ++i) expected += Numbered("k", i) + "=" + std::to_string(-i) + "\r\n";
+  expected += "\r\n";
+  for (const std::size_t units : {std::size_t{0}, std::size_t{100}, std::size_t{1} << 20U}) {
+    const std::u16string path = Fixture("");
+    TSectionValueDocument document(path);
+    document.ReserveAppends(units / 8, units);
+    for (int i = 0; i < 300; ++i) {
+      const std::u16string ident = WidenAscii(Numbered("k", i));
+      document.AppendInt64(u"A", ident, -i, EntryHash(u"A", ident));
+    }
+    document.UpdateFile();
+    EXPECT_EQ(ReadFile(path), expected) << units;
+  }
+}
+
 // Many rewrites leave most of the text unused; the document compacts it
 // without losing or moving a line.
 TEST_F(DocumentTest, ManyRewritesKeepEveryLineInPlace) {
