@@ -418,14 +418,14 @@ TEST_F(DocumentTest, AppendedEntriesAreFoundByLaterLookupsAndWrites) {
   EXPECT_EQ(ReadFile(path), expected);
 }
 
-// A reservation only makes room: too little, enough or far more, the
-// appends after it save the same lines as appends without one.
+// A reservation only makes room: too little, enough or far more, the lines
+// the document holds and the appends after it are saved as without one.
 TEST_F(DocumentTest, AppendsAfterAReservationSaveTheSameLines) {
-  std::string expected = "[A]\r\n";
+  std::string expected = "[A]\r\nfirst=1\r\n";
   for (int i = 0; i < 300; ++i) expected += Numbered("k", i) + "=" + std::to_string(-i) + "\r\n";
   expected += "\r\n";
   for (const std::size_t units : {std::size_t{0}, std::size_t{100}, std::size_t{1} << 20U}) {
-    const std::u16string path = Fixture("");
+    const std::u16string path = Fixture("[A]\r\nfirst=1\r\n");
     TSectionValueDocument document(path);
     document.ReserveAppends(units / 8, units);
     for (int i = 0; i < 300; ++i) {
