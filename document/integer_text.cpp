@@ -140,7 +140,7 @@ std::optional<std::int64_t> TextToInt64(std::u16string_view text) { return ToInt
 
 std::optional<std::int64_t> TextToInt64(std::string_view bytes) { return ToInt64(bytes); }
 
-DecimalText::DecimalText(std::int64_t value) : first_(units_.size()) {
+DecimalText::DecimalText(std::int64_t value) : first_(kUnits) {
   // The magnitude in unsigned arithmetic, so the smallest value is written in full.
   auto magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) magnitude = 0U - magnitude;

@@ -118,7 +118,10 @@ class DecimalText {
   std::u16string_view View() const { return {units_.data() + first_, units_.size() - first_}; }
 
  private:
-  std::array<char16_t, 20> units_{};  // the sign and 19 digits at most
+  // The sign and 19 digits at most, written from the end; only what View
+  // shows is ever written or read, so it starts uncleared.
+  static constexpr std::size_t kUnits = 20;
+  std::array<char16_t, kUnits> units_;
   std::size_t first_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 #include "base/ascii_case.h"
 #include "platform/platform.h"
@@ -18,8 +19,15 @@ struct UpperTable {
     for (std::size_t unit = 0; unit < kUnitCount; ++unit) {
       Units[unit] = platform::UpperCaseUnit(static_cast<char16_t>(unit));
     }
+    for (std::size_t byte = 0; byte < Bytes.size(); ++byte) {
+      const auto unit = static_cast<char16_t>(byte);
+      Bytes[byte] = unit < 0x80 ? AsciiUpper(unit) : Units[byte];
+    }
   }
   std::array<char16_t, kUnitCount> Units{};
+  // The upper case of the units a key name held one byte a unit can hold,
+  // ASCII's by a to z: such names hash by one look-up a unit.
+  std::array<char16_t, 0x100> Bytes{};
 };
 
 // The function-local static makes the first use thread-safe.
@@ -45,11 +53,17 @@ std::uint32_t UnitsHash(std::basic_string_view<Unit> name) {
   // FNV-1a over the upper-cased units, then a finaliser so the low bits that
   // pick a slot depend on every unit.
   std::uint32_t hash = 2166136261U;
-  for (const Unit each : name) {
-    const char16_t unit = UnitOf(each);
-    // ASCII inline: a merge hashes every header it reads.
-    const char16_t upper = unit < 0x80 ? AsciiUpper(unit) : Table().Units[unit];
-    hash = (hash ^ upper) * 16777619U;
+  if constexpr (std::is_same_v<Unit, char>) {
+    const std::array<char16_t, 0x100>& bytes = Table().Bytes;
+    for (const char each : name)
+      hash = (hash ^ bytes[static_cast<unsigned char>(each)]) * 16777619U;
+  } else {
+    for (const Unit each : name) {
+      const char16_t unit = UnitOf(each);
+      // ASCII inline: a merge hashes every header it reads.
+      const char16_t upper = unit < 0x80 ? AsciiUpper(unit) : Table().Units[unit];
+      hash = (hash ^ upper) * 16777619U;
+    }
   }
   hash ^= hash >> 16;
   hash *= 0x85EBCA6BU;

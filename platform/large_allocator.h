@@ -18,21 +18,23 @@ class LargeAllocator {
   using value_type = T;
 
   static constexpr std::size_t kLargeBytes = std::size_t{1} << 20U;
+  // An item may be a pointer: a list of records in some order.
+  static constexpr std::size_t kItemBytes = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
 
   LargeAllocator() = default;
   template <typename U>
   LargeAllocator(const LargeAllocator<U>& /*other*/) noexcept {}  // NOLINT: rebinding converts
 
   T* allocate(std::size_t count) {
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-    const std::size_t bytes = count * sizeof(T);
+    if (count > std::numeric_limits<std::size_t>::max() / kItemBytes) throw std::bad_alloc();
+    const std::size_t bytes = count * kItemBytes;
     if (bytes < kLargeBytes) return static_cast<T*>(::operator new(bytes));
     return static_cast<T*>(platform::AllocateLarge(bytes));
   }
 
   // The size tells where a block came from: it is the one it was made with.
   void deallocate(T* block, std::size_t count) noexcept {
-    const std::size_t bytes = count * sizeof(T);
+    const std::size_t bytes = count * kItemBytes;
     if (bytes < kLargeBytes) {
       ::operator delete(block);
     } else {
