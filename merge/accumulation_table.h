@@ -45,17 +45,18 @@ inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::string_v
 
 // The table's key comparison: the same code units, in the same order. A
 // byte stands for its own code unit.
-inline bool SameKeyText(std::u16string_view stored, std::u16string_view text) {
+[[gnu::always_inline]] inline bool SameKeyText(std::u16string_view stored,
+                                               std::u16string_view text) {
   return SameCodeUnits(stored, text);
 }
-inline bool SameKeyText(std::u16string_view stored, std::string_view ascii) {
+[[gnu::always_inline]] inline bool SameKeyText(std::u16string_view stored, std::string_view ascii) {
   return SameCodeUnits(stored, ascii);
 }
 // A stored key name of one byte a unit and a line's ASCII bytes compare as bytes.
-inline bool SameKeyText(const KeyText& stored, std::u16string_view text) {
+[[gnu::always_inline]] inline bool SameKeyText(const KeyText& stored, std::u16string_view text) {
   return SameCodeUnits(stored, text);
 }
-inline bool SameKeyText(const KeyText& stored, std::string_view ascii) {
+[[gnu::always_inline]] inline bool SameKeyText(const KeyText& stored, std::string_view ascii) {
   return SameCodeUnits(stored, ascii);
 }
 inline bool SameKeyText(const KeyText& stored, const KeyText& key) { return stored == key; }

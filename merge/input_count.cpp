@@ -400,6 +400,8 @@ void InputCounter::CountPending() {
 }
 
 void InputCounter::EnterNewRecords() {
+  // The index found the file's repeated keys; it goes before the table grows.
+  newIndex_ = NameIndex();
   // Backwards, a record is first seen at its last line: the latest enters
   // first. Mostly the records were made in that order's reverse already.
   const auto earlier = [](const NewRecord& a, const NewRecord& b) {
@@ -419,7 +421,6 @@ void InputCounter::EnterNewRecords() {
     table_.Add(newRecords_[i].KeyHash, record->Section, record->Ident, record);
   }
   newRecords_.clear();
-  newIndex_ = NameIndex();
 }
 
 void InputCounter::ForgetNewRecords(std::size_t recordsBefore) {

@@ -79,6 +79,9 @@ class Merge {
 void Merge::JoinEntries() {
   auto cursor = table_->Values();
   while (cursor.MoveNext()) walk_.push_back(cursor.Current());
+  // The walk holds every record in the table's order now: the table goes
+  // before the result's text grows beside the records.
+  table_.reset();
   const std::size_t count = walk_.size();
   totals_.resize(count);
   writes_.assign(count, true);
