@@ -77,6 +77,7 @@ class Merge {
 };
 
 void Merge::JoinEntries() {
+  walk_.reserve(static_cast<std::size_t>(table_->Count()));
   auto cursor = table_->Values();
   while (cursor.MoveNext()) walk_.push_back(cursor.Current());
   // The walk holds every record in the table's order now: the table goes
