@@ -88,6 +88,25 @@ namespace integer_detail {
       static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32));
 }
 
+// The same for 1 to 4 digits, read as one 32-bit word: most values are
+// that short, and two multiplications where eight digits take three
+// shorten the wait for the value on every line.
+[[gnu::always_inline]] inline std::int64_t FourDigitsAt(const char* p, std::size_t count) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+  const unsigned padding = 8 * static_cast<unsigned>(4 - count);
+  word = (word << padding) | (0x30303030U & ((std::uint32_t{1} << padding) - 1));
+  constexpr std::uint32_t kHighNibbles = 0xF0F0F0F0U;
+  constexpr std::uint32_t kZeros = 0x30303030U;
+  if ((word & kHighNibbles) != kZeros || ((word + 0x06060606U) & kHighNibbles) != kZeros) {
+    return -1;
+  }
+  word -= kZeros;
+  word = ((word & 0x0F0F0F0FU) * 2561) >> 8;
+  return static_cast<std::int64_t>(((word & 0x00FF00FFU) * 6553601) >> 16);
+}
+
 }  // namespace integer_detail
 
 // ValueToInt64 over bytes that are followed by at least 8 readable bytes up
@@ -99,7 +118,9 @@ namespace integer_detail {
   const std::size_t at = negative || (!text.empty() && text[0] == '+') ? 1 : 0;
   const std::size_t count = text.size() - at;
   if (count >= 1 && count <= 8 && limit - (text.data() + at) >= 8) {
-    const std::int64_t magnitude = integer_detail::EightDigitsAt(text.data() + at, count);
+    const std::int64_t magnitude = count <= 4
+                                       ? integer_detail::FourDigitsAt(text.data() + at, count)
+                                       : integer_detail::EightDigitsAt(text.data() + at, count);
     if (magnitude >= 0) {
       value = negative ? -magnitude : magnitude;
       return true;
