@@ -65,46 +65,48 @@ inline bool ValueToInt64(std::basic_string_view<Unit> text, std::int64_t& value)
 
 namespace integer_detail {
 
-// The value of the 1 to 8 decimal digits at p, read as one 64-bit word, or -1
-// when a unit is no digit. The 8 bytes at p must be readable: the digits are
-// the first count of them.
-[[gnu::always_inline]] inline std::int64_t EightDigitsAt(const char* p, std::size_t count) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  // The digits to the top bytes, "0"s below them: the first byte is the most significant.
-  const unsigned padding = 8 * static_cast<unsigned>(8 - count);
-  word = (word << padding) | (0x3030303030303030ULL & ((std::uint64_t{1} << padding) - 1));
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
-  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-  if ((word & kHighNibbles) != kZeros ||
-      ((word + 0x0606060606060606ULL) & kHighNibbles) != kZeros) {
-    return -1;
-  }
-  word -= kZeros;
-  word = ((word & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
-  word = ((word & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
-  return static_cast<std::int64_t>(
-      static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32));
+// A byte repeated through a word: Repeated<std::uint32_t>(0x30) is 0x30303030.
+template <typename Word>
+constexpr Word Repeated(Word byte) {
+  return static_cast<Word>(static_cast<Word>(~Word{0}) / 0xFF * byte);
 }
 
-// The same for 1 to 4 digits, read as one 32-bit word: most values are
-// that short, and two multiplications where eight digits take three
-// shorten the wait for the value on every line.
-[[gnu::always_inline]] inline std::int64_t FourDigitsAt(const char* p, std::size_t count) {
-  std::uint32_t word = 0;
+// The value of the 1 to sizeof(Word) decimal digits at p, read as one word,
+// or -1 when a unit is no digit. The sizeof(Word) bytes at p must be
+// readable: the digits are the first count of them. Most values have four
+// digits at most and take the 32-bit word: two multiplications, where eight
+// digits take three, shorten the wait for the value on every line.
+template <typename Word>
+[[gnu::always_inline]] inline std::int64_t DigitsAt(const char* p, std::size_t count) {
+  static_assert(sizeof(Word) == 4 || sizeof(Word) == 8);
+  Word word = 0;
   std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-  const unsigned padding = 8 * static_cast<unsigned>(4 - count);
-  word = (word << padding) | (0x30303030U & ((std::uint32_t{1} << padding) - 1));
-  constexpr std::uint32_t kHighNibbles = 0xF0F0F0F0U;
-  constexpr std::uint32_t kZeros = 0x30303030U;
-  if ((word & kHighNibbles) != kZeros || ((word + 0x06060606U) & kHighNibbles) != kZeros) {
+  if constexpr (std::endian::native == std::endian::big) {
+    if constexpr (sizeof(Word) == 8) {
+      word = __builtin_bswap64(word);
+    } else {
+      word = __builtin_bswap32(word);
+    }
+  }
+  // The digits to the top bytes, "0"s below them: the first byte is the most significant.
+  const unsigned padding = 8 * static_cast<unsigned>(sizeof(Word) - count);
+  constexpr Word kZeros = Repeated<Word>(0x30);
+  constexpr Word kHighNibbles = Repeated<Word>(0xF0);
+  word = static_cast<Word>((word << padding) | (kZeros & ((Word{1} << padding) - 1)));
+  if ((word & kHighNibbles) != kZeros || ((word + Repeated<Word>(0x06)) & kHighNibbles) != kZeros) {
     return -1;
   }
+  // Pairs of digits, then fours, then eights, each a multiplication.
   word -= kZeros;
-  word = ((word & 0x0F0F0F0FU) * 2561) >> 8;
-  return static_cast<std::int64_t>(((word & 0x00FF00FFU) * 6553601) >> 16);
+  word = static_cast<Word>(((word & Repeated<Word>(0x0F)) * 2561) >> 8U);
+  constexpr Word kLowHalves = static_cast<Word>(static_cast<Word>(~Word{0}) / 0xFFFF * 0xFF);
+  word = static_cast<Word>(((word & kLowHalves) * 6553601) >> 16U);
+  if constexpr (sizeof(Word) == 8) {
+    return static_cast<std::int64_t>(
+        static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32U));
+  } else {
+    return static_cast<std::int64_t>(word);
+  }
 }
 
 }  // namespace integer_detail
@@ -118,9 +120,9 @@ namespace integer_detail {
   const std::size_t at = negative || (!text.empty() && text[0] == '+') ? 1 : 0;
   const std::size_t count = text.size() - at;
   if (count >= 1 && count <= 8 && limit - (text.data() + at) >= 8) {
-    const std::int64_t magnitude = count <= 4
-                                       ? integer_detail::FourDigitsAt(text.data() + at, count)
-                                       : integer_detail::EightDigitsAt(text.data() + at, count);
+    const std::int64_t magnitude =
+        count <= 4 ? integer_detail::DigitsAt<std::uint32_t>(text.data() + at, count)
+                   : integer_detail::DigitsAt<std::uint64_t>(text.data() + at, count);
     if (magnitude >= 0) {
       value = negative ? -magnitude : magnitude;
       return true;
