@@ -81,14 +81,15 @@ char* KeyText::MakeRoom(std::size_t units, bool wide) {
   if (units > kSizeMask) throw std::bad_alloc();
   Release();
   meta_ = static_cast<std::uint32_t>(units) | (wide ? kWide : 0U);
-  if (InPlace()) return place_.data();
-  char* block = new char[Bytes()];
+  if (InPlace()) return reinterpret_cast<char*>(place_.data());
+  // Raw storage, which takes units of either width.
+  auto* block = static_cast<char*>(::operator new(Bytes()));
   std::memcpy(place_.data(), &block, sizeof block);
   return block;
 }
 
 void KeyText::Release() noexcept {
-  if (!InPlace()) delete[] Data();
+  if (!InPlace()) ::operator delete(const_cast<char*>(Data()));
   meta_ = 0;
 }
 

@@ -126,15 +126,16 @@ class KeyText {
   std::size_t Bytes() const { return Size() << ((meta_ & kWide) != 0 ? 1U : 0U); }
   bool InPlace() const { return Bytes() <= kInlineBytes; }
   const char* Data() const {
-    if (InPlace()) return place_.data();
+    if (InPlace()) return reinterpret_cast<const char*>(place_.data());
     const char* block = nullptr;
     std::memcpy(&block, place_.data(), sizeof block);
     return block;
   }
   void Release() noexcept;
 
-  // The units in place, or the address of their block.
-  alignas(std::uint32_t) std::array<char, kInlineBytes> place_{};
+  // The units in place, or the address of their block. Unsigned char, so
+  // that the bytes give storage to the UTF-16 units the wide form copies in.
+  alignas(std::uint32_t) std::array<unsigned char, kInlineBytes> place_{};
   std::uint32_t meta_ = 0;  // kWide, and the number of units
 };
 

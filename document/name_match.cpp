@@ -20,10 +20,12 @@ struct UpperTable {
       Units[unit] = platform::UpperCaseUnit(static_cast<char16_t>(unit));
     }
     for (std::size_t byte = 0; byte < Bytes.size(); ++byte) {
-      const auto unit = static_cast<char16_t>(byte);
-      Bytes[byte] = unit < 0x80 ? AsciiUpper(unit) : Units[byte];
+      Bytes[byte] = Upper(static_cast<char16_t>(byte));
     }
   }
+  // ASCII letters match by a to z alone, whatever the system's table says.
+  char16_t Upper(char16_t unit) const { return unit < 0x80 ? AsciiUpper(unit) : Units[unit]; }
+
   std::array<char16_t, kUnitCount> Units{};
   // The upper case of the units a key name held one byte a unit can hold,
   // ASCII's by a to z: such names hash by one look-up a unit.
@@ -58,12 +60,8 @@ std::uint32_t UnitsHash(std::basic_string_view<Unit> name) {
     for (const char each : name)
       hash = (hash ^ bytes[static_cast<unsigned char>(each)]) * 16777619U;
   } else {
-    for (const Unit each : name) {
-      const char16_t unit = UnitOf(each);
-      // ASCII inline: a merge hashes every header it reads.
-      const char16_t upper = unit < 0x80 ? AsciiUpper(unit) : Table().Units[unit];
-      hash = (hash ^ upper) * 16777619U;
-    }
+    const UpperTable& table = Table();
+    for (const Unit each : name) hash = (hash ^ table.Upper(UnitOf(each))) * 16777619U;
   }
   hash ^= hash >> 16;
   hash *= 0x85EBCA6BU;
@@ -75,11 +73,7 @@ std::uint32_t UnitsHash(std::basic_string_view<Unit> name) {
 
 }  // namespace
 
-char16_t UpperUnit(char16_t unit) {
-  // ASCII letters match by a to z alone, whatever the system's table says.
-  if (unit < 0x80) return AsciiUpper(unit);
-  return Table().Units[unit];
-}
+char16_t UpperUnit(char16_t unit) { return Table().Upper(unit); }
 
 std::u16string UpperName(std::u16string_view name) {
   std::u16string upper(name.size(), u'\0');
