@@ -1,7 +1,9 @@
 #include "tests/merge_program.h"
 
 #include <cerrno>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/unicode.h"
 
@@ -57,6 +59,35 @@ HANDLE InheritableInput(const fs::path& path) {
 }
 
 HANDLE Handle(std::intptr_t process) { return reinterpret_cast<HANDLE>(process); }
+#else
+// The program as another user runs it: a copy in a folder that every user
+// may enter, since the build may sit below a home folder that only its owner
+// enters. Made once a test process, before any fork, and removed at its end.
+const std::string& ProgramForOthers() {
+  struct Copy {
+    fs::path Folder = fs::temp_directory_path() / ("tarnwick-merge-" + std::to_string(getpid()));
+    std::string Program;
+    Copy() {
+      constexpr fs::perms kEveryoneRuns = fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec;
+      fs::create_directories(Folder);
+      fs::permissions(Folder, kEveryoneRuns);
+      const fs::path program = Folder / fs::path(TARNWICK_MERGE_EXE).filename();
+      fs::copy_file(TARNWICK_MERGE_EXE, program, fs::copy_options::overwrite_existing);
+      fs::permissions(program, kEveryoneRuns);
+      Program = program.string();
+    }
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+    ~Copy() {
+      std::error_code ignored;
+      fs::remove_all(Folder, ignored);
+    }
+  };
+  static const Copy copy;
+  return copy.Program;
+}
 #endif
 
 }  // namespace
@@ -118,7 +149,8 @@ void MergeProgram::Kill() {
 #else
 MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const ProgramSetup& setup) {
   // Everything the child needs is made before the fork, which leaves it only system calls.
-  const std::string program = fs::absolute(TARNWICK_MERGE_EXE).string();
+  const std::string program =
+      setup.User ? ProgramForOthers() : fs::absolute(TARNWICK_MERGE_EXE).string();
   std::vector<std::string> argv{program};
   for (const std::u16string& arg : args) argv.push_back(EncodeUtf8(arg));
   std::vector<char*> argPointers;
