@@ -109,23 +109,63 @@ template <typename Word>
   }
 }
 
+// The same for 1 to 4 digits of UTF-16 units, a unit a 16-bit lane: the four
+// units at p must be readable.
+[[gnu::always_inline]] inline std::int64_t WideDigitsAt(const char16_t* p, std::size_t count) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    // The first unit to the lowest lane, as on little-endian processors.
+    word = (word >> 48U) | ((word >> 16U) & 0xFFFF0000ULL) | ((word << 16U) & 0xFFFF00000000ULL) |
+           (word << 48U);
+  }
+  const unsigned padding = 16 * static_cast<unsigned>(4 - count);
+  constexpr std::uint64_t kZeros = 0x0030003000300030ULL;
+  // A unit past U+00FF fails here by its high byte.
+  constexpr std::uint64_t kHighBits = 0xFFF0FFF0FFF0FFF0ULL;
+  word = (word << padding) | (kZeros & ((std::uint64_t{1} << padding) - 1));
+  if ((word & kHighBits) != kZeros || ((word + 0x0006000600060006ULL) & kHighBits) != kZeros) {
+    return -1;
+  }
+  word -= kZeros;
+  word = ((word * 655361) >> 16U) & 0x0000FFFF0000FFFFULL;
+  return static_cast<std::int64_t>(static_cast<std::uint16_t>((word * 429496729601ULL) >> 32U));
+}
+
+// The value of 1 to 8 plain digits at p, or -1 when a unit is no digit; the
+// units read past them must be readable (8 bytes or 4 wide units from p).
+[[gnu::always_inline]] inline std::int64_t PlainDigitsAt(const char* p, std::size_t count) {
+  return count <= 4 ? DigitsAt<std::uint32_t>(p, count) : DigitsAt<std::uint64_t>(p, count);
+}
+[[gnu::always_inline]] inline std::int64_t PlainDigitsAt(const char16_t* p, std::size_t count) {
+  if (count <= 4) return WideDigitsAt(p, count);
+  const std::int64_t high = WideDigitsAt(p, count - 4);
+  const std::int64_t low = WideDigitsAt(p + count - 4, 4);
+  return high < 0 || low < 0 ? -1 : high * 10000 + low;
+}
+
 }  // namespace integer_detail
 
-// ValueToInt64 over bytes that are followed by at least 8 readable bytes up
+// ValueToInt64 for text whose units are followed by more readable units up
 // to limit: a sign and at most 8 digits, the value of nearly every line, is
-// read as one word. Inline wherever it is called, since that is once a line.
-[[gnu::always_inline]] inline bool ValueToInt64(std::string_view text, std::int64_t& value,
-                                                const char* limit) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::size_t at = negative || (!text.empty() && text[0] == '+') ? 1 : 0;
-  const std::size_t count = text.size() - at;
-  if (count >= 1 && count <= 8 && limit - (text.data() + at) >= 8) {
-    const std::int64_t magnitude =
-        count <= 4 ? integer_detail::DigitsAt<std::uint32_t>(text.data() + at, count)
-                   : integer_detail::DigitsAt<std::uint64_t>(text.data() + at, count);
-    if (magnitude >= 0) {
-      value = negative ? -magnitude : magnitude;
-      return true;
+// read as one word or two. Inline wherever it is called, since that is once a line.
+template <typename Unit>
+[[gnu::always_inline]] inline bool ValueToInt64(std::basic_string_view<Unit> text,
+                                                std::int64_t& value, const Unit* limit) {
+  // A sign or none and 1 to 8 digits are at most 9 units; the first is
+  // there to look at once the size says so, and the sign's place and 8
+  // bytes past it are readable.
+  constexpr std::ptrdiff_t kReadable = 1 + 8 / static_cast<std::ptrdiff_t>(sizeof(Unit));
+  if (text.size() - 1 < 9 && limit - text.data() >= kReadable) {
+    const bool negative = text[0] == Unit('-');
+    const std::size_t at = negative || text[0] == Unit('+') ? 1 : 0;
+    const std::size_t count = text.size() - at;
+    if (count - 1 < 8) {
+      const std::int64_t magnitude = integer_detail::PlainDigitsAt(text.data() + at, count);
+      if (magnitude >= 0) {
+        value = negative ? -magnitude : magnitude;
+        return true;
+      }
     }
   }
   return ValueToInt64(text, value);

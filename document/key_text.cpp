@@ -64,6 +64,7 @@ KeyText& KeyText::operator=(const KeyText& other) {
 }
 
 KeyText::KeyText(KeyText&& other) noexcept : place_(other.place_), meta_(other.meta_) {
+  other.place_ = {};
   other.meta_ = 0;
 }
 
@@ -72,6 +73,7 @@ KeyText& KeyText::operator=(KeyText&& other) noexcept {
     Release();
     place_ = other.place_;
     meta_ = other.meta_;
+    other.place_ = {};
     other.meta_ = 0;
   }
   return *this;
@@ -81,6 +83,7 @@ char* KeyText::MakeRoom(std::size_t units, bool wide) {
   if (units > kSizeMask) throw std::bad_alloc();
   Release();
   meta_ = static_cast<std::uint32_t>(units) | (wide ? kWide : 0U);
+  place_ = {};
   if (InPlace()) return reinterpret_cast<char*>(place_.data());
   // Raw storage, which takes units of either width.
   auto* block = static_cast<char*>(::operator new(Bytes()));

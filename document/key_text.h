@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +111,31 @@ class KeyText {
     });
   }
 
+  // The most one-byte units that HoldsShortBytes compares.
+  static constexpr std::size_t kShortBytes = 12;
+
+  // Whether the name is count one-byte units (kShortBytes at most) whose
+  // bytes are the first count of words, little-endian, with zeros past
+  // them: a name held in place compares as two words and its size, as the
+  // merge asks once a line.
+  [[gnu::always_inline]] bool HoldsShortBytes(const std::array<std::uint64_t, 2>& words,
+                                              std::size_t count) const {
+    static_assert(kShortBytes == kInlineBytes);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t head = 0;
+      std::uint32_t tail = 0;
+      std::memcpy(&head, place_.data(), sizeof head);
+      std::memcpy(&tail, place_.data() + sizeof head, sizeof tail);
+      return meta_ == count && head == words[0] && tail == words[1];
+    } else {
+      if (meta_ != count) return false;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (place_[i] != static_cast<unsigned char>(words[i / 8] >> (8 * (i % 8)))) return false;
+      }
+      return true;
+    }
+  }
+
   friend bool operator==(const KeyText& a, const KeyText& b) {
     return a.meta_ == b.meta_ && std::memcmp(a.Data(), b.Data(), a.Bytes()) == 0;
   }
@@ -135,6 +161,7 @@ class KeyText {
 
   // The units in place, or the address of their block. Unsigned char, so
   // that the bytes give storage to the UTF-16 units the wide form copies in.
+  // Past the units held in place, every byte is zero.
   alignas(std::uint32_t) std::array<unsigned char, kInlineBytes> place_{};
   std::uint32_t meta_ = 0;  // kWide, and the number of units
 };

@@ -3,6 +3,7 @@
 // numbers and hashes; the caller says whether an item's name matches.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,19 @@ class NameIndex {
     if (count == 0) return;
     const std::size_t capacity = NeedsCapacity(count);
     if (capacity > slots_.size()) Rehash(capacity);
+  }
+
+  // Forgets every item, with room kept for as many as it held: a list of
+  // names much like the last one (the next file's sections) adds without
+  // growing, and a much shorter one clears no more room than it needs.
+  void Clear() {
+    const std::size_t capacity = count_ == 0 ? 0 : NeedsCapacity(count_);
+    if (capacity == slots_.size()) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+    } else {
+      LargeVector<Slot>(capacity).swap(slots_);
+    }
+    count_ = 0;
   }
 
   // Gives back the room that the items added so far do not need.

@@ -182,9 +182,8 @@ struct CountSink {
          number, DecodePiece(line));
   }
 
-  bool ReadValue(View value, std::int64_t& number) const {
-    if constexpr (std::is_same_v<Unit, char>) return ValueToInt64(value, number, TextEnd);
-    return ValueToInt64(value, number);
+  [[gnu::always_inline]] bool ReadValue(View value, std::int64_t& number) const {
+    return ValueToInt64(value, number, TextEnd);
   }
 
   // The trimmed line: name and value are views into the same line.
@@ -279,7 +278,7 @@ void InputCounter::Count(std::basic_string_view<Unit> text, const Decode& decode
 template <typename Unit, typename Decode>
 bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode& decode) {
   sections_.clear();
-  sectionNames_ = NameIndex();
+  sectionNames_.Clear();
   lookups_.clear();
   wideIdents_.clear();
   section_ = NameIndex::kNone;
@@ -333,7 +332,15 @@ template <typename Stored, typename Unit, typename Decode, typename SeenOf>
                                                    std::basic_string_view<Unit> name,
                                                    const Decode& decode, const char* end) {
   if constexpr (std::is_same_v<Unit, char>) {
-    // ASCII text compares at least as fast as its bytes would.
+    if constexpr (std::is_same_v<Stored, KeyText>) {
+      // A short ASCII name, as most are, is the words of its bytes.
+      if (AllAscii(decode) && name.size() <= KeyText::kShortBytes && end - name.data() >= 16) {
+        std::array<std::uint64_t, 2> words{};
+        LoadKeyBytes(name.data(), name.size(), end, words);
+        return stored.HoldsShortBytes(words, name.size());
+      }
+    }
+    // Other ASCII text compares at least as fast as its bytes would.
     if (!AllAscii(decode) && name.size() <= SeenBytes::kMost) {
       SeenBytes& seen = seenOf();
       SeenBytes bytes;
@@ -439,7 +446,7 @@ void InputCounter::CountBackward(std::basic_string_view<Unit> text, const Decode
                                  bool notes, std::size_t added) {
   sections_.clear();
   lines_.clear();
-  sectionNames_ = NameIndex();
+  sectionNames_.Clear();
   ListLines<Unit> out{text.data(), lines_};
   CountSink<Unit, Decode, ListLines<Unit>> sink{
       text.data() + text.size(),   decode, sections_, sectionNames_,

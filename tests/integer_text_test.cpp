@@ -174,7 +174,23 @@ TEST(TextToInt64, AgreesWithTextToInt32WithinItsRange) {
 }
 
 // The word read of a merge's values gives what the rules give, with the
-// bytes after the value readable or not, whatever those bytes are.
+// units after the value readable or not, whatever those units are.
+template <typename Unit>
+void ExpectReadAsTheRules(const std::basic_string<Unit>& text) {
+  SCOPED_TRACE(testing::PrintToString(text));
+  const std::optional<std::int64_t> expected =
+      TextToInt64(std::basic_string_view<Unit>(text.data(), text.size()));
+  for (const std::string after : {"", "\r\n", "12345678", "\x39\x39\x39\x39\x39\x39\x39\x39"}) {
+    const std::basic_string<Unit> buffer =
+        text + std::basic_string<Unit>(after.begin(), after.end());
+    const std::basic_string_view<Unit> value(buffer.data(), text.size());
+    std::int64_t read = 1;
+    const bool converted = ValueToInt64(value, read, buffer.data() + buffer.size());
+    EXPECT_EQ(converted, expected.has_value()) << "followed by " << after.size() << " units";
+    EXPECT_EQ(read, expected.value_or(0)) << "followed by " << after.size() << " units";
+  }
+}
+
 TEST(ValueToInt64, ReadsAsTheRulesWithAndWithoutBytesAfter) {
   std::vector<std::string> texts = {"",
                                     "+",
@@ -215,16 +231,16 @@ TEST(ValueToInt64, ReadsAsTheRulesWithAndWithoutBytesAfter) {
     }
   }
   for (const std::string& text : texts) {
-    SCOPED_TRACE(testing::PrintToString(text));
-    const std::optional<std::int64_t> expected = TextToInt64(std::string_view(text));
-    for (const std::string after : {"", "\r\n", "12345678", "\x39\x39\x39\x39\x39\x39\x39\x39"}) {
-      const std::string buffer = text + after;
-      const std::string_view value(buffer.data(), text.size());
-      std::int64_t read = 1;
-      const bool converted = ValueToInt64(value, read, buffer.data() + buffer.size());
-      EXPECT_EQ(converted, expected.has_value()) << "followed by " << after.size() << " bytes";
-      EXPECT_EQ(read, expected.value_or(0)) << "followed by " << after.size() << " bytes";
-    }
+    ExpectReadAsTheRules(text);
+    // The same text as UTF-16 units, each byte the unit of its own value.
+    std::u16string wide;
+    for (const char byte : text) wide += static_cast<char16_t>(static_cast<unsigned char>(byte));
+    ExpectReadAsTheRules(wide);
+  }
+  // Units whose low byte is a digit's, or that look like digits, are none.
+  for (const std::u16string text :
+       {u"1\u0131", u"\u0135", u"12\uFF13", u"-\u0660", u"1234567\u0139"}) {
+    ExpectReadAsTheRules(text);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -150,6 +152,40 @@ TEST(KeyTextStorage, KeepsItsUnitsInPlaceAndInABlockThroughCopiesAndMoves) {
       assigned = std::move(moved);
       EXPECT_EQ(assigned.Text(), name);
       EXPECT_EQ(assigned == KeyText(other), name == other);
+    }
+  }
+}
+
+// The short compare of a line's bytes gives what the compare of units gives,
+// whatever a name's form and history: a wide name whose units' bytes are
+// ASCII's, a name moved from, and one that held a longer name before.
+TEST(KeyTextShortBytes, HoldsTheBytesOfItsOneByteUnitsAlone) {
+  const std::vector<std::string> lines = {"",     "a",     "ab",           "ba",
+                                          "key1", "key12", "abcdefghijkl", "abcdefghijkm"};
+  std::vector<KeyText> made;
+  for (const std::string& line : lines) made.push_back(KeyText::FromAscii(line));
+  made.emplace_back(u"\u6261");      // the bytes of "ab", little-endian
+  made.emplace_back(u"key1\u00E9");  // one byte a unit, but no ASCII
+  KeyText movedFrom = KeyText::FromAscii("abcdefghijkl");
+  const KeyText movedTo(std::move(movedFrom));
+  KeyText assignedFrom = KeyText::FromAscii("abcdefghijk");
+  KeyText assignedTo;
+  assignedTo = std::move(assignedFrom);
+  KeyText reused = KeyText::FromAscii("abcdefghijkl");
+  reused = KeyText::FromAscii("ab");
+  // Looked at where they are: a copy would make them afresh.
+  std::vector<const KeyText*> keys = {&movedFrom, &assignedFrom,
+                                      &reused};  // NOLINT(bugprone-use-after-move)
+  for (const KeyText& key : made) keys.push_back(&key);
+  for (const KeyText* const keyAt : keys) {
+    const KeyText& key = *keyAt;
+    for (const std::string& line : lines) {
+      std::array<std::uint64_t, 2> words{};
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        words[i / 8] |= std::uint64_t{static_cast<unsigned char>(line[i])} << (8 * (i % 8));
+      }
+      EXPECT_EQ(key.HoldsShortBytes(words, line.size()), SameCodeUnits(key, std::string_view(line)))
+          << "name " << testing::PrintToString(key) << ", line \"" << line << "\"";
     }
   }
 }
