@@ -343,13 +343,11 @@ template <typename Stored, typename Unit, typename Decode, typename SeenOf>
     // Other ASCII text compares at least as fast as its bytes would.
     if (!AllAscii(decode) && name.size() <= SeenBytes::kMost) {
       SeenBytes& seen = seenOf();
-      SeenBytes bytes;
-      LoadKeyBytes(name.data(), name.size(), end, bytes.Words);
-      bytes.Length = static_cast<std::uint8_t>(name.size());
-      bytes.Utf8 = Decode::kUtf8;
-      if (bytes == seen) return true;
+      std::array<std::uint64_t, 2> words{};
+      LoadKeyBytes(name.data(), name.size(), end, words);
+      if (seen.Holds(words, name.size(), Decode::kUtf8)) return true;
       if (!IsStoredText(stored, name, decode)) return false;
-      seen = bytes;
+      seen.Keep(words, name.size(), Decode::kUtf8);
       return true;
     }
   }

@@ -51,8 +51,17 @@ struct SeenBytes {
   std::uint8_t Length = kNone;           // kNone: no bytes kept
   bool Utf8 = false;
 
-  bool operator==(const SeenBytes& other) const {
-    return Length == other.Length && Utf8 == other.Utf8 && Words == other.Words;
+  // Whether these are the kept bytes, field by field: a line's bytes stay in
+  // registers, where a whole record built to compare would be stored and
+  // read back at once, which the processor forwards slowly.
+  [[gnu::always_inline]] bool Holds(const std::array<std::uint64_t, 2>& words, std::size_t length,
+                                    bool utf8) const {
+    return Length == length && Utf8 == utf8 && Words[0] == words[0] && Words[1] == words[1];
+  }
+  void Keep(const std::array<std::uint64_t, 2>& words, std::size_t length, bool utf8) {
+    Words = words;
+    Length = static_cast<std::uint8_t>(length);
+    Utf8 = utf8;
   }
 };
 
