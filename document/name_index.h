@@ -61,6 +61,21 @@ class NameIndex {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
 
+  // The item with this hash for which matches(item) holds; else adds item
+  // and returns kNone. One walk of the slots, where Find and Add take two.
+  template <typename Matches>
+  std::uint32_t FindOrAdd(std::uint32_t hash, std::uint32_t item, const Matches& matches) {
+    if (count_ + 1 > slots_.size() / 4 * 3) Rehash(slots_.empty() ? 8 : slots_.size() * 2);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    for (; slots_[at].Item != kNone; at = (at + 1) & mask) {
+      if (slots_[at].Hash == hash && matches(slots_[at].Item)) return slots_[at].Item;
+    }
+    slots_[at] = Slot{hash, item};
+    ++count_;
+    return kNone;
+  }
+
   // Adds an item whose name the index does not hold yet.
   void Add(std::uint32_t hash, std::uint32_t item) {
     if (count_ + 1 > slots_.size() / 4 * 3) Rehash(slots_.empty() ? 8 : slots_.size() * 2);

@@ -127,26 +127,29 @@ struct CountSink {
   std::uint32_t CountedLines = 0;
 
   bool Header(View name, View headerLine, std::uint32_t line) {
-    std::u16string text;
+    // Made in its place, and taken back in the rare case that it repeats one.
+    const auto item = static_cast<std::uint32_t>(Sections.size());
+    Section& section = Sections.emplace_back();
     std::uint32_t hash = 0;
     if (const InputCounter::KnownName* known = Out.Expected(name, DecodePiece)) {
-      text = known->Name;
+      section.Name = known->Name;
       hash = known->Hash;
     } else {
-      text = DecodePiece(name);
-      hash = NameHash(text);
+      section.Name = DecodePiece(name);
+      hash = NameHash(section.Name);
     }
-    const std::uint32_t found = SectionNames.Find(
-        hash, [&](std::uint32_t at) { return NamesMatch(Sections[at].Name, text); });
+    const std::uint32_t found = SectionNames.FindOrAdd(
+        hash, item, [&](std::uint32_t at) { return NamesMatch(Sections[at].Name, section.Name); });
     if (found != NameIndex::kNone) {
+      Sections.pop_back();
       Current = found;
       if (Observer != nullptr) Note(LineNoteKind::RepeatedHeader, line, DecodePiece(headerLine));
       return true;
     }
-    Current = static_cast<std::uint32_t>(Sections.size());
-    SectionNames.Add(hash, Current);
-    Sections.push_back({std::move(text), CountedLines, line});
-    Out.Section(Sections.back());
+    section.FirstLine = CountedLines;
+    section.HeaderLine = line;
+    Current = item;
+    Out.Section(section);
     return false;
   }
 
