@@ -126,7 +126,8 @@ class KeyText {
       std::uint32_t tail = 0;
       std::memcpy(&head, place_.data(), sizeof head);
       std::memcpy(&tail, place_.data() + sizeof head, sizeof tail);
-      return meta_ == count && head == words[0] && tail == words[1];
+      // One test of every difference: which part differs is of no interest.
+      return ((head ^ words[0]) | (tail ^ words[1]) | (meta_ ^ count)) == 0;
     } else {
       if (meta_ != count) return false;
       for (std::size_t i = 0; i < count; ++i) {
@@ -171,7 +172,8 @@ class KeyText {
 template <typename Unit>
 [[gnu::always_inline]] inline bool SameCodeUnits(const KeyText& key,
                                                  std::basic_string_view<Unit> units) {
-  return key.Visit([units](auto own) { return SameCodeUnits(own, units); });
+  return key.Visit([units](auto own)
+                       __attribute__((always_inline)) { return SameCodeUnits(own, units); });
 }
 
 }  // namespace tarnwick

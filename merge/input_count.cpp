@@ -87,17 +87,27 @@ template <typename Stored, typename Unit, typename Decode>
   }
 }
 
+// For each count of bytes up to 16, the masks of two little-endian words
+// that keep the first count bytes of them: a look-up a line, where working
+// the masks out takes a shift and two comparisons.
+constexpr std::array<std::array<std::uint64_t, 2>, 17> kKeepBytes = [] {
+  std::array<std::array<std::uint64_t, 2>, 17> masks{};
+  for (std::size_t count = 0; count <= 16; ++count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      masks[count][i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+    }
+  }
+  return masks;
+}();
+
 // The first count bytes at p (16 at most) as two little-endian words, zeros
 // past them; the 16 bytes at p may be read whole when end allows.
 [[gnu::always_inline]] inline void LoadKeyBytes(const char* p, std::size_t count, const char* end,
                                                 std::array<std::uint64_t, 2>& words) {
   if (std::endian::native == std::endian::little && end - p >= 16) {
     std::memcpy(words.data(), p, 16);
-    const auto keep = [](std::size_t bytes) {
-      return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
-    };
-    words[0] &= keep(count);
-    words[1] &= count > 8 ? keep(count - 8) : 0;
+    words[0] &= kKeepBytes[count][0];
+    words[1] &= kKeepBytes[count][1];
     return;
   }
   words[0] = 0;
@@ -290,12 +300,16 @@ bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode&
   sectionCounted_ = 0;
   fileCounted_ = 0;
   stopped_ = false;
+  AimCursor();
   if constexpr (std::is_same_v<Unit, char>) bytesEnd_ = text.data() + text.size();
   ForwardCount<Unit, Decode> out{*this, decode};
   CountSink<Unit, Decode, ForwardCount<Unit, Decode>> sink{
       text.data() + text.size(), decode, sections_, sectionNames_, observer_, index_, out};
   ParseSectionValueText(text, sink);
   CountPending();
+  // The lists change past the file's end: the cursor is aimed anew at the next.
+  next_ = nullptr;
+  placesEnd_ = nullptr;
   if (stopped_) return false;
   EnterNewRecords();
   return true;
@@ -304,6 +318,42 @@ bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode&
 template <typename Unit, typename Decode>
 void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t value,
                             const Decode& decode) {
+  // The common line, which the record of its place holds, with no lookup
+  // waiting: counted at the cursor, with no look at the section or its lists.
+  if (next_ != placesEnd_ && CursorHolds(ident, decode) && Spend(value)) {
+    if (placesEnd_ - next_ > static_cast<std::ptrdiff_t>(kEntryAhead)) {
+      __builtin_prefetch(next_[kEntryAhead]);
+    }
+    (*next_)->Value += value;
+    ++next_;
+    ++sectionCounted_;
+    ++fileCounted_;
+    return;
+  }
+  TakeOtherLine(ident, value, decode);
+}
+
+template <typename Unit, typename Decode>
+bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode& decode) const {
+  const KeyText& stored = (*next_)->Ident;
+  if constexpr (std::is_same_v<Unit, char>) {
+    if (ident.size() > SeenBytes::kMost || bytesEnd_ - ident.data() < 16) return false;
+    std::array<std::uint64_t, 2> words{};
+    LoadKeyBytes(ident.data(), ident.size(), bytesEnd_, words);
+    if (AllAscii(decode)) {
+      return ident.size() <= KeyText::kShortBytes && stored.HoldsShortBytes(words, ident.size());
+    }
+    const std::vector<SeenBytes>& seen = recent_->Seen;
+    return sectionCounted_ < seen.size() &&
+           seen[sectionCounted_].Holds(words, ident.size(), Decode::kUtf8);
+  } else {
+    return SameKeyText(stored, ident);
+  }
+}
+
+template <typename Unit, typename Decode>
+void InputCounter::TakeOtherLine(std::basic_string_view<Unit> ident, std::int64_t value,
+                                 const Decode& decode) {
   if (stopped_) return;
   // A line that holds the key its place held in the last file adds at once,
   // with no lookup to queue; the queue is counted first, to keep file order.
@@ -317,6 +367,7 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
       recent[place]->Value += value;
       ++sectionCounted_;
       ++fileCounted_;
+      AimCursor();
       return;
     }
     if (stopped_) return;
@@ -324,6 +375,24 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
   lookups_.push_back(LookupOf(ident, value, decode));
   ++fileCounted_;
   if (lookups_.size() == kChunk) CountPending();
+  AimCursor();
+}
+
+void InputCounter::AimCursor() {
+  if (stopped_ || !lookups_.empty() || section_ == NameIndex::kNone) {
+    next_ = nullptr;
+    placesEnd_ = nullptr;
+    return;
+  }
+  recent_ = &recentSections_[section_];
+  std::vector<TConfig*>& places = recent_->Records;
+  next_ = places.data() + std::min(sectionCounted_, places.size());
+  placesEnd_ = places.data() + places.size();
+}
+
+SeenBytes& InputCounter::SeenAt(RecentSection& recent, std::size_t place) {
+  if (place >= recent.Seen.size()) recent.Seen.resize(place + 1);
+  return recent.Seen[place];
 }
 
 // Whether a name names the stored text: the same bytes in the same form as
@@ -360,10 +429,7 @@ template <typename Stored, typename Unit, typename Decode, typename SeenOf>
 template <typename Unit, typename Decode>
 bool InputCounter::HoldsStoredText(RecentSection& recent, std::size_t place,
                                    std::basic_string_view<Unit> ident, const Decode& decode) {
-  const auto seenOf = [&recent, place]() -> SeenBytes& {
-    if (place >= recent.Seen.size()) recent.Seen.resize(place + 1);
-    return recent.Seen[place];
-  };
+  const auto seenOf = [&recent, place]() -> SeenBytes& { return SeenAt(recent, place); };
   return NamesStoredText(seenOf, recent.Records[place]->Ident, ident, decode, bytesEnd_);
 }
 
@@ -393,6 +459,7 @@ void InputCounter::BeginSection(const std::u16string& name) {
   }
   section_ = previousSection_;
   sectionCounted_ = 0;
+  AimCursor();
 }
 
 void InputCounter::CountPending() {
@@ -405,6 +472,7 @@ void InputCounter::CountPending() {
   }
   lookups_.clear();
   wideIdents_.clear();
+  AimCursor();
 }
 
 void InputCounter::EnterNewRecords() {

@@ -143,6 +143,21 @@ class InputCounter {
   template <typename Unit, typename Decode>
   [[gnu::always_inline]] inline void TakeLine(std::basic_string_view<Unit> ident,
                                               std::int64_t value, const Decode& decode);
+  // Whether the record at the cursor holds the line's key name, as far as a
+  // look without a call tells: a short ASCII name by the words of its bytes,
+  // another short name of bytes by the bytes its place kept, units as they
+  // stand. False sends the line the long way, which tells for certain.
+  template <typename Unit, typename Decode>
+  [[gnu::always_inline]] inline bool CursorHolds(std::basic_string_view<Unit> ident,
+                                                 const Decode& decode) const;
+  // Every line that the cursor does not count: out of the parse loop, which
+  // so stays small.
+  template <typename Unit, typename Decode>
+  [[gnu::noinline]] void TakeOtherLine(std::basic_string_view<Unit> ident, std::int64_t value,
+                                       const Decode& decode);
+  // Points the cursor at the section's place for the next line, or sets it
+  // aside while a lookup waits or the count has stopped.
+  void AimCursor();
   // The section the last file listed after the one before, when the header
   // names it: files that list their sections in the same order neither
   // decode nor hash their names again.
@@ -203,6 +218,8 @@ class InputCounter {
     SeenBytes HeaderSeen;
   };
   std::vector<RecentSection> recentSections_;
+  // The bytes a place keeps, made room for when first asked.
+  static SeenBytes& SeenAt(RecentSection& recent, std::size_t place);
   NameIndex recentIndex_;  // by Prefix, names compared exactly
   RecentSection& RecentFor(const std::u16string& section, std::uint32_t& previous);
 
@@ -213,6 +230,14 @@ class InputCounter {
   std::uint32_t expectedSection_ = NameIndex::kNone;  // the header's, when it was the expected one
   std::size_t sectionCounted_ = 0;
   std::uint32_t fileCounted_ = 0;
+  // The cursor: while no lookup waits and the count goes on, the recent
+  // section of the section being read, the record slot of the place of its
+  // next line (sectionCounted_) and the end of its list; the two slots are
+  // equal otherwise. The vectors' growth moves the slots, so every step
+  // that may grow them aims the cursor again.
+  RecentSection* recent_ = nullptr;
+  TConfig** next_ = nullptr;
+  TConfig** placesEnd_ = nullptr;
   bool stopped_ = false;
   const char* bytesEnd_ = nullptr;  // the end of the text read as bytes
   std::uint32_t addedBeforeStop_ = 0;

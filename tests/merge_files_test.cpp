@@ -240,6 +240,16 @@ std::vector<MergeCase> MergeCases() {
        {},
        std::nullopt,
        "[S]\nk11=11\nk1=1\nk5=5\nk2=2\nk10=10\nk6=6\nk3=3\nk8=8\nk7=7\nk0=0\nk9=9\nk4=4\n\n"},
+      // The second file's "b" waits for a lookup when "a" comes, which its
+      // place's record holds; counting "b" then leaves the range the
+      // counts may take in any order, and the file is counted again
+      // backwards. What was added before must all be taken back. (UTF-8,
+      // with bytes after the last line: the way the common line is read.)
+      {"LinesCountedBeforeACountTurnsBackAreTakenBackInFileOrder",
+       {"[S]\na=1\n", "\xEF\xBB\xBF[S]\nb=9223372036854775807\na=2\n; and a comment after\n"},
+       {},
+       std::nullopt,
+       "[S]\nb=9223372036854775807\na=3\n\n"},
       {"MixedEncodingsSumAlike",
        {"\xEF\xBB\xBF[\xE5\x8F\x82\xE6\x95\xB0]\r\na=1\r\n",
         Utf16LeWithMark("[\xE5\x8F\x82\xE6\x95\xB0]\r\na=2\r\n[K]\r\nv=3\r\n"), "[K]\r\nv=4\r\n"},
