@@ -472,7 +472,6 @@ void InputCounter::CountPending() {
   }
   lookups_.clear();
   wideIdents_.clear();
-  AimCursor();
 }
 
 void InputCounter::EnterNewRecords() {
