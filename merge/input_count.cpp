@@ -308,8 +308,7 @@ bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode&
   ParseSectionValueText(text, sink);
   CountPending();
   // The lists change past the file's end: the cursor is aimed anew at the next.
-  next_ = nullptr;
-  placesEnd_ = nullptr;
+  SetCursorAside();
   if (stopped_) return false;
   EnterNewRecords();
   return true;
@@ -374,14 +373,17 @@ void InputCounter::TakeOtherLine(std::basic_string_view<Unit> ident, std::int64_
   }
   lookups_.push_back(LookupOf(ident, value, decode));
   ++fileCounted_;
-  if (lookups_.size() == kChunk) CountPending();
-  AimCursor();
+  if (lookups_.size() == kChunk) {
+    CountPending();
+    AimCursor();
+  } else {
+    SetCursorAside();
+  }
 }
 
 void InputCounter::AimCursor() {
   if (stopped_ || !lookups_.empty() || section_ == NameIndex::kNone) {
-    next_ = nullptr;
-    placesEnd_ = nullptr;
+    SetCursorAside();
     return;
   }
   recent_ = &recentSections_[section_];

@@ -158,6 +158,10 @@ class InputCounter {
   // Points the cursor at the section's place for the next line, or sets it
   // aside while a lookup waits or the count has stopped.
   void AimCursor();
+  void SetCursorAside() {
+    next_ = nullptr;
+    placesEnd_ = nullptr;
+  }
   // The section the last file listed after the one before, when the header
   // names it: files that list their sections in the same order neither
   // decode nor hash their names again.
