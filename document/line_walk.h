@@ -121,8 +121,9 @@ class LineWalk {
   }
 
   // The line at start_ when its block holds no end of it: the block reaches
-  // the end of the text, or the line gets a block of its own.
-  [[gnu::noinline]] LineShape NextInItsOwnBlock() {
+  // the end of the text, or the line gets a block of its own. Inline: with
+  // lines of a few bytes, one in three or so starts a block of its own.
+  [[gnu::always_inline]] LineShape NextInItsOwnBlock() {
     if (base_ + kBlockUnits >= size_) {
       Found found;
       found.Take(marks_ & within_, equals_ & within_, base_);
