@@ -65,7 +65,7 @@ class NameIndex {
   // and returns kNone. One walk of the slots, where Find and Add take two.
   template <typename Matches>
   std::uint32_t FindOrAdd(std::uint32_t hash, std::uint32_t item, const Matches& matches) {
-    if (count_ + 1 > slots_.size() / 4 * 3) Rehash(slots_.empty() ? 8 : slots_.size() * 2);
+    MakeRoomForOne();
     const std::size_t mask = slots_.size() - 1;
     std::size_t at = hash & mask;
     for (; slots_[at].Item != kNone; at = (at + 1) & mask) {
@@ -78,7 +78,7 @@ class NameIndex {
 
   // Adds an item whose name the index does not hold yet.
   void Add(std::uint32_t hash, std::uint32_t item) {
-    if (count_ + 1 > slots_.size() / 4 * 3) Rehash(slots_.empty() ? 8 : slots_.size() * 2);
+    MakeRoomForOne();
     Place(hash, item);
     ++count_;
   }
@@ -94,6 +94,11 @@ class NameIndex {
     std::size_t capacity = 8;
     while (capacity / 4 * 3 < count) capacity *= 2;
     return capacity;
+  }
+
+  // Grows the index when one more item would fill it past three quarters.
+  void MakeRoomForOne() {
+    if (count_ + 1 > slots_.size() / 4 * 3) Rehash(slots_.empty() ? 8 : slots_.size() * 2);
   }
 
   void Place(std::uint32_t hash, std::uint32_t item) {

@@ -102,20 +102,31 @@ constexpr std::array<std::array<std::uint64_t, 2>, 17> kKeepBytes = [] {
 
 // The first count bytes at p (16 at most) as two little-endian words, zeros
 // past them; the 16 bytes at p may be read whole when end allows.
-[[gnu::always_inline]] inline void LoadKeyBytes(const char* p, std::size_t count, const char* end,
-                                                std::array<std::uint64_t, 2>& words) {
+[[gnu::always_inline]] inline std::array<std::uint64_t, 2> KeyBytes(const char* p,
+                                                                    std::size_t count,
+                                                                    const char* end) {
+  std::array<std::uint64_t, 2> words{};
   if (std::endian::native == std::endian::little && end - p >= 16) {
     std::memcpy(words.data(), p, 16);
     words[0] &= kKeepBytes[count][0];
     words[1] &= kKeepBytes[count][1];
-    return;
+    return words;
   }
-  words[0] = 0;
-  words[1] = 0;
   // Byte by byte, so that the words are little-endian on every host.
   for (std::size_t i = 0; i < count; ++i) {
     words[i / 8] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i % 8));
   }
+  return words;
+}
+
+// Whether a name of ASCII bytes is told from a stored key by the words of
+// its bytes alone: it is short, and the text goes on for 16 bytes from it.
+[[gnu::always_inline]] inline bool ComparesAsWords(std::string_view name, const char* end) {
+  return name.size() <= KeyText::kShortBytes && end - name.data() >= 16;
+}
+[[gnu::always_inline]] inline bool IsShortStoredAscii(const KeyText& stored, std::string_view name,
+                                                      const char* end) {
+  return stored.HoldsShortBytes(KeyBytes(name.data(), name.size(), end), name.size());
 }
 
 // The merge's side of the parser: keeps the sections of one file, hands
@@ -320,31 +331,34 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
   // The common line, which the record of its place holds, with no lookup
   // waiting: counted at the cursor, with no look at the section or its lists.
   if (next_ != placesEnd_ && CursorHolds(ident, decode) && Spend(value)) {
-    if (placesEnd_ - next_ > static_cast<std::ptrdiff_t>(kEntryAhead)) {
-      __builtin_prefetch(next_[kEntryAhead]);
-    }
-    (*next_)->Value += value;
-    ++next_;
-    ++sectionCounted_;
-    ++fileCounted_;
+    CountAtCursor(value);
     return;
   }
   TakeOtherLine(ident, value, decode);
+}
+
+inline void InputCounter::CountAtCursor(std::int64_t value) {
+  if (placesEnd_ - next_ > static_cast<std::ptrdiff_t>(kEntryAhead)) {
+    __builtin_prefetch(next_[kEntryAhead]);
+  }
+  (*next_)->Value += value;
+  ++next_;
+  ++sectionCounted_;
+  ++fileCounted_;
 }
 
 template <typename Unit, typename Decode>
 bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode& decode) const {
   const KeyText& stored = (*next_)->Ident;
   if constexpr (std::is_same_v<Unit, char>) {
-    if (ident.size() > SeenBytes::kMost || bytesEnd_ - ident.data() < 16) return false;
-    std::array<std::uint64_t, 2> words{};
-    LoadKeyBytes(ident.data(), ident.size(), bytesEnd_, words);
     if (AllAscii(decode)) {
-      return ident.size() <= KeyText::kShortBytes && stored.HoldsShortBytes(words, ident.size());
+      return ComparesAsWords(ident, bytesEnd_) && IsShortStoredAscii(stored, ident, bytesEnd_);
     }
+    if (ident.size() > SeenBytes::kMost || bytesEnd_ - ident.data() < 16) return false;
     const std::vector<SeenBytes>& seen = recent_->Seen;
     return sectionCounted_ < seen.size() &&
-           seen[sectionCounted_].Holds(words, ident.size(), Decode::kUtf8);
+           seen[sectionCounted_].Holds(KeyBytes(ident.data(), ident.size(), bytesEnd_),
+                                       ident.size(), Decode::kUtf8);
   } else {
     return SameKeyText(stored, ident);
   }
@@ -362,11 +376,9 @@ void InputCounter::TakeOtherLine(std::basic_string_view<Unit> ident, std::int64_
   if (place < recent.size() && HoldsStoredText(recentSection, place, ident, decode)) {
     if (!lookups_.empty()) CountPending();
     if (!stopped_ && Spend(value)) {
-      if (place + kEntryAhead < recent.size()) __builtin_prefetch(recent[place + kEntryAhead]);
-      recent[place]->Value += value;
-      ++sectionCounted_;
-      ++fileCounted_;
+      // No lookup waits now: the cursor stands at the place.
       AimCursor();
+      CountAtCursor(value);
       return;
     }
     if (stopped_) return;
@@ -408,17 +420,14 @@ template <typename Stored, typename Unit, typename Decode, typename SeenOf>
   if constexpr (std::is_same_v<Unit, char>) {
     if constexpr (std::is_same_v<Stored, KeyText>) {
       // A short ASCII name, as most are, is the words of its bytes.
-      if (AllAscii(decode) && name.size() <= KeyText::kShortBytes && end - name.data() >= 16) {
-        std::array<std::uint64_t, 2> words{};
-        LoadKeyBytes(name.data(), name.size(), end, words);
-        return stored.HoldsShortBytes(words, name.size());
+      if (AllAscii(decode) && ComparesAsWords(name, end)) {
+        return IsShortStoredAscii(stored, name, end);
       }
     }
     // Other ASCII text compares at least as fast as its bytes would.
     if (!AllAscii(decode) && name.size() <= SeenBytes::kMost) {
       SeenBytes& seen = seenOf();
-      std::array<std::uint64_t, 2> words{};
-      LoadKeyBytes(name.data(), name.size(), end, words);
+      const std::array<std::uint64_t, 2> words = KeyBytes(name.data(), name.size(), end);
       if (seen.Holds(words, name.size(), Decode::kUtf8)) return true;
       if (!IsStoredText(stored, name, decode)) return false;
       seen.Keep(words, name.size(), Decode::kUtf8);

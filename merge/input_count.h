@@ -150,6 +150,8 @@ class InputCounter {
   template <typename Unit, typename Decode>
   [[gnu::always_inline]] inline bool CursorHolds(std::basic_string_view<Unit> ident,
                                                  const Decode& decode) const;
+  // Adds a value to the record at the cursor and moves it on a place.
+  [[gnu::always_inline]] inline void CountAtCursor(std::int64_t value);
   // Every line that the cursor does not count: out of the parse loop, which
   // so stays small.
   template <typename Unit, typename Decode>
