@@ -331,18 +331,18 @@ void InputCounter::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
   // The common line, which the record of its place holds, with no lookup
   // waiting: counted at the cursor, with no look at the section or its lists.
   if (next_ != placesEnd_ && CursorHolds(ident, decode) && Spend(value)) {
-    CountAtCursor(value);
+    CountAtPlace(next_, placesEnd_, value);
+    ++next_;
     return;
   }
   TakeOtherLine(ident, value, decode);
 }
 
-inline void InputCounter::CountAtCursor(std::int64_t value) {
-  if (placesEnd_ - next_ > static_cast<std::ptrdiff_t>(kEntryAhead)) {
-    __builtin_prefetch(next_[kEntryAhead]);
-  }
-  (*next_)->Value += value;
-  ++next_;
+inline void InputCounter::CountAtPlace(TConfig* const* place, TConfig* const* end,
+                                       std::int64_t value) {
+  if (end - place > static_cast<std::ptrdiff_t>(kEntryAhead))
+    __builtin_prefetch(place[kEntryAhead]);
+  (*place)->Value += value;
   ++sectionCounted_;
   ++fileCounted_;
 }
@@ -376,9 +376,8 @@ void InputCounter::TakeOtherLine(std::basic_string_view<Unit> ident, std::int64_
   if (place < recent.size() && HoldsStoredText(recentSection, place, ident, decode)) {
     if (!lookups_.empty()) CountPending();
     if (!stopped_ && Spend(value)) {
-      // No lookup waits now: the cursor stands at the place.
+      CountAtPlace(recent.data() + place, recent.data() + recent.size(), value);
       AimCursor();
-      CountAtCursor(value);
       return;
     }
     if (stopped_) return;

@@ -150,8 +150,10 @@ class InputCounter {
   template <typename Unit, typename Decode>
   [[gnu::always_inline]] inline bool CursorHolds(std::basic_string_view<Unit> ident,
                                                  const Decode& decode) const;
-  // Adds a value to the record at the cursor and moves it on a place.
-  [[gnu::always_inline]] inline void CountAtCursor(std::int64_t value);
+  // Adds a value to the record of the place of the section's next line, in
+  // the slots of its recent list up to end.
+  [[gnu::always_inline]] inline void CountAtPlace(TConfig* const* place, TConfig* const* end,
+                                                  std::int64_t value);
   // Every line that the cursor does not count: out of the parse loop, which
   // so stays small.
   template <typename Unit, typename Decode>
