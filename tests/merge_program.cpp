@@ -1,6 +1,7 @@
 #include "tests/merge_program.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,6 +30,8 @@ namespace {
 constexpr const char* kLockWaitVariable = "TARNWICK_TEST_LOCK_WAIT_MS";
 
 #ifdef _WIN32
+constexpr int kStartAttempts = 3;
+
 // Quotes one argument for the command line of a Windows program.
 std::wstring Quoted(const std::u16string& arg) {
   std::wstring quoted = L"\"";
@@ -111,9 +114,18 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
   if (setup.LockWaitMilliseconds) {
     SetEnvironmentVariableA(kLockWaitVariable, std::to_string(*setup.LockWaitMilliseconds).c_str());
   }
-  started_ =
-      CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, setup.WorkDir.wstring().c_str(), &startup, &process) != FALSE;
+  // Wine has once failed to start a program while its server was busy with
+  // the other suites; what failed is told, and the start tried again.
+  for (int attempt = 1; attempt <= kStartAttempts && !started_; ++attempt) {
+    started_ =
+        CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                       nullptr, setup.WorkDir.wstring().c_str(), &startup, &process) != FALSE;
+    if (!started_) {
+      std::fprintf(stderr, "tarnwick-merge did not start (attempt %d of %d): system error %lu\n",
+                   attempt, kStartAttempts, GetLastError());
+      if (attempt < kStartAttempts) Sleep(200);
+    }
+  }
   if (setup.LockWaitMilliseconds) SetEnvironmentVariableA(kLockWaitVariable, nullptr);
   CloseHandle(outFile);
   CloseHandle(errFile);
