@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/processor_level.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tarnwick {
 
@@ -86,19 +91,27 @@ std::shared_ptr<const DoubleBytePairs> PairsOfDefaultCodePage() {
   return pairs;
 }
 
-DoubleBytePairs::Check DoubleBytePairs::CheckBytes(std::string_view bytes, unsigned avoided) const {
-  if (bytes.empty()) return {true, true};
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  // A byte past ASCII at the last place leads no pair.
-  const auto* const last = p + bytes.size() - 1;
+DoubleBytePairs::DoubleBytePairs(std::vector<char16_t> units) : units_(std::move(units)) {
+  for (unsigned lead = kFirstLead; lead < 0x100; ++lead) {
+    bool full = true;
+    for (unsigned trail = kFirstTrail; trail < 0xFF && full; ++trail) {
+      full = trail == 0x7F || units_[PairAt(lead, trail)] != u'\0';
+    }
+    if (full) fullLeads_[lead & 0x0FU] |= static_cast<std::uint8_t>(1U << ((lead >> 4U) - 8));
+  }
+}
+
+const unsigned char* DoubleBytePairs::CheckFrom(const unsigned char* p, const unsigned char* stop,
+                                                const unsigned char* end, unsigned avoided,
+                                                bool& ascii) const {
   const char16_t* const units = units_.data();
-  bool ascii = true;
-  while (p < last) {
+  while (p < stop) {
     if (*p >= 0x80) {
-      if (p[1] == avoided || units[PairAt(p[0], p[1])] == u'\0') return {false, false};
+      // A byte past ASCII at the last place leads no pair.
+      if (end - p < 2 || p[1] == avoided || units[PairAt(p[0], p[1])] == u'\0') return nullptr;
       ascii = false;
       p += 2;
-    } else if (last - p >= 8) {
+    } else if (stop - p >= 8) {
       // ASCII eight bytes a step, up to the next byte past it (the first in
       // memory is the lowest on the little-endian processors we build for).
       std::uint64_t word = 0;
@@ -109,7 +122,110 @@ DoubleBytePairs::Check DoubleBytePairs::CheckBytes(std::string_view bytes, unsig
       ++p;
     }
   }
-  if (p == last && *p >= 0x80) return {false, false};
+  return p;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+namespace {
+
+#define TARNWICK_AVX2 __attribute__((target("avx2")))
+
+constexpr std::uint64_t kEvenBits = 0x5555555555555555ULL;
+
+// The leads among the bytes past ASCII of a block (high), the first of which
+// is a trail when firstIsTrail: a run of such bytes is pairs from its start,
+// since a byte before it is ASCII or the trail of a pair, and no lead either way.
+std::uint64_t LeadsOf(std::uint64_t high, bool firstIsTrail) {
+  const std::uint64_t candidates = high & ~std::uint64_t{firstIsTrail};
+  const std::uint64_t starts = candidates & ~(candidates << 1);
+  // Adding a run's start clears the run: what stays is the runs that start at an odd place.
+  const std::uint64_t fromEven = candidates & ~(candidates + (starts & kEvenBits));
+  const std::uint64_t fromOdd = candidates & ~fromEven;
+  return (fromEven & kEvenBits) | (fromOdd & ~kEvenBits);
+}
+
+// For 32 bytes, one bit each: a byte past ASCII; a byte no full lead may be
+// followed by (below 0x40, 0x7F, 0xFF or avoided); and a full lead.
+struct Bits32 {
+  std::uint32_t High;
+  std::uint32_t BadTrail;
+  std::uint32_t FullLead;
+};
+
+TARNWICK_AVX2 inline Bits32 BitsAt(const unsigned char* p, __m256i avoided, __m256i rows) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i atLeast40 =
+      _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, _mm256_set1_epi8(0x40)), bytes);
+  const __m256i unused = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x7F)),
+                                         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-1)));
+  const __m256i badTrail =
+      _mm256_or_si256(_mm256_or_si256(unused, _mm256_cmpeq_epi8(bytes, avoided)),
+                      _mm256_xor_si256(atLeast40, _mm256_set1_epi8(-1)));
+  // The row of the low four bits, and the bit of the high four within it (none below 8).
+  const __m256i highNibbleBit =
+      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
+                       1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i row = _mm256_shuffle_epi8(rows, _mm256_and_si256(bytes, nibble));
+  const __m256i bit =
+      _mm256_shuffle_epi8(highNibbleBit, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+  const __m256i notFull = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(badTrail)),
+          ~static_cast<std::uint32_t>(_mm256_movemask_epi8(notFull))};
+}
+
+// The check 64 bytes a step: a block whose every lead is full and whose
+// every trail may follow one is known at once; any other is checked one
+// character at a time, which tells for certain.
+TARNWICK_AVX2 DoubleBytePairs::Check CheckAvx2(const DoubleBytePairs& pairs,
+                                               const unsigned char* const begin,
+                                               const unsigned char* const end, unsigned avoided) {
+  const __m256i avoidedBytes = _mm256_set1_epi8(static_cast<char>(avoided));
+  const __m256i rows = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs.FullLeads().data())));
+  bool ascii = true;
+  bool firstIsTrail = false;  // the block's first byte ends a pair that the one before began
+  const unsigned char* p = begin;
+  for (; end - p >= 64; p += 64) {
+    const Bits32 low = BitsAt(p, avoidedBytes, rows);
+    const Bits32 high = BitsAt(p + 32, avoidedBytes, rows);
+    const std::uint64_t bytesPast = low.High | std::uint64_t{high.High} << 32;
+    if (bytesPast == 0 && !firstIsTrail) continue;
+    const std::uint64_t leads = LeadsOf(bytesPast, firstIsTrail);
+    const std::uint64_t trails = leads << 1 | std::uint64_t{firstIsTrail};
+    const std::uint64_t fullLeads = low.FullLead | std::uint64_t{high.FullLead} << 32;
+    const std::uint64_t badTrails = low.BadTrail | std::uint64_t{high.BadTrail} << 32;
+    if ((leads & ~fullLeads) != 0 || (trails & badTrails) != 0) {
+      // From the pair that the block's first byte ends, if it ends one.
+      const unsigned char* const after =
+          pairs.CheckFrom(firstIsTrail ? p - 1 : p, p + 64, end, avoided, ascii);
+      if (after == nullptr) return {false, false};
+      firstIsTrail = after != p + 64;
+      continue;
+    }
+    ascii = ascii && bytesPast == 0;
+    firstIsTrail = (leads >> 63) != 0;
+  }
+  if (pairs.CheckFrom(firstIsTrail ? p - 1 : p, end, end, avoided, ascii) == nullptr) {
+    return {false, false};
+  }
+  return {true, ascii};
+}
+
+}  // namespace
+#endif
+
+DoubleBytePairs::Check DoubleBytePairs::CheckBytes(std::string_view bytes, unsigned avoided) const {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = begin + bytes.size();
+#if defined(__i386__) || defined(__x86_64__)
+  if (platform::CurrentProcessorLevel() >= platform::ProcessorLevel::Avx2) {
+    return CheckAvx2(*this, begin, end, avoided);
+  }
+#endif
+  bool ascii = true;
+  if (CheckFrom(begin, end, end, avoided, ascii) == nullptr) return {false, false};
   return {true, ascii};
 }
 

@@ -4,7 +4,9 @@
 // a time many times slower.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +22,7 @@ namespace tarnwick {
 class DoubleBytePairs {
  public:
   // Takes the unit of each pair at its PairAt, 0 where a pair is no character.
-  explicit DoubleBytePairs(std::vector<char16_t> units) : units_(std::move(units)) {}
+  explicit DoubleBytePairs(std::vector<char16_t> units);
 
   static std::size_t PairAt(unsigned lead, unsigned trail) { return (lead - 0x80) * 0x100 + trail; }
 
@@ -73,8 +75,23 @@ class DoubleBytePairs {
   };
   Check CheckBytes(std::string_view bytes, unsigned avoided) const;
 
+  // The check one character at a time, from p, which starts one, up to stop:
+  // where the last character that starts before stop ends (stop, or stop + 1
+  // after a pair), or null when a byte past ASCII leads no pair of the table
+  // or one that ends in `avoided`. Reads nothing at end or past it. Clears
+  // ascii at a pair.
+  const unsigned char* CheckFrom(const unsigned char* p, const unsigned char* stop,
+                                 const unsigned char* end, unsigned avoided, bool& ascii) const;
+
+  // The leads that every trail byte from 0x40 to 0xFE but 0x7F continues to a
+  // character, as rows by a lead's low four bits: bit h - 8 of row l stands
+  // for the lead 16 h + l. A block check takes them in one look each.
+  using LeadRows = std::array<std::uint8_t, 16>;
+  const LeadRows& FullLeads() const { return fullLeads_; }
+
  private:
   std::vector<char16_t> units_;
+  LeadRows fullLeads_{};
 };
 
 // The pairs of the default code page, built when first asked for; null for a

@@ -280,7 +280,8 @@ struct ForwardCount {
     return Counter.ExpectedSection(name, decode);
   }
   void Section(const InputCounter::Section& section) const { Counter.BeginSection(section.Name); }
-  void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
+  // Inline by force, as GCC would not: the common line is counted in the parse loop, with no call.
+  [[gnu::always_inline]] void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
     Counter.TakeLine(name, value, DecodePiece);
   }
 };

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/processor_level.h"
+#include "tests/support/processor_levels.h"
 #include "tests/support/scopes.h"
 
 namespace tarnwick {
@@ -113,6 +117,65 @@ TEST(DoubleByteText, SpellsTextUnitForUnit) {
       const std::u16string text = platform::DecodeDefaultCodePage(other);
       EXPECT_EQ(pairs->Spell(bytes, std::u16string_view(text)), bytes == other)
           << testing::PrintToString(bytes) << " " << testing::PrintToString(other);
+    }
+  }
+}
+
+// The check of every processor level gives what the check one character at
+// a time gives: each kind of character put at every place of three blocks,
+// among ASCII and among pairs in either alignment, with more pairs after it
+// or not, read from a buffer of exactly its size.
+TEST(DoubleByteText, ChecksEveryPlaceOfABlockAsOneCharacterAtATime) {
+  const test::CodePageScope gbk(936);
+  const std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage();
+  ASSERT_NE(pairs, nullptr);
+  const std::vector<std::string> probes = {
+      "",
+      "\xB3\xC7",  // a hanzi, whose lead every trail continues
+      "\xA3\xAC",  // a full-width comma, whose lead some trails do not
+      "\x81\x40",  // an ASCII trail
+      "\x81\x5D",  // the avoided trail
+      "\x81\x7F",  // the trail no lead takes
+      "\xB0\xFF",  // nor this one
+      "\xB0\x3D",  // a trail below 0x40
+      "\x80",      // a byte past ASCII that leads no pair
+      "\xD6",      // a lead, alone at the end or before ASCII
+      "\xD6\n"};
+  const std::vector<std::string> fills = {"x", "\xBD\xF0"};
+  std::vector<std::string> texts;
+  for (const std::string& fill : fills) {
+    for (std::size_t at = 0; at < 3 * 64; ++at) {
+      std::string before;
+      while (before.size() + fill.size() <= at) before += fill;
+      before.resize(at, 'y');
+      for (const std::string& probe : probes) {
+        for (const std::string_view after : {"", "z", "\xB1\xD2\xB1\xD2\xB1\xD2\xB1\xD2"}) {
+          texts.push_back(before + probe + std::string(after) + (after.empty() ? "" : before));
+        }
+      }
+    }
+  }
+  std::vector<DoubleBytePairs::Check> scalar;
+  {
+    const test::ProcessorLevelScope limited(platform::ProcessorLevel::Scalar);
+    for (const std::string& text : texts) scalar.push_back(pairs->CheckBytes(text, ']'));
+  }
+  int known = 0;
+  for (const DoubleBytePairs::Check& check : scalar) known += check.Known ? 1 : 0;
+  // The texts are known and unknown alike, and where known, ASCII and not.
+  EXPECT_GT(known, static_cast<int>(texts.size()) / 4);
+  EXPECT_LT(known, static_cast<int>(texts.size()) * 3 / 4);
+  for (const platform::ProcessorLevel level : test::ProcessorLevelsHere()) {
+    const test::ProcessorLevelScope limited(level);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::unique_ptr<char[]> exact = std::make_unique<char[]>(texts[i].size());
+      std::copy(texts[i].begin(), texts[i].end(), exact.get());
+      const DoubleBytePairs::Check check =
+          pairs->CheckBytes(std::string_view(exact.get(), texts[i].size()), ']');
+      ASSERT_EQ(check.Known, scalar[i].Known)
+          << test::LevelName(level) << " " << testing::PrintToString(texts[i]);
+      ASSERT_EQ(check.Ascii, scalar[i].Ascii)
+          << test::LevelName(level) << " " << testing::PrintToString(texts[i]);
     }
   }
 }
