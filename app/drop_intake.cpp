@@ -90,6 +90,8 @@ void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16stri
 void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16string& outputPath,
              const PathRules& rules, const LineSink& appendLine, const MergeOptions& options) {
   appendLine(std::u16string(kStartLine));
+  // A drop reads file after file into buffers of their size.
+  platform::KeepFreedHeapForReuse();
   std::vector<std::u16string> fileList;
   for (const std::u16string& path : droppedPaths) {
     if (!IsAcceptedPath(path, rules)) continue;

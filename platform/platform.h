@@ -117,6 +117,14 @@ void* AllocateLarge(std::size_t bytes);
 // Gives back a block that AllocateLarge made with the same size.
 void FreeLarge(void* block, std::size_t bytes) noexcept;
 
+// Asks the heap to keep what it frees for the next blocks of a few megabytes
+// (a file's bytes, its decoded text), where it would give them back to the
+// system or take them from it anew, file after file: every page of a block
+// new to the process is a fault, which the system answers by clearing it.
+// POSIX (glibc) keeps blocks of up to 32 MiB on its heap and up to 64 MiB of
+// free memory at the heap's end; the Windows heap has no such setting.
+void KeepFreedHeapForReuse() noexcept;
+
 // --- Files ---------------------------------------------------------------
 
 enum class FileKind { Missing, File, Directory, Other };

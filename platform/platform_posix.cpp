@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not in <clocale>
+#include <malloc.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, not in <csignal>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -708,6 +709,14 @@ void* AllocateLarge(std::size_t bytes) {
 
 void FreeLarge(void* block, std::size_t bytes) noexcept {
   if (block != nullptr) munmap(block, MappedSize(bytes));
+}
+
+void KeepFreedHeapForReuse() noexcept {
+#ifdef __GLIBC__
+  // 32 MiB is the largest threshold glibc takes; a block past it is mapped.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 // --- Files --------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -554,6 +555,27 @@ TEST(LargeBlocks, ContainersKeepTheirItemsAcrossBothKindsOfBlock) {
   items.shrink_to_fit();
   for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(items[i], i * 7);
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// After the ask, a block of a few megabytes freed and taken again is memory
+// the process holds: filling it again faults in next to no fresh page.
+// (The sanitizers' heap is their own, and has no such setting.)
+TEST(HeapReuse, ABlockFreedAndTakenAgainTakesNoFreshPages) {
+  KeepFreedHeapForReuse();
+  constexpr std::size_t kBytes = std::size_t{16} << 20U;
+  const auto pagesFaulted = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+  };
+  { const std::vector<unsigned char> first(kBytes, 1); }
+  const long before = pagesFaulted();
+  const std::vector<unsigned char> second(kBytes, 2);
+  const long faulted = pagesFaulted() - before;
+  EXPECT_EQ(second[kBytes / 2], 2);
+  EXPECT_LT(faulted, static_cast<long>(kBytes / 4096 / 8));
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick::platform
