@@ -136,7 +136,7 @@ constexpr std::uint64_t kEvenBits = 0x5555555555555555ULL;
 // is a trail when firstIsTrail: a run of such bytes is pairs from its start,
 // since a byte before it is ASCII or the trail of a pair, and no lead either way.
 std::uint64_t LeadsOf(std::uint64_t high, bool firstIsTrail) {
-  const std::uint64_t candidates = high & ~std::uint64_t{firstIsTrail};
+  const std::uint64_t candidates = high & ~(firstIsTrail ? std::uint64_t{1} : 0);
   const std::uint64_t starts = candidates & ~(candidates << 1);
   // Adding a run's start clears the run: what stays is the runs that start at an odd place.
   const std::uint64_t fromEven = candidates & ~(candidates + (starts & kEvenBits));
@@ -193,7 +193,7 @@ TARNWICK_AVX2 DoubleBytePairs::Check CheckAvx2(const DoubleBytePairs& pairs,
     const std::uint64_t bytesPast = low.High | std::uint64_t{high.High} << 32;
     if (bytesPast == 0 && !firstIsTrail) continue;
     const std::uint64_t leads = LeadsOf(bytesPast, firstIsTrail);
-    const std::uint64_t trails = leads << 1 | std::uint64_t{firstIsTrail};
+    const std::uint64_t trails = leads << 1 | (firstIsTrail ? std::uint64_t{1} : 0);
     const std::uint64_t fullLeads = low.FullLead | std::uint64_t{high.FullLead} << 32;
     const std::uint64_t badTrails = low.BadTrail | std::uint64_t{high.BadTrail} << 32;
     if ((leads & ~fullLeads) != 0 || (trails & badTrails) != 0) {
