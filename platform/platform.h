@@ -121,7 +121,7 @@ void FreeLarge(void* block, std::size_t bytes) noexcept;
 // (a file's bytes, its decoded text), where it would give them back to the
 // system or take them from it anew, file after file: every page of a block
 // new to the process is a fault, which the system answers by clearing it.
-// POSIX (glibc) keeps blocks of up to 32 MiB on its heap and up to 64 MiB of
+// POSIX (glibc) keeps blocks of up to 8 MiB on its heap and up to 16 MiB of
 // free memory at the heap's end; the Windows heap has no such setting.
 void KeepFreedHeapForReuse() noexcept;
 

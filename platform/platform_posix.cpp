@@ -713,9 +713,10 @@ void FreeLarge(void* block, std::size_t bytes) noexcept {
 
 void KeepFreedHeapForReuse() noexcept {
 #ifdef __GLIBC__
-  // 32 MiB is the largest threshold glibc takes; a block past it is mapped.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // A drop's common blocks are a file or its text, a few megabytes; a rarer,
+  // larger one is mapped and given back as before, so the heap keeps 16 MiB at most.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
 #endif
 }
 

@@ -562,7 +562,7 @@ TEST(LargeBlocks, ContainersKeepTheirItemsAcrossBothKindsOfBlock) {
 // (The sanitizers' heap is their own, and has no such setting.)
 TEST(HeapReuse, ABlockFreedAndTakenAgainTakesNoFreshPages) {
   KeepFreedHeapForReuse();
-  constexpr std::size_t kBytes = std::size_t{16} << 20U;
+  constexpr std::size_t kBytes = std::size_t{4} << 20U;
   const auto pagesFaulted = [] {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
