@@ -33,3 +33,9 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
   localedef -i zh_CN -f GBK zh_CN.GBK
 fi
+
+# scripts/compare-results.py runs both builds under a single-byte default code
+# page too, as a Western European Windows reads its files.
+if ! locale -a 2>/dev/null | grep -qix 'en_US.iso88591'; then
+  localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1
+fi
