@@ -9,12 +9,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "document/avx2_target.h"
 #include "document/sse2_target.h"
 #include "platform/processor_level.h"
-
-#if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace tarnwick {
 
@@ -123,10 +120,7 @@ struct Sse2BlockMasks {
 
 #endif  // TARNWICK_HAS_SSE2_SCAN
 
-#if defined(__i386__) || defined(__x86_64__)
-#define TARNWICK_HAS_AVX2_MASKS 1
-
-#define TARNWICK_AVX2_TARGET __attribute__((target("avx2")))
+#ifdef TARNWICK_HAS_AVX2
 
 namespace block_detail {
 
@@ -197,7 +191,7 @@ struct Avx2BlockMasks {
 // no test forbade), so that a loop over many blocks picks one before it starts.
 template <typename Body>
 decltype(auto) WithBlockMasks(Body&& body) {
-#ifdef TARNWICK_HAS_AVX2_MASKS
+#ifdef TARNWICK_HAS_AVX2
   if (platform::CurrentProcessorLevel() >= platform::ProcessorLevel::Avx2) {
     return body(Avx2BlockMasks{});
   }

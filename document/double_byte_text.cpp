@@ -9,12 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "document/avx2_target.h"
 #include "platform/platform.h"
 #include "platform/processor_level.h"
-
-#if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace tarnwick {
 
@@ -125,10 +122,8 @@ const unsigned char* DoubleBytePairs::CheckFrom(const unsigned char* p, const un
   return p;
 }
 
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef TARNWICK_HAS_AVX2
 namespace {
-
-#define TARNWICK_AVX2 __attribute__((target("avx2")))
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555ULL;
 
@@ -152,7 +147,7 @@ struct Bits32 {
   std::uint32_t FullLead;
 };
 
-TARNWICK_AVX2 inline Bits32 BitsAt(const unsigned char* p, __m256i avoided, __m256i rows) {
+TARNWICK_AVX2_TARGET inline Bits32 BitsAt(const unsigned char* p, __m256i avoided, __m256i rows) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i atLeast40 =
@@ -178,9 +173,10 @@ TARNWICK_AVX2 inline Bits32 BitsAt(const unsigned char* p, __m256i avoided, __m2
 // The check 64 bytes a step: a block whose every lead is full and whose
 // every trail may follow one is known at once; any other is checked one
 // character at a time, which tells for certain.
-TARNWICK_AVX2 DoubleBytePairs::Check CheckAvx2(const DoubleBytePairs& pairs,
-                                               const unsigned char* const begin,
-                                               const unsigned char* const end, unsigned avoided) {
+TARNWICK_AVX2_TARGET DoubleBytePairs::Check CheckAvx2(const DoubleBytePairs& pairs,
+                                                      const unsigned char* const begin,
+                                                      const unsigned char* const end,
+                                                      unsigned avoided) {
   const __m256i avoidedBytes = _mm256_set1_epi8(static_cast<char>(avoided));
   const __m256i rows = _mm256_broadcastsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs.FullLeads().data())));
@@ -219,7 +215,7 @@ TARNWICK_AVX2 DoubleBytePairs::Check CheckAvx2(const DoubleBytePairs& pairs,
 DoubleBytePairs::Check DoubleBytePairs::CheckBytes(std::string_view bytes, unsigned avoided) const {
   const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = begin + bytes.size();
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef TARNWICK_HAS_AVX2
   if (platform::CurrentProcessorLevel() >= platform::ProcessorLevel::Avx2) {
     return CheckAvx2(*this, begin, end, avoided);
   }

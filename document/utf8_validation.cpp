@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "document/avx2_target.h"
 #include "platform/processor_level.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -99,7 +100,6 @@ alignas(32) constexpr std::array<std::uint8_t, 32> kLastAllowed = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xDF, 0xBF};
 
 #define TARNWICK_SSSE3 __attribute__((target("ssse3")))
-#define TARNWICK_AVX2 __attribute__((target("avx2")))
 
 TARNWICK_SSSE3 inline __m128i Load16(const std::uint8_t* table) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(table));
@@ -164,12 +164,12 @@ TARNWICK_SSSE3 Utf8Check ValidateSsse3(const std::uint8_t* p, std::size_t size) 
   return {wellFormed, wellFormed && ascii};
 }
 
-TARNWICK_AVX2 inline __m256i Load32(const std::uint8_t* table) {
+TARNWICK_AVX2_TARGET inline __m256i Load32(const std::uint8_t* table) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
 // BlockFaults16 over 32 bytes: the shifts reach across the two 16-byte lanes.
-TARNWICK_AVX2 inline __m256i BlockFaults32(__m256i block, __m256i before) {
+TARNWICK_AVX2_TARGET inline __m256i BlockFaults32(__m256i block, __m256i before) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i seam = _mm256_permute2x128_si256(before, block, 0x21);
   const __m256i first = _mm256_alignr_epi8(block, seam, 15);
@@ -188,7 +188,7 @@ TARNWICK_AVX2 inline __m256i BlockFaults32(__m256i block, __m256i before) {
   return _mm256_xor_si256(pairs, due);
 }
 
-TARNWICK_AVX2 inline __m256i Unfinished32(__m256i block) {
+TARNWICK_AVX2_TARGET inline __m256i Unfinished32(__m256i block) {
   return _mm256_subs_epu8(block,
                           _mm256_load_si256(reinterpret_cast<const __m256i*>(kLastAllowed.data())));
 }
@@ -199,7 +199,7 @@ struct Scan32 {
   bool Ascii;
 };
 
-TARNWICK_AVX2 inline void Step32(Scan32& scan, __m256i block) {
+TARNWICK_AVX2_TARGET inline void Step32(Scan32& scan, __m256i block) {
   if (_mm256_movemask_epi8(block) == 0) {
     scan.Faults = _mm256_or_si256(scan.Faults, Unfinished32(scan.Before));
   } else {
@@ -209,7 +209,7 @@ TARNWICK_AVX2 inline void Step32(Scan32& scan, __m256i block) {
   scan.Before = block;
 }
 
-TARNWICK_AVX2 Utf8Check ValidateAvx2(const std::uint8_t* p, std::size_t size) {
+TARNWICK_AVX2_TARGET Utf8Check ValidateAvx2(const std::uint8_t* p, std::size_t size) {
   Scan32 scan{_mm256_setzero_si256(), _mm256_setzero_si256(), true};
   std::size_t at = 0;
   for (; at + 32 <= size; at += 32) {

@@ -93,7 +93,7 @@ void ForEachMasks(Check check) {
 #ifdef TARNWICK_HAS_SSE2_SCAN
   if (LevelRuns(platform::ProcessorLevel::Sse2)) check(Sse2BlockMasks{}, "SSE2");
 #endif
-#ifdef TARNWICK_HAS_AVX2_MASKS
+#ifdef TARNWICK_HAS_AVX2
   if (LevelRuns(platform::ProcessorLevel::Avx2)) check(Avx2BlockMasks{}, "AVX2");
 #endif
 }
