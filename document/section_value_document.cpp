@@ -99,7 +99,13 @@ struct TSectionValueDocument::Data {
   // Makes room for units more code units, within what a record can address.
   void ReserveText(std::size_t units) {
     if (units > kLargestText - Text.size()) ThrowTooLarge();
-    if (Text.size() + units > Text.capacity()) Text.reserve(Text.size() + units + Text.size() / 2);
+    if (Text.size() + units > Text.capacity()) RoomForText(Text.size() + units + Text.size() / 2);
+  }
+
+  // Room for units code units in all, which the text then fills.
+  void RoomForText(std::size_t units) {
+    Text.reserve(units);
+    platform::AdviseFilledWhole(Text.data(), Text.capacity() * sizeof(char16_t));
   }
 
   std::uint32_t FindSection(std::u16string_view name, std::uint32_t hash) const {
@@ -484,7 +490,7 @@ void TSectionValueDocument::AppendInt64(std::u16string_view section, const KeyTe
 
 void TSectionValueDocument::ReserveAppends(std::size_t entries, std::size_t units) {
   // Only room: a text that outgrows what a record can address fails at its append.
-  data_->Text.reserve(data_->Text.size() + std::min(units, kLargestText - data_->Text.size()));
+  data_->RoomForText(data_->Text.size() + std::min(units, kLargestText - data_->Text.size()));
   data_->Entries.reserve(data_->Entries.size() + entries);
 }
 

@@ -54,11 +54,13 @@ FileBytes ReadAll(FileSystem& files, FileHandle file) {
   FileBytes bytes;
   // NOLINTNEXTLINE(modernize-avoid-c-arrays): a buffer that is not zeroed first
   bytes.Data = std::make_unique_for_overwrite<char[]>(capacity);
+  platform::AdviseFilledWhole(bytes.Data.get(), capacity);
   for (;;) {
     if (bytes.Size == capacity) {
       const std::size_t larger = capacity + capacity / 2 + kGrowth;
       // NOLINTNEXTLINE(modernize-avoid-c-arrays): a buffer that is not zeroed first
       auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      platform::AdviseFilledWhole(grown.get(), larger);
       std::copy_n(bytes.Data.get(), bytes.Size, grown.get());
       bytes.Data = std::move(grown);
       capacity = larger;
@@ -331,6 +333,7 @@ std::string EncodeTextSource(const TextSource& source, TextEncoding encoding, Te
   // The fewest bytes the units take: two each in UTF-16, one elsewhere.
   const bool wide = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
   bytes.reserve(bytes.size() + (wide ? 2 : 1) * units);
+  platform::AdviseFilledWhole(bytes.data(), bytes.capacity());
   if (EncodeAll(source, codec, bytes)) {
     if (written != nullptr) *written = encoding;
     return bytes;

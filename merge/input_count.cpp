@@ -461,7 +461,8 @@ const InputCounter::KnownName* InputCounter::ExpectedSection(std::basic_string_v
 }
 
 void InputCounter::BeginSection(const std::u16string& name) {
-  CountPending();
+  // Mostly no lookup waits: the call is made only for one that does.
+  if (!lookups_.empty()) CountPending();
   if (expectedSection_ != NameIndex::kNone) {
     // The last file's next section, which the link already names.
     previousSection_ = expectedSection_;

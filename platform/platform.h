@@ -117,6 +117,15 @@ void* AllocateLarge(std::size_t bytes);
 // Gives back a block that AllocateLarge made with the same size.
 void FreeLarge(void* block, std::size_t bytes) noexcept;
 
+// Advises the system that a block from the heap, not filled yet, is about to
+// be filled whole: the huge pages within it may then back it, as they back
+// AllocateLarge's blocks. For the few buffers of a drop that grow to many
+// megabytes (a file's bytes, the result's text and its encoded bytes), which
+// the heap takes in small pages, a fault apiece. Changes no byte; a block
+// that holds no whole huge page is left as it is, and so is every block on
+// Windows, which has no such advice.
+void AdviseFilledWhole(void* block, std::size_t bytes) noexcept;
+
 // Asks the heap to keep what it frees for the next blocks of a few megabytes
 // (a file's bytes, its decoded text), where it would give them back to the
 // system or take them from it anew, file after file: every page of a block

@@ -711,6 +711,17 @@ void FreeLarge(void* block, std::size_t bytes) noexcept {
   if (block != nullptr) munmap(block, MappedSize(bytes));
 }
 
+void AdviseFilledWhole(void* block, std::size_t bytes) noexcept {
+  // Advice rounds its range out to whole pages: only the huge pages that lie
+  // within the block are named, so that no byte beyond it changes hands.
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  if (bytes > std::numeric_limits<std::uintptr_t>::max() - start) return;
+  const std::uintptr_t first = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  const std::uintptr_t end = (start + bytes) & ~std::uintptr_t{kHugePage - 1};
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the address of the block's own pages
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 void KeepFreedHeapForReuse() noexcept {
 #ifdef __GLIBC__
   // A drop's common blocks are a file or its text, a few megabytes; a rarer,

@@ -584,6 +584,8 @@ void FreeLarge(void* block, std::size_t /*bytes*/) noexcept {
   if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+void AdviseFilledWhole(void* /*block*/, std::size_t /*bytes*/) noexcept {}
+
 void KeepFreedHeapForReuse() noexcept {}
 
 FileSystem& SystemFiles() {

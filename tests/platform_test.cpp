@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
@@ -556,7 +558,50 @@ TEST(LargeBlocks, ContainersKeepTheirItemsAcrossBothKindsOfBlock) {
   for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(items[i], i * 7);
 }
 
+// The advice changes no byte, of the block or beside it, whether the block
+// holds whole huge pages or none, and a range past the end of the address
+// space is left alone.
+TEST(FilledWholeAdvice, ChangesNoByte) {
+  constexpr std::size_t kBytes = (std::size_t{6} << 20U) + 123;
+  std::vector<unsigned char> bytes(kBytes + 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 31);
+  AdviseFilledWhole(bytes.data() + 1, kBytes);
+  AdviseFilledWhole(bytes.data() + 5, 100);
+  AdviseFilledWhole(nullptr, 0);
+  AdviseFilledWhole(reinterpret_cast<void*>(std::numeric_limits<std::uintptr_t>::max() - 10), 100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_EQ(bytes[i], static_cast<unsigned char>(i * 31)) << i;
+  }
+}
+
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Where the system grants huge pages on advice, a block of many megabytes
+// filled after it takes a fault for each huge page within it, where it would
+// take one for each small page.
+TEST(FilledWholeAdvice, AHeapBlockFillsInHugePages) {
+  std::string mode;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+  if (mode.empty() || mode.find("[never]") != std::string::npos) {
+    GTEST_SKIP() << "no huge pages on advice here";
+  }
+  constexpr std::size_t kBytes = std::size_t{32} << 20U;
+  const auto pagesFaulted = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+  };
+  // NOLINTNEXTLINE(modernize-avoid-c-arrays): a block not filled yet
+  const auto block = std::make_unique_for_overwrite<unsigned char[]>(kBytes);
+  const long before = pagesFaulted();
+  AdviseFilledWhole(block.get(), kBytes);
+  std::memset(block.get(), 5, kBytes);
+  const long faulted = pagesFaulted() - before;
+  EXPECT_EQ(block[kBytes / 2], 5);
+  // The small pages of the block's ends, before and after its first and
+  // last whole huge page, are 1,024 at most of its 8,192.
+  EXPECT_LT(faulted, static_cast<long>(kBytes / 4096 / 4));
+}
+
 // After the ask, a block of a few megabytes freed and taken again is memory
 // the process holds: filling it again faults in next to no fresh page.
 // (The sanitizers' heap is their own, and has no such setting.)
