@@ -728,7 +728,9 @@ inline bool InputCounter::Spend(std::int64_t value) {
 TConfig* InputCounter::NewRecordOf(const std::u16string& section, std::uint32_t prefix,
                                    Lookup& line, std::uint32_t lineNumber) {
   const std::uint32_t hash = KeyHashOf(line, prefix);
-  const std::uint32_t found = newIndex_.Find(hash, [&](std::uint32_t at) {
+  // One walk of the index finds the key or enters the record about to be made.
+  const auto made = static_cast<std::uint32_t>(newRecords_.size());
+  const std::uint32_t found = newIndex_.FindOrAdd(hash, made, [&](std::uint32_t at) {
     const TConfig& record = *newRecords_[at].Record;
     return SameIdent(record, line) && record.Section == section;
   });
@@ -739,7 +741,6 @@ TConfig* InputCounter::NewRecordOf(const std::u16string& section, std::uint32_t 
     return known.Record;
   }
   TConfig* record = AddRecord(records_, section, line);
-  newIndex_.Add(hash, static_cast<std::uint32_t>(newRecords_.size()));
   newRecords_.push_back({record, hash, lineNumber});
   return record;
 }

@@ -131,7 +131,9 @@ void AdviseFilledWhole(void* block, std::size_t bytes) noexcept;
 // system or take them from it anew, file after file: every page of a block
 // new to the process is a fault, which the system answers by clearing it.
 // POSIX (glibc) keeps blocks of up to 8 MiB on its heap and up to 16 MiB of
-// free memory at the heap's end; the Windows heap has no such setting.
+// free memory at the heap's end, and advises 6 MiB at that end as filled
+// whole (AdviseFilledWhole), where the many small blocks of a drop's first
+// file then come from; the Windows heap has no such setting.
 void KeepFreedHeapForReuse() noexcept;
 
 // --- Files ---------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -728,6 +729,15 @@ void KeepFreedHeapForReuse() noexcept {
   // larger one is mapped and given back as before, so the heap keeps 16 MiB at most.
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
   mallopt(M_TRIM_THRESHOLD, 16 << 20);
+  // The heap's end, where its next blocks come from, is advised as filled
+  // whole: the many small blocks of a drop's first files then fault in huge
+  // pages, not a small page apiece. A block below the threshold comes from
+  // there, and once freed stays there, below the trim threshold.
+  constexpr std::size_t kPrimed = std::size_t{6} << 20U;
+  if (void* room = std::malloc(kPrimed)) {
+    AdviseFilledWhole(room, kPrimed);
+    std::free(room);
+  }
 #endif
 }
 

@@ -620,6 +620,38 @@ TEST(HeapReuse, ABlockFreedAndTakenAgainTakesNoFreshPages) {
   EXPECT_EQ(second[kBytes / 2], 2);
   EXPECT_LT(faulted, static_cast<long>(kBytes / 4096 / 8));
 }
+
+// After the ask, the many small blocks that a drop's first file makes, taken
+// from the heap's end, fault in huge pages there, where the system grants
+// them on advice: far fewer faults than their small pages.
+TEST(HeapReuse, SmallBlocksFromTheHeapsEndFaultInHugePages) {
+  std::string mode;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+  if (mode.empty() || mode.find("[never]") != std::string::npos) {
+    GTEST_SKIP() << "no huge pages on advice here";
+  }
+  KeepFreedHeapForReuse();
+  constexpr std::size_t kBlocks = 4096;
+  constexpr std::size_t kBlockBytes = 1024;
+  const auto pagesFaulted = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+  };
+  std::vector<std::unique_ptr<unsigned char[]>> blocks;  // NOLINT(modernize-avoid-c-arrays)
+  blocks.reserve(kBlocks);
+  const long before = pagesFaulted();
+  for (std::size_t i = 0; i < kBlocks; ++i) {
+    // NOLINTNEXTLINE(modernize-avoid-c-arrays): a block filled at once
+    blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes));
+    std::memset(blocks.back().get(), 9, kBlockBytes);
+  }
+  const long faulted = pagesFaulted() - before;
+  EXPECT_EQ(blocks[kBlocks / 2][kBlockBytes / 2], 9);
+  // 4 MiB of small pages is 1,024 faults; the part of the heap's end before
+  // its first whole huge page takes half of that at most.
+  EXPECT_LT(faulted, static_cast<long>(kBlocks * kBlockBytes / 4096 * 3 / 4));
+}
 #endif
 
 }  // namespace
