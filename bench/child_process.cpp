@@ -46,11 +46,18 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::p
 
 ChildRun CheapestOf(int repeat, const std::vector<std::string>& argv,
                     const std::filesystem::path& folder, const std::filesystem::path& removeFirst) {
-  ChildRun best;
-  for (int i = 0; i < repeat; ++i) {
-    if (!removeFirst.empty()) std::filesystem::remove(removeFirst);
-    const ChildRun run = RunChild(argv, folder);
-    if (i == 0 || run.Cpu < best.Cpu) best = run;
+  return CheapestInTurns(repeat, {{argv, removeFirst}}, folder).front();
+}
+
+std::vector<ChildRun> CheapestInTurns(int repeat, const std::vector<Turn>& turns,
+                                      const std::filesystem::path& folder) {
+  std::vector<ChildRun> best(turns.size());
+  for (int round = 0; round < repeat; ++round) {
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+      if (!turns[i].RemoveFirst.empty()) std::filesystem::remove(turns[i].RemoveFirst);
+      const ChildRun run = RunChild(turns[i].Argv, folder);
+      if (round == 0 || run.Cpu < best[i].Cpu) best[i] = run;
+    }
   }
   return best;
 }

@@ -25,4 +25,18 @@ ChildRun CheapestOf(int repeat, const std::vector<std::string>& argv,
                     const std::filesystem::path& folder,
                     const std::filesystem::path& removeFirst = {});
 
+// One command of CheapestInTurns: its argv, and the file each of its runs
+// removes first (none when empty).
+struct Turn {
+  std::vector<std::string> Argv;
+  std::filesystem::path RemoveFirst;
+};
+
+// Runs the commands one after another, repeat rounds of them, and returns
+// the run of least CPU time of each, in their order: commands whose ratios
+// are the figures take turns, so that a machine that slows down or speeds
+// up meanwhile weighs on each of them alike.
+std::vector<ChildRun> CheapestInTurns(int repeat, const std::vector<Turn>& turns,
+                                      const std::filesystem::path& folder);
+
 }  // namespace tarnwick::bench

@@ -208,6 +208,10 @@ ShapeRuns MeasureShape(const Corpus& corpus, const Options& options, const Outpu
     PrintRow(row);
     return row.Run;
   };
+  const auto print = [&](std::string name, int count, double readMb, const ChildRun& run) {
+    PrintRow({std::move(name), count, readMb, repeat, run});
+    return run;
+  };
 
   // Warms the page cache for every later run.
   RunChild(Floor(corpus, files), out.Work);
@@ -215,11 +219,18 @@ ShapeRuns MeasureShape(const Corpus& corpus, const Options& options, const Outpu
   std::printf("  load average (1 minute) before the runs: %s\n", LoadAverage().c_str());
   PrintRowHeader();
   ShapeRuns runs;
-  runs.Floor = measure("wc -l (the floor)", files, mb, repeat, Floor(corpus, files), {});
-  runs.DropQuarter = measure("tarnwick-merge, a quarter", quarter, MbOf(corpus.InputMb, quarter),
-                             repeat, Drop(corpus, quarter, out.DropQuarter), out.DropQuarter);
-  runs.Drop = measure("tarnwick-merge (the drop)", files, mb, repeat, Drop(corpus, files, out.Drop),
-                      out.Drop);
+  // The floor and the drop's two runs, whose ratios are the shape's first
+  // figures, take turns.
+  const std::vector<ChildRun> turns =
+      CheapestInTurns(repeat,
+                      {{Floor(corpus, files), {}},
+                       {Drop(corpus, quarter, out.DropQuarter), out.DropQuarter},
+                       {Drop(corpus, files, out.Drop), out.Drop}},
+                      out.Work);
+  runs.Floor = print("wc -l (the floor)", files, mb, turns[0]);
+  runs.DropQuarter =
+      print("tarnwick-merge, a quarter", quarter, MbOf(corpus.InputMb, quarter), turns[1]);
+  runs.Drop = print("tarnwick-merge (the drop)", files, mb, turns[2]);
   runs.InihQuarter = measure("inih program, a quarter", quarter, readableQuarterMb, repeat,
                              Inih(corpus, quarter, out.Other), out.Other);
   runs.Inih =
