@@ -575,27 +575,32 @@ TEST(FilledWholeAdvice, ChangesNoByte) {
 }
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The faults of pages new to the process so far.
+long PagesFaulted() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Whether the system backs memory with huge pages where it is advised to.
+bool HugePagesOnAdvice() {
+  std::string mode;
+  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
+  return !mode.empty() && mode.find("[never]") == std::string::npos;
+}
+
 // Where the system grants huge pages on advice, a block of many megabytes
 // filled after it takes a fault for each huge page within it, where it would
 // take one for each small page.
 TEST(FilledWholeAdvice, AHeapBlockFillsInHugePages) {
-  std::string mode;
-  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
-  if (mode.empty() || mode.find("[never]") != std::string::npos) {
-    GTEST_SKIP() << "no huge pages on advice here";
-  }
+  if (!HugePagesOnAdvice()) GTEST_SKIP() << "no huge pages on advice here";
   constexpr std::size_t kBytes = std::size_t{32} << 20U;
-  const auto pagesFaulted = [] {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-  };
   // NOLINTNEXTLINE(modernize-avoid-c-arrays): a block not filled yet
   const auto block = std::make_unique_for_overwrite<unsigned char[]>(kBytes);
-  const long before = pagesFaulted();
+  const long before = PagesFaulted();
   AdviseFilledWhole(block.get(), kBytes);
   std::memset(block.get(), 5, kBytes);
-  const long faulted = pagesFaulted() - before;
+  const long faulted = PagesFaulted() - before;
   EXPECT_EQ(block[kBytes / 2], 5);
   // The small pages of the block's ends, before and after its first and
   // last whole huge page, are 1,024 at most of its 8,192.
@@ -608,15 +613,10 @@ TEST(FilledWholeAdvice, AHeapBlockFillsInHugePages) {
 TEST(HeapReuse, ABlockFreedAndTakenAgainTakesNoFreshPages) {
   KeepFreedHeapForReuse();
   constexpr std::size_t kBytes = std::size_t{4} << 20U;
-  const auto pagesFaulted = [] {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-  };
   { const std::vector<unsigned char> first(kBytes, 1); }
-  const long before = pagesFaulted();
+  const long before = PagesFaulted();
   const std::vector<unsigned char> second(kBytes, 2);
-  const long faulted = pagesFaulted() - before;
+  const long faulted = PagesFaulted() - before;
   EXPECT_EQ(second[kBytes / 2], 2);
   EXPECT_LT(faulted, static_cast<long>(kBytes / 4096 / 8));
 }
@@ -625,28 +625,19 @@ TEST(HeapReuse, ABlockFreedAndTakenAgainTakesNoFreshPages) {
 // from the heap's end, fault in huge pages there, where the system grants
 // them on advice: far fewer faults than their small pages.
 TEST(HeapReuse, SmallBlocksFromTheHeapsEndFaultInHugePages) {
-  std::string mode;
-  std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), mode);
-  if (mode.empty() || mode.find("[never]") != std::string::npos) {
-    GTEST_SKIP() << "no huge pages on advice here";
-  }
+  if (!HugePagesOnAdvice()) GTEST_SKIP() << "no huge pages on advice here";
   KeepFreedHeapForReuse();
   constexpr std::size_t kBlocks = 4096;
   constexpr std::size_t kBlockBytes = 1024;
-  const auto pagesFaulted = [] {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-  };
   std::vector<std::unique_ptr<unsigned char[]>> blocks;  // NOLINT(modernize-avoid-c-arrays)
   blocks.reserve(kBlocks);
-  const long before = pagesFaulted();
+  const long before = PagesFaulted();
   for (std::size_t i = 0; i < kBlocks; ++i) {
     // NOLINTNEXTLINE(modernize-avoid-c-arrays): a block filled at once
     blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlockBytes));
     std::memset(blocks.back().get(), 9, kBlockBytes);
   }
-  const long faulted = pagesFaulted() - before;
+  const long faulted = PagesFaulted() - before;
   EXPECT_EQ(blocks[kBlocks / 2][kBlockBytes / 2], 9);
   // 4 MiB of small pages is 1,024 faults; the part of the heap's end before
   // its first whole huge page takes half of that at most.
