@@ -732,12 +732,17 @@ void KeepFreedHeapForReuse() noexcept {
   // The heap's end, where its next blocks come from, is advised as filled
   // whole: the many small blocks of a drop's first files then fault in huge
   // pages, not a small page apiece. A block below the threshold comes from
-  // there, and once freed stays there, below the trim threshold.
-  constexpr std::size_t kPrimed = std::size_t{6} << 20U;
-  if (void* room = std::malloc(kPrimed)) {
-    AdviseFilledWhole(room, kPrimed);
+  // there, and once freed stays there, below the trim threshold. Once a
+  // process: later drops take their blocks from what earlier ones freed.
+  static const bool advised = [] {
+    constexpr std::size_t kAdvised = std::size_t{6} << 20U;
+    void* room = std::malloc(kAdvised);
+    if (room == nullptr) return false;
+    AdviseFilledWhole(room, kAdvised);
     std::free(room);
-  }
+    return true;
+  }();
+  static_cast<void>(advised);
 #endif
 }
 
