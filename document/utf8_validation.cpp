@@ -8,8 +8,8 @@
 #include "document/avx2_target.h"
 #include "platform/processor_level.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
+// The block checks take SSSE3 and AVX2, which a build for x86 compiles them for.
+#ifdef TARNWICK_HAS_AVX2
 #define TARNWICK_HAS_UTF8_BLOCKS 1
 #endif
 
