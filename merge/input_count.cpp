@@ -129,49 +129,23 @@ constexpr std::array<std::array<std::uint64_t, 2>, 17> kKeepBytes = [] {
   return stored.HoldsShortBytes(KeyBytes(name.data(), name.size(), end), name.size());
 }
 
-// The merge's side of the parser: keeps the sections of one file, hands
-// each new section and each line that counts to Out, and tells the observer
+// The merge's side of the parser: hands each header and each line that
+// counts to Out, which keeps the file's sections, and tells the observer
 // what did not count.
 template <typename Unit, typename Decode, typename Counted>
 struct CountSink {
   using View = std::basic_string_view<Unit>;
-  using Section = InputCounter::Section;
 
   const Unit* TextEnd;
   const Decode& DecodePiece;
-  std::vector<Section>& Sections;
-  NameIndex& SectionNames;
   MergeObserver* Observer;
   std::size_t FileIndex;
   Counted& Out;
-  std::uint32_t Current = NameIndex::kNone;
-  std::uint32_t CountedLines = 0;
 
   bool Header(View name, View headerLine, std::uint32_t line) {
-    // Made in its place, and taken back in the rare case that it repeats one.
-    const auto item = static_cast<std::uint32_t>(Sections.size());
-    Section& section = Sections.emplace_back();
-    std::uint32_t hash = 0;
-    if (const InputCounter::KnownName* known = Out.Expected(name, DecodePiece)) {
-      section.Name = known->Name;
-      hash = known->Hash;
-    } else {
-      section.Name = DecodePiece(name);
-      hash = NameHash(section.Name);
-    }
-    const std::uint32_t found = SectionNames.FindOrAdd(
-        hash, item, [&](std::uint32_t at) { return NamesMatch(Sections[at].Name, section.Name); });
-    if (found != NameIndex::kNone) {
-      Sections.pop_back();
-      Current = found;
-      if (Observer != nullptr) Note(LineNoteKind::RepeatedHeader, line, DecodePiece(headerLine));
-      return true;
-    }
-    section.FirstLine = CountedLines;
-    section.HeaderLine = line;
-    Current = item;
-    Out.Section(section);
-    return false;
+    if (!Out.HeaderRepeats(name, line, DecodePiece)) return false;
+    if (Observer != nullptr) Note(LineNoteKind::RepeatedHeader, line, DecodePiece(headerLine));
+    return true;
   }
 
   // Inline in the parse loop, which calls it once a line; the notes are out of the way.
@@ -184,7 +158,6 @@ struct CountSink {
     const bool read = ReadValue(value, number);
     if (!read && Observer != nullptr) NoteValueNotRead(name, value, line);
     Out.Line(name, number);
-    ++CountedLines;
   }
 
   [[gnu::noinline]] void NoteValueNotRead(View name, View value, std::uint32_t line) const {
@@ -218,10 +191,7 @@ struct CountSink {
 
   LineNote MakeNote(LineNoteKind kind, std::uint32_t line, std::u16string_view text) const {
     LineNote note{kind, line, text, {}, {}, 0};
-    if (Current != NameIndex::kNone) {
-      note.Section = Sections[Current].Name;
-      note.FirstHeaderLine = Sections[Current].HeaderLine;
-    }
+    Out.NameSection(note);
     return note;
   }
 
@@ -230,18 +200,41 @@ struct CountSink {
   }
 };
 
-// Keeps the lines that count, for the backward replay.
+// Keeps the file's sections and the lines that count, for the backward replay.
 template <typename Unit>
 struct ListLines {
+  using Section = InputCounter::Section;
+
   const Unit* Text;
+  std::vector<Section>& Sections;
+  NameIndex& SectionNames;
   std::vector<InputCounter::CountedLine>& Lines;
+  std::uint32_t Current = NameIndex::kNone;
 
   template <typename Decode>
-  const InputCounter::KnownName* Expected(std::basic_string_view<Unit> /*name*/,
-                                          const Decode& /*decode*/) const {
-    return nullptr;
+  bool HeaderRepeats(std::basic_string_view<Unit> name, std::uint32_t line, const Decode& decode) {
+    // Made in its place, and taken back in the rare case that it repeats one.
+    const auto item = static_cast<std::uint32_t>(Sections.size());
+    Section& section = Sections.emplace_back();
+    section.Name = decode(name);
+    const std::uint32_t found = SectionNames.FindOrAdd(
+        NameHash(section.Name), item,
+        [&](std::uint32_t at) { return NamesMatch(Sections[at].Name, section.Name); });
+    if (found != NameIndex::kNone) {
+      Sections.pop_back();
+      Current = found;
+      return true;
+    }
+    section.FirstLine = static_cast<std::uint32_t>(Lines.size());
+    section.HeaderLine = line;
+    Current = item;
+    return false;
   }
-  void Section(const InputCounter::Section& /*section*/) const {}
+  void NameSection(LineNote& note) const {
+    if (Current == NameIndex::kNone) return;
+    note.Section = Sections[Current].Name;
+    note.FirstHeaderLine = Sections[Current].HeaderLine;
+  }
   void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
     Lines.push_back({static_cast<std::uint32_t>(name.data() - Text),
                      static_cast<std::uint32_t>(name.size()), value});
@@ -275,11 +268,11 @@ struct ForwardCount {
   InputCounter& Counter;
   const Decode& DecodePiece;
 
-  const InputCounter::KnownName* Expected(std::basic_string_view<Unit> name,
-                                          const Decode& decode) const {
-    return Counter.ExpectedSection(name, decode);
+  bool HeaderRepeats(std::basic_string_view<Unit> name, std::uint32_t line,
+                     const Decode& decode) const {
+    return Counter.OpenSection(name, line, decode);
   }
-  void Section(const InputCounter::Section& section) const { Counter.BeginSection(section.Name); }
+  void NameSection(LineNote& note) const { Counter.NameSection(note); }
   // Inline by force, as GCC would not: the common line is counted in the parse loop, with no call.
   [[gnu::always_inline]] void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
     Counter.TakeLine(name, value, DecodePiece);
@@ -302,21 +295,20 @@ void InputCounter::Count(std::basic_string_view<Unit> text, const Decode& decode
 
 template <typename Unit, typename Decode>
 bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode& decode) {
-  sections_.clear();
-  sectionNames_.Clear();
   lookups_.clear();
   wideIdents_.clear();
+  ++fileSerial_;
   section_ = NameIndex::kNone;
   previousSection_ = NameIndex::kNone;
-  expectedSection_ = NameIndex::kNone;
+  fold_ = NameIndex::kNone;
   sectionCounted_ = 0;
   fileCounted_ = 0;
   stopped_ = false;
   AimCursor();
   if constexpr (std::is_same_v<Unit, char>) bytesEnd_ = text.data() + text.size();
   ForwardCount<Unit, Decode> out{*this, decode};
-  CountSink<Unit, Decode, ForwardCount<Unit, Decode>> sink{
-      text.data() + text.size(), decode, sections_, sectionNames_, observer_, index_, out};
+  CountSink<Unit, Decode, ForwardCount<Unit, Decode>> sink{text.data() + text.size(), decode,
+                                                           observer_, index_, out};
   ParseSectionValueText(text, sink);
   CountPending();
   // The lists change past the file's end: the cursor is aimed anew at the next.
@@ -445,33 +437,45 @@ bool InputCounter::HoldsStoredText(RecentSection& recent, std::size_t place,
 }
 
 template <typename Unit, typename Decode>
-const InputCounter::KnownName* InputCounter::ExpectedSection(std::basic_string_view<Unit> name,
-                                                             const Decode& decode) {
-  expectedSection_ = NameIndex::kNone;
-  if (previousSection_ == NameIndex::kNone) return nullptr;
+std::uint32_t InputCounter::ExpectedSection(std::basic_string_view<Unit> name,
+                                            const Decode& decode) {
+  if (previousSection_ == NameIndex::kNone) return NameIndex::kNone;
   const std::uint32_t next = recentSections_[previousSection_].Next;
-  if (next == NameIndex::kNone) return nullptr;
+  if (next == NameIndex::kNone) return NameIndex::kNone;
   RecentSection& expected = recentSections_[next];
   const auto seenOf = [&expected]() -> SeenBytes& { return expected.HeaderSeen; };
-  if (!NamesStoredText(seenOf, expected.Known.Name, name, decode, bytesEnd_)) {
-    return nullptr;
-  }
-  expectedSection_ = next;
-  return &expected.Known;
+  return NamesStoredText(seenOf, expected.Known.Name, name, decode, bytesEnd_) ? next
+                                                                               : NameIndex::kNone;
 }
 
-void InputCounter::BeginSection(const std::u16string& name) {
+template <typename Unit, typename Decode>
+bool InputCounter::OpenSection(std::basic_string_view<Unit> name, std::uint32_t line,
+                               const Decode& decode) {
+  std::uint32_t at = ExpectedSection(name, decode);
+  if (at == NameIndex::kNone) at = RecentNamed(decode(name));
+  // Names that match are one section of the file: the first of them that
+  // the file gives holds it, and a later one repeats it.
+  fold_ = recentSections_[at].Fold;
+  RecentSection& fold = recentSections_[fold_];
+  if (fold.FileSerial == fileSerial_) return true;
+  fold.FileSerial = fileSerial_;
+  fold.FirstInFile = at;
+  fold.HeaderLineInFile = line;
   // Mostly no lookup waits: the call is made only for one that does.
   if (!lookups_.empty()) CountPending();
-  if (expectedSection_ != NameIndex::kNone) {
-    // The last file's next section, which the link already names.
-    previousSection_ = expectedSection_;
-  } else {
-    RecentFor(name, previousSection_);
-  }
-  section_ = previousSection_;
+  if (previousSection_ != NameIndex::kNone) recentSections_[previousSection_].Next = at;
+  previousSection_ = at;
+  section_ = at;
   sectionCounted_ = 0;
   AimCursor();
+  return false;
+}
+
+void InputCounter::NameSection(LineNote& note) const {
+  if (fold_ == NameIndex::kNone) return;
+  const RecentSection& fold = recentSections_[fold_];
+  note.Section = recentSections_[fold.FirstInFile].Known.Name;
+  note.FirstHeaderLine = fold.HeaderLineInFile;
 }
 
 void InputCounter::CountPending() {
@@ -527,10 +531,9 @@ void InputCounter::CountBackward(std::basic_string_view<Unit> text, const Decode
   sections_.clear();
   lines_.clear();
   sectionNames_.Clear();
-  ListLines<Unit> out{text.data(), lines_};
-  CountSink<Unit, Decode, ListLines<Unit>> sink{
-      text.data() + text.size(),   decode, sections_, sectionNames_,
-      notes ? observer_ : nullptr, index_, out};
+  ListLines<Unit> out{text.data(), sections_, sectionNames_, lines_};
+  CountSink<Unit, Decode, ListLines<Unit>> sink{text.data() + text.size(), decode,
+                                                notes ? observer_ : nullptr, index_, out};
   ParseSectionValueText(text, sink);
   TakeBack(text.data(), decode, added);
   Replay(text.data(), decode);
@@ -619,20 +622,28 @@ InputCounter::RecentSection& InputCounter::RecentFor(const std::u16string& secti
     const std::uint32_t next = recentSections_[previous].Next;
     if (next != NameIndex::kNone && recentSections_[next].Known.Name == section) at = next;
   }
-  if (at == NameIndex::kNone) {
-    const std::uint32_t prefix = SectionHashPrefix(section);
-    at = recentIndex_.Find(
-        prefix, [&](std::uint32_t item) { return recentSections_[item].Known.Name == section; });
-    if (at == NameIndex::kNone) {
-      at = static_cast<std::uint32_t>(recentSections_.size());
-      recentSections_.push_back(
-          {{section, NameHash(section)}, prefix, NameIndex::kNone, {}, {}, {}});
-      recentIndex_.Add(prefix, at);
-    }
-  }
+  if (at == NameIndex::kNone) at = RecentNamed(section);
   if (previous != NameIndex::kNone) recentSections_[previous].Next = at;
   previous = at;
   return recentSections_[at];
+}
+
+std::uint32_t InputCounter::RecentNamed(const std::u16string& section) {
+  const std::uint32_t prefix = SectionHashPrefix(section);
+  const std::uint32_t found = recentIndex_.Find(
+      prefix, [&](std::uint32_t item) { return recentSections_[item].Known.Name == section; });
+  if (found != NameIndex::kNone) return found;
+  const auto at = static_cast<std::uint32_t>(recentSections_.size());
+  const std::uint32_t hash = NameHash(section);
+  const std::uint32_t fold = foldIndex_.FindOrAdd(hash, at, [&](std::uint32_t item) {
+    return NamesMatch(recentSections_[item].Known.Name, section);
+  });
+  RecentSection& added = recentSections_.emplace_back();
+  added.Known = {section, hash};
+  added.Prefix = prefix;
+  added.Fold = fold == NameIndex::kNone ? at : fold;
+  recentIndex_.Add(prefix, at);
+  return at;
 }
 
 namespace {

@@ -159,6 +159,13 @@ class InputCounter {
   template <typename Unit, typename Decode>
   [[gnu::noinline]] void TakeOtherLine(std::basic_string_view<Unit> ident, std::int64_t value,
                                        const Decode& decode);
+  // Opens the section a header names, from the section the last file listed
+  // next where it is that one; true when the file named it already, whose
+  // section stays the one read.
+  template <typename Unit, typename Decode>
+  bool OpenSection(std::basic_string_view<Unit> name, std::uint32_t line, const Decode& decode);
+  // Names in a note the section being read and the line of its first header.
+  void NameSection(LineNote& note) const;
   // Points the cursor at the section's place for the next line, or sets it
   // aside while a lookup waits or the count has stopped.
   void AimCursor();
@@ -166,12 +173,11 @@ class InputCounter {
     next_ = nullptr;
     placesEnd_ = nullptr;
   }
-  // The section the last file listed after the one before, when the header
-  // names it: files that list their sections in the same order neither
-  // decode nor hash their names again.
+  // The recent section the last file listed after the one before, when the
+  // header names it, or kNone: files that list their sections in the same
+  // order neither decode nor hash their names again.
   template <typename Unit, typename Decode>
-  const KnownName* ExpectedSection(std::basic_string_view<Unit> name, const Decode& decode);
-  void BeginSection(const std::u16string& name);
+  std::uint32_t ExpectedSection(std::basic_string_view<Unit> name, const Decode& decode);
   void CountPending();
   void EnterNewRecords();
   void ForgetNewRecords(std::size_t recordsBefore);
@@ -200,7 +206,8 @@ class InputCounter {
   Records& records_;
   MergeObserver* observer_;
   std::size_t index_ = 0;
-  // Scratch lists, refilled for every file and section.
+  // Scratch lists, refilled for every file and section; the backward replay
+  // keeps the file's sections in the first two.
   std::vector<Section> sections_;
   std::vector<CountedLine> lines_;
   NameIndex sectionNames_;
@@ -217,10 +224,19 @@ class InputCounter {
   // a line whose name is the same bytes in the same form holds the place's
   // record without a look at its text. A place whose record changes forgets
   // them. HeaderSeen does the same for the section's name.
+  //
+  // Fold is the first recent section whose name matches this one's, without
+  // regard to case: a file's headers that match open one section. That one
+  // keeps the file that last opened it, by its serial, which recent section
+  // opened it there, and the line of that header.
   struct RecentSection {
     KnownName Known;
-    std::uint32_t Prefix;  // the merge-key hash prefix of the name
-    std::uint32_t Next;
+    std::uint32_t Prefix = 0;  // the merge-key hash prefix of the name
+    std::uint32_t Next = NameIndex::kNone;
+    std::uint32_t Fold = NameIndex::kNone;
+    std::uint32_t FileSerial = 0;
+    std::uint32_t FirstInFile = NameIndex::kNone;
+    std::uint32_t HeaderLineInFile = 0;
     std::vector<TConfig*> Records;
     std::vector<SeenBytes> Seen;  // as long as Records at most
     SeenBytes HeaderSeen;
@@ -229,13 +245,17 @@ class InputCounter {
   // The bytes a place keeps, made room for when first asked.
   static SeenBytes& SeenAt(RecentSection& recent, std::size_t place);
   NameIndex recentIndex_;  // by Prefix, names compared exactly
+  NameIndex foldIndex_;    // the Folds by NameHash
   RecentSection& RecentFor(const std::u16string& section, std::uint32_t& previous);
+  // The recent section of this name, made when there is none.
+  std::uint32_t RecentNamed(const std::u16string& section);
 
   // The forward count's place: the recent section of the section being
   // read, the lines of it and of the file counted so far.
   std::uint32_t section_ = NameIndex::kNone;
   std::uint32_t previousSection_ = NameIndex::kNone;
-  std::uint32_t expectedSection_ = NameIndex::kNone;  // the header's, when it was the expected one
+  std::uint32_t fold_ = NameIndex::kNone;  // the Fold of the section being read
+  std::uint32_t fileSerial_ = 0;           // counted up a file, from 1
   std::size_t sectionCounted_ = 0;
   std::uint32_t fileCounted_ = 0;
   // The cursor: while no lookup waits and the count goes on, the recent

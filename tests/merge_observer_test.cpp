@@ -108,15 +108,21 @@ void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.Name; 
 
 class MergeObserverNotes : public testing::TestWithParam<Variant> {
  protected:
-  // Merges the input, and a missing file, without saving.
-  void Run(std::u16string_view input = kInput) {
+  // Merges the input, and a missing file, without saving; after an earlier
+  // input, when one is given.
+  void Run(std::u16string_view input = kInput, std::u16string_view earlier = {}) {
     const Variant& variant = GetParam();
     test::CodePageScope codePage(variant.CodePage);
+    std::vector<std::u16string> paths;
+    if (!earlier.empty()) {
+      paths.push_back(dir_.File(u"earlier.txt"));
+      test::WriteBytes(paths.back(), Encoded(earlier, variant.Encoding));
+    }
     bytes_ = Encoded(input, variant.Encoding);
-    const std::u16string path = dir_.File(u"in.txt");
-    test::WriteBytes(path, bytes_);
-    MergeFiles({path, dir_.File(u"missing.txt")}, dir_.File(u"ok.txt"),
-               MergeOptions{&observer_, false});
+    paths.push_back(dir_.File(u"in.txt"));
+    test::WriteBytes(paths.back(), bytes_);
+    paths.push_back(dir_.File(u"missing.txt"));
+    MergeFiles(paths, dir_.File(u"ok.txt"), MergeOptions{&observer_, false});
   }
 
   RecordingObserver observer_;
@@ -143,6 +149,20 @@ TEST_P(MergeObserverNotes, NameEachLineByItsNumberSectionAndKind) {
   EXPECT_EQ(observer_.Files,
             (std::vector<std::string>{"started 0 0", "done 0 " + std::to_string(bytes_.size()),
                                       "started 1 1"}));
+}
+
+// A file names a section as its own first header writes it, in whatever
+// letter case an earlier file wrote it.
+TEST_P(MergeObserverNotes, NameTheSectionAsTheFileWritesIt) {
+  Run();
+  const std::vector<Noted> notes = observer_.Notes;
+  observer_.Notes.clear();
+  Run(kInput, u"[gold]\nx=1\n[GOLD]\n");
+  ASSERT_FALSE(observer_.Notes.empty());
+  EXPECT_EQ(observer_.Notes[0],
+            (Noted{LineNoteKind::RepeatedHeader, 3, u"[GOLD]", u"gold", u"", 1}));
+  observer_.Notes.erase(observer_.Notes.begin());
+  EXPECT_EQ(observer_.Notes, notes);
 }
 
 // The note's Text is the trimmed line (for ValueNotRead the value as stored).
