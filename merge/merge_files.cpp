@@ -4,13 +4,16 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "document/name_index.h"
 #include "document/name_match.h"
 #include "document/section_value_document.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
 #include "merge/hash_groups.h"
 #include "merge/input_count.h"
+#include "platform/large_allocator.h"
 
 namespace tarnwick {
 
@@ -56,6 +59,11 @@ class Merge {
   }
 
  private:
+  // The places of the walk's written records, those of each section of the
+  // result together: the sections in the order the walk first reaches them,
+  // each one's records in walk order.
+  LargeVector<std::uint32_t> WrittenBySection() const;
+
   MergeObserver* observer_;
   std::unique_ptr<TAccumulationTable> table_;
   std::unique_ptr<Records> records_;
@@ -66,9 +74,9 @@ class Merge {
   // The walk's slot order is not the order the records were made in, so each
   // record is a cache miss of its own: fetched some records ahead, the misses overlap.
   // (Inline by force, as GCC would drop the calls of a function that only fetches ahead.)
+  static constexpr std::size_t kRecordsAhead = 8;
   [[gnu::always_inline]] void PrefetchAhead(std::size_t i) const {
-    constexpr std::size_t kAhead = 8;
-    if (i + kAhead < walk_.size()) __builtin_prefetch(walk_[i + kAhead]);
+    if (i + kRecordsAhead < walk_.size()) __builtin_prefetch(walk_[i + kRecordsAhead]);
   }
   LargeVector<std::uint64_t> hashes_;  // each record's EntryHash, taken once
   LargeVector<std::int64_t> totals_;
@@ -131,13 +139,15 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
   if (result.Empty() && !wantsTotals) {
     // Every entry is new, and written once: no write needs to look for it,
     // and the text has room for them all before the first (each line its
-    // name, "=" and 20 units at most: a sign and 19 digits).
+    // name, "=" and 20 units at most: a sign and 19 digits). Written section
+    // by section, each write finds its section as the last one written, and
+    // the saved text is the same as in walk order.
     result.ReserveAppends(walk_.size(), identUnits_ + walk_.size() * 21);
-    for (std::size_t i = 0; i < walk_.size(); ++i) {
-      PrefetchAhead(i);
-      if (writes_[i]) {
-        result.AppendInt64(walk_[i]->Section, walk_[i]->Ident, totals_[i], hashes_[i]);
-      }
+    const LargeVector<std::uint32_t> order = WrittenBySection();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
+      const std::size_t i = order[k];
+      result.AppendInt64(walk_[i]->Section, walk_[i]->Ident, totals_[i], hashes_[i]);
     }
     return;
   }
@@ -161,6 +171,40 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
         result.NamesOf(record.Section, record.Ident).value_or(StoredNames{record.Section, ident});
     observer_->TotalWritten(record.Section, ident, saved, old ? &*old : nullptr, totals_[i]);
   }
+}
+
+LargeVector<std::uint32_t> Merge::WrittenBySection() const {
+  // Each written record's section, numbered in the order the walk first
+  // reaches it, by the result's rule that matching names are one section.
+  // Records made in one run share their section's text, which tells most of
+  // them apart without a look at the names.
+  LargeVector<std::uint32_t> sectionOf(walk_.size());
+  std::vector<std::u16string_view> names;
+  NameIndex index;
+  for (std::size_t i = 0; i < walk_.size(); ++i) {
+    PrefetchAhead(i);
+    if (!writes_[i]) continue;
+    const std::u16string_view name = walk_[i]->Section;
+    const auto added = static_cast<std::uint32_t>(names.size());
+    const std::uint32_t found = index.FindOrAdd(
+        static_cast<std::uint32_t>(hashes_[i] >> 32U), added, [&](std::uint32_t at) {
+          return (names[at].data() == name.data() && names[at].size() == name.size()) ||
+                 NamesMatch(names[at], name);
+        });
+    if (found == NameIndex::kNone) names.push_back(name);
+    sectionOf[i] = found == NameIndex::kNone ? added : found;
+  }
+  // A counting sort, which keeps walk order within each section.
+  std::vector<std::uint32_t> starts(names.size() + 1, 0);
+  for (std::size_t i = 0; i < walk_.size(); ++i) {
+    if (writes_[i]) ++starts[sectionOf[i] + 1];
+  }
+  for (std::size_t at = 1; at < starts.size(); ++at) starts[at] += starts[at - 1];
+  LargeVector<std::uint32_t> order(starts.back());
+  for (std::size_t i = 0; i < walk_.size(); ++i) {
+    if (writes_[i]) order[starts[sectionOf[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  return order;
 }
 
 }  // namespace
