@@ -161,6 +161,14 @@ DecimalText::DecimalText(std::int64_t value) : first_(kUnits) {
   if (value < 0) units_[--first_] = u'-';
 }
 
+std::size_t DecimalText::LengthOf(std::int64_t value) {
+  auto magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) magnitude = 0U - magnitude;
+  std::size_t units = value < 0 ? 2 : 1;
+  for (; magnitude >= 10; magnitude /= 10) ++units;
+  return units;
+}
+
 std::u16string Int64ToText(std::int64_t value) { return std::u16string(DecimalText(value).View()); }
 
 }  // namespace tarnwick

@@ -178,6 +178,8 @@ std::u16string Int64ToText(std::int64_t value);
 class DecimalText {
  public:
   explicit DecimalText(std::int64_t value);
+  // The length of the text of a value, without writing it.
+  static std::size_t LengthOf(std::int64_t value);
   std::u16string_view View() const { return {units_.data() + first_, units_.size() - first_}; }
 
  private:

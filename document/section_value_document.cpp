@@ -488,10 +488,13 @@ void TSectionValueDocument::AppendInt64(std::u16string_view section, const KeyTe
   AppendHashed(section, ident, value, entryHash);
 }
 
-void TSectionValueDocument::ReserveAppends(std::size_t entries, std::size_t units) {
+void TSectionValueDocument::ReserveAppends(std::size_t entries, std::size_t units,
+                                           std::size_t sections) {
   // Only room: a text that outgrows what a record can address fails at its append.
   data_->RoomForText(data_->Text.size() + std::min(units, kLargestText - data_->Text.size()));
   data_->Entries.reserve(data_->Entries.size() + entries);
+  data_->Sections.reserve(data_->Sections.size() + sections);
+  data_->SectionIndex.Reserve(data_->Sections.size() + sections);
 }
 
 void TSectionValueDocument::PrefetchWrite(std::u16string_view section,

@@ -95,10 +95,11 @@ class TSectionValueDocument {
                    std::uint64_t entryHash);
   void AppendInt64(std::u16string_view section, const KeyText& ident, std::int64_t value,
                    std::uint64_t entryHash);
-  // Makes room for entries more entries of units more code units in all
-  // (names, "=" and values), so that appending them moves nothing: a merge
-  // of a million keys knows what it will append before it does.
-  void ReserveAppends(std::size_t entries, std::size_t units);
+  // Makes room for entries more entries in sections more sections, of units
+  // more code units in all (names, "=" and values), so that appending them
+  // moves nothing: a merge of a million keys knows what it will append
+  // before it does.
+  void ReserveAppends(std::size_t entries, std::size_t units, std::size_t sections = 0);
   // Hints the processor to fetch what a later write of the pair will look
   // at first in an indexed section. Changes nothing.
   void PrefetchWrite(std::u16string_view section, std::u16string_view ident) const;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/integer_text.h"
 #include "document/name_index.h"
 #include "document/name_match.h"
 #include "document/section_value_document.h"
@@ -61,8 +62,14 @@ class Merge {
  private:
   // The places of the walk's written records, those of each section of the
   // result together: the sections in the order the walk first reaches them,
-  // each one's records in walk order.
-  LargeVector<std::uint32_t> WrittenBySection() const;
+  // each one's records in walk order. With them, how many sections and
+  // code units they write.
+  struct WrittenOrder {
+    LargeVector<std::uint32_t> Places;
+    std::size_t Sections = 0;
+    std::size_t Units = 0;
+  };
+  WrittenOrder WrittenBySection() const;
 
   MergeObserver* observer_;
   std::unique_ptr<TAccumulationTable> table_;
@@ -81,7 +88,6 @@ class Merge {
   LargeVector<std::uint64_t> hashes_;  // each record's EntryHash, taken once
   LargeVector<std::int64_t> totals_;
   std::vector<bool> writes_;
-  std::size_t identUnits_ = 0;  // the code units of every record's key name
 };
 
 void Merge::JoinEntries() {
@@ -102,7 +108,6 @@ void Merge::JoinEntries() {
     PrefetchAhead(i);
     const TConfig& record = *walk_[i];
     totals_[i] = record.Value;
-    identUnits_ += record.Ident.Size();
     if (i == 0 || record.Section != section) {
       section = record.Section;
       sectionHash = std::uint64_t{NameHash(section)} << 32U;
@@ -138,12 +143,12 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
   const bool wantsTotals = observer_ != nullptr && observer_->WantsTotals();
   if (result.Empty() && !wantsTotals) {
     // Every entry is new, and written once: no write needs to look for it,
-    // and the text has room for them all before the first (each line its
-    // name, "=" and 20 units at most: a sign and 19 digits). Written section
+    // and the text has room for them all before the first. Written section
     // by section, each write finds its section as the last one written, and
     // the saved text is the same as in walk order.
-    result.ReserveAppends(walk_.size(), identUnits_ + walk_.size() * 21);
-    const LargeVector<std::uint32_t> order = WrittenBySection();
+    const WrittenOrder written = WrittenBySection();
+    const LargeVector<std::uint32_t>& order = written.Places;
+    result.ReserveAppends(order.size(), written.Units, written.Sections);
     for (std::size_t k = 0; k < order.size(); ++k) {
       if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
       const std::size_t i = order[k];
@@ -173,11 +178,12 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
   }
 }
 
-LargeVector<std::uint32_t> Merge::WrittenBySection() const {
+Merge::WrittenOrder Merge::WrittenBySection() const {
   // Each written record's section, numbered in the order the walk first
   // reaches it, by the result's rule that matching names are one section.
   // Records made in one run share their section's text, which tells most of
   // them apart without a look at the names.
+  WrittenOrder written;
   LargeVector<std::uint32_t> sectionOf(walk_.size());
   std::vector<std::u16string_view> names;
   NameIndex index;
@@ -193,18 +199,22 @@ LargeVector<std::uint32_t> Merge::WrittenBySection() const {
         });
     if (found == NameIndex::kNone) names.push_back(name);
     sectionOf[i] = found == NameIndex::kNone ? added : found;
+    // Its line: the name, "=" and the total.
+    written.Units += walk_[i]->Ident.Size() + 1 + DecimalText::LengthOf(totals_[i]);
   }
+  for (const std::u16string_view name : names) written.Units += name.size();
+  written.Sections = names.size();
   // A counting sort, which keeps walk order within each section.
   std::vector<std::uint32_t> starts(names.size() + 1, 0);
   for (std::size_t i = 0; i < walk_.size(); ++i) {
     if (writes_[i]) ++starts[sectionOf[i] + 1];
   }
   for (std::size_t at = 1; at < starts.size(); ++at) starts[at] += starts[at - 1];
-  LargeVector<std::uint32_t> order(starts.back());
+  written.Places.resize(starts.back());
   for (std::size_t i = 0; i < walk_.size(); ++i) {
-    if (writes_[i]) order[starts[sectionOf[i]]++] = static_cast<std::uint32_t>(i);
+    if (writes_[i]) written.Places[starts[sectionOf[i]]++] = static_cast<std::uint32_t>(i);
   }
-  return order;
+  return written;
 }
 
 }  // namespace

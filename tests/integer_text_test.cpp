@@ -268,6 +268,7 @@ TEST(Int64ToText, WritesPlainDecimal) {
   for (const TextCase& c : cases) {
     EXPECT_EQ(Int64ToText(c.Value), c.Expected);
     EXPECT_EQ(TextToInt64(c.Expected), c.Value) << "reads back";
+    EXPECT_EQ(DecimalText::LengthOf(c.Value), c.Expected.size()) << "length of " << c.Value;
   }
 }
 
