@@ -16,15 +16,19 @@ namespace {
 // parsed as bytes too; false, with bytes unspecified, otherwise.
 bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes) {
   const std::size_t units = body.size() / 2;
-  bytes.resize(units);
+  // Room for all, filled a piece at a time: a text that is not ASCII mostly
+  // shows it in its first piece, and then touches no more of that room.
+  bytes.clear();
+  bytes.reserve(units);
   const auto* in = reinterpret_cast<const unsigned char*>(body.data());
   const std::size_t low = bigEndian ? 1 : 0;
-  char* const out = bytes.data();
   // No exit inside a piece, so that its loop stays one the compiler turns
   // into SIMD; a text that is not ASCII stops after its first piece that shows it.
   constexpr std::size_t kPiece = 4096;
   for (std::size_t start = 0; start < units; start += kPiece) {
     const std::size_t end = units - start > kPiece ? start + kPiece : units;
+    bytes.resize(end);
+    char* const out = bytes.data();
     unsigned beyond = 0;
     for (std::size_t i = start; i < end; ++i) {
       const unsigned lowByte = in[2 * i + low];
