@@ -397,7 +397,11 @@ void InputCounter::AimCursor() {
 }
 
 SeenBytes& InputCounter::SeenAt(RecentSection& recent, std::size_t place) {
-  if (place >= recent.Seen.size()) recent.Seen.resize(place + 1);
+  if (place >= recent.Seen.size()) {
+    // Mostly every place comes to keep its bytes: room for them all at once.
+    if (recent.Seen.capacity() < recent.Records.size()) recent.Seen.reserve(recent.Records.size());
+    recent.Seen.resize(place + 1);
+  }
   return recent.Seen[place];
 }
 
