@@ -448,8 +448,7 @@ std::uint32_t InputCounter::ExpectedSection(std::basic_string_view<Unit> name,
   if (next == NameIndex::kNone) return NameIndex::kNone;
   RecentSection& expected = recentSections_[next];
   const auto seenOf = [&expected]() -> SeenBytes& { return expected.HeaderSeen; };
-  return NamesStoredText(seenOf, expected.Known.Name, name, decode, bytesEnd_) ? next
-                                                                               : NameIndex::kNone;
+  return NamesStoredText(seenOf, expected.Name, name, decode, bytesEnd_) ? next : NameIndex::kNone;
 }
 
 template <typename Unit, typename Decode>
@@ -478,7 +477,7 @@ bool InputCounter::OpenSection(std::basic_string_view<Unit> name, std::uint32_t 
 void InputCounter::NameSection(LineNote& note) const {
   if (fold_ == NameIndex::kNone) return;
   const RecentSection& fold = recentSections_[fold_];
-  note.Section = recentSections_[fold.FirstInFile].Known.Name;
+  note.Section = recentSections_[fold.FirstInFile].Name;
   note.FirstHeaderLine = fold.HeaderLineInFile;
 }
 
@@ -624,7 +623,7 @@ InputCounter::RecentSection& InputCounter::RecentFor(const std::u16string& secti
   std::uint32_t at = NameIndex::kNone;
   if (previous != NameIndex::kNone) {
     const std::uint32_t next = recentSections_[previous].Next;
-    if (next != NameIndex::kNone && recentSections_[next].Known.Name == section) at = next;
+    if (next != NameIndex::kNone && recentSections_[next].Name == section) at = next;
   }
   if (at == NameIndex::kNone) at = RecentNamed(section);
   if (previous != NameIndex::kNone) recentSections_[previous].Next = at;
@@ -635,15 +634,14 @@ InputCounter::RecentSection& InputCounter::RecentFor(const std::u16string& secti
 std::uint32_t InputCounter::RecentNamed(const std::u16string& section) {
   const std::uint32_t prefix = SectionHashPrefix(section);
   const std::uint32_t found = recentIndex_.Find(
-      prefix, [&](std::uint32_t item) { return recentSections_[item].Known.Name == section; });
+      prefix, [&](std::uint32_t item) { return recentSections_[item].Name == section; });
   if (found != NameIndex::kNone) return found;
   const auto at = static_cast<std::uint32_t>(recentSections_.size());
-  const std::uint32_t hash = NameHash(section);
-  const std::uint32_t fold = foldIndex_.FindOrAdd(hash, at, [&](std::uint32_t item) {
-    return NamesMatch(recentSections_[item].Known.Name, section);
+  const std::uint32_t fold = foldIndex_.FindOrAdd(NameHash(section), at, [&](std::uint32_t item) {
+    return NamesMatch(recentSections_[item].Name, section);
   });
   RecentSection& added = recentSections_.emplace_back();
-  added.Known = {section, hash};
+  added.Name = section;
   added.Prefix = prefix;
   added.Fold = fold == NameIndex::kNone ? at : fold;
   recentIndex_.Add(prefix, at);
@@ -763,7 +761,7 @@ TConfig* InputCounter::NewRecordOf(const std::u16string& section, std::uint32_t 
 template <bool kForward>
 void InputCounter::CountLookups(RecentSection& recentSection, std::size_t counted,
                                 std::uint32_t firstLine) {
-  const std::u16string& section = recentSection.Known.Name;
+  const std::u16string& section = recentSection.Name;
   const std::uint32_t prefix = recentSection.Prefix;
   std::vector<TConfig*>& recent = recentSection.Records;
   for (std::size_t i = 0; i < lookups_.size(); ++i) {

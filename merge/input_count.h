@@ -106,12 +106,6 @@ class InputCounter {
     std::uint32_t KeyHash = 0;
   };
 
-  // A section name with its NameHash, as a file lists it.
-  struct KnownName {
-    std::u16string Name;
-    std::uint32_t Hash;
-  };
-
  private:
   struct RecentSection;
 
@@ -230,7 +224,7 @@ class InputCounter {
   // keeps the file that last opened it, by its serial, which recent section
   // opened it there, and the line of that header.
   struct RecentSection {
-    KnownName Known;
+    std::u16string Name;
     std::uint32_t Prefix = 0;  // the merge-key hash prefix of the name
     std::uint32_t Next = NameIndex::kNone;
     std::uint32_t Fold = NameIndex::kNone;
