@@ -1,6 +1,7 @@
 #include "document/integer_text.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -161,12 +162,32 @@ DecimalText::DecimalText(std::int64_t value) : first_(kUnits) {
   if (value < 0) units_[--first_] = u'-';
 }
 
+namespace {
+
+// 10^0 to 10^19, every power of ten a 64-bit magnitude reaches.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::size_t at = 0; at < powers.size(); ++at) {
+    powers[at] = power;
+    if (at + 1 < powers.size()) power *= 10;
+  }
+  return powers;
+}();
+
+}  // namespace
+
 std::size_t DecimalText::LengthOf(std::int64_t value) {
   auto magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) magnitude = 0U - magnitude;
-  std::size_t units = value < 0 ? 2 : 1;
-  for (; magnitude >= 10; magnitude /= 10) ++units;
-  return units;
+  // The digits from the bits: 1233 / 4096 is just above log10(2), so the
+  // guess is the count or one less, which one comparison settles. Zero has
+  // the one digit that one has; no other count changes by the low bit.
+  const std::uint64_t nonzero = magnitude | 1U;
+  const auto bits = static_cast<std::size_t>(64 - std::countl_zero(nonzero));
+  const std::size_t guess = (bits * 1233U) >> 12U;
+  const std::size_t digits = guess + (nonzero >= kPowersOfTen[guess] ? 1 : 0);
+  return digits + (value < 0 ? 1 : 0);
 }
 
 std::u16string Int64ToText(std::int64_t value) { return std::u16string(DecimalText(value).View()); }

@@ -20,6 +20,32 @@ namespace tarnwick {
 
 namespace {
 
+// The sections of a result, numbered in the order they are first named, by
+// the result's rule that matching names are one section.
+class SectionNumbers {
+ public:
+  std::uint32_t NumberOf(std::u16string_view name, std::uint32_t hash) {
+    const auto added = static_cast<std::uint32_t>(names_.size());
+    // Records made in one run share their section's text, which tells most
+    // of them apart without a look at the names.
+    const std::uint32_t found = index_.FindOrAdd(hash, added, [&](std::uint32_t at) {
+      return (names_[at].data() == name.data() && names_[at].size() == name.size()) ||
+             NamesMatch(names_[at], name);
+    });
+    if (found != NameIndex::kNone) return found;
+    names_.push_back(name);
+    units_ += name.size();
+    return added;
+  }
+  std::size_t Count() const { return names_.size(); }
+  std::size_t Units() const { return units_; }  // of every name
+
+ private:
+  NameIndex index_;
+  std::vector<std::u16string_view> names_;
+  std::size_t units_ = 0;
+};
+
 // One call of the merge: it owns the table, the records, the file counter
 // with its scratch lists, and the result entries, so that each step reads
 // what the one before left and the whole is freed in one place.
@@ -53,6 +79,7 @@ class Merge {
   void Release() {
     walk_ = {};
     hashes_ = {};
+    sectionOf_ = {};
     totals_ = {};
     writes_ = {};
     table_.reset();
@@ -60,13 +87,14 @@ class Merge {
   }
 
  private:
-  // The places of the walk's written records, those of each section of the
-  // result together: the sections in the order the walk first reaches them,
-  // each one's records in walk order. With them, how many sections and
+  // The order to write the walk's written records in, those of each section
+  // of the result together: the sections in the order the walk first
+  // reaches them, each one's records in walk order. Places lists them, or
+  // is empty where walk order is that order already. With them, how many
   // code units they write.
   struct WrittenOrder {
     LargeVector<std::uint32_t> Places;
-    std::size_t Sections = 0;
+    bool WalkOrder = false;
     std::size_t Units = 0;
   };
   WrittenOrder WrittenBySection() const;
@@ -88,6 +116,10 @@ class Merge {
   LargeVector<std::uint64_t> hashes_;  // each record's EntryHash, taken once
   LargeVector<std::int64_t> totals_;
   std::vector<bool> writes_;
+  // Each record's section, numbered in the order the walk first reaches it.
+  LargeVector<std::uint32_t> sectionOf_;
+  std::size_t sectionCount_ = 0;
+  std::size_t nameUnits_ = 0;  // of every record's key name and every section's name
 };
 
 void Merge::JoinEntries() {
@@ -101,19 +133,29 @@ void Merge::JoinEntries() {
   totals_.resize(count);
   writes_.assign(count, true);
   hashes_.resize(count);
-  // Records of one section mostly follow each other: its name is hashed once a run.
+  sectionOf_.resize(count);
+  // Records of one section mostly follow each other: its name is hashed and
+  // numbered once a run. Each record is read here once, so what the writes
+  // need of it is taken here too.
+  SectionNumbers sections;
   std::u16string_view section;
-  std::uint64_t sectionHash = 0;
+  std::uint32_t sectionHash = 0;
+  std::uint32_t sectionNumber = 0;
   for (std::size_t i = 0; i < count; ++i) {
     PrefetchAhead(i);
     const TConfig& record = *walk_[i];
     totals_[i] = record.Value;
+    nameUnits_ += record.Ident.Size();
     if (i == 0 || record.Section != section) {
       section = record.Section;
-      sectionHash = std::uint64_t{NameHash(section)} << 32U;
+      sectionHash = NameHash(section);
+      sectionNumber = sections.NumberOf(section, sectionHash);
     }
-    hashes_[i] = sectionHash | NameHash(record.Ident);
+    hashes_[i] = std::uint64_t{sectionHash} << 32U | NameHash(record.Ident);
+    sectionOf_[i] = sectionNumber;
   }
+  sectionCount_ = sections.Count();
+  nameUnits_ += sections.Units();
   // Candidates for one entry share its hash: entry by entry in the order of
   // the hashes, each record joins the first one before it in walk order.
   const HashGroups groups = GroupByHash(hashes_);
@@ -147,12 +189,21 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
     // by section, each write finds its section as the last one written, and
     // the saved text is the same as in walk order.
     const WrittenOrder written = WrittenBySection();
+    result.ReserveAppends(walk_.size(), written.Units, sectionCount_);
+    const auto append = [&](std::size_t i) {
+      result.AppendInt64(walk_[i]->Section, walk_[i]->Ident, totals_[i], hashes_[i]);
+    };
+    if (written.WalkOrder) {
+      for (std::size_t i = 0; i < walk_.size(); ++i) {
+        PrefetchAhead(i);
+        if (writes_[i]) append(i);
+      }
+      return;
+    }
     const LargeVector<std::uint32_t>& order = written.Places;
-    result.ReserveAppends(order.size(), written.Units, written.Sections);
     for (std::size_t k = 0; k < order.size(); ++k) {
       if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
-      const std::size_t i = order[k];
-      result.AppendInt64(walk_[i]->Section, walk_[i]->Ident, totals_[i], hashes_[i]);
+      append(order[k]);
     }
     return;
   }
@@ -179,40 +230,26 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
 }
 
 Merge::WrittenOrder Merge::WrittenBySection() const {
-  // Each written record's section, numbered in the order the walk first
-  // reaches it, by the result's rule that matching names are one section.
-  // Records made in one run share their section's text, which tells most of
-  // them apart without a look at the names.
   WrittenOrder written;
-  LargeVector<std::uint32_t> sectionOf(walk_.size());
-  std::vector<std::u16string_view> names;
-  NameIndex index;
+  written.Units = nameUnits_;
+  // A section's records follow each other in walk order when their numbers never fall.
+  written.WalkOrder = true;
+  std::uint32_t last = 0;
+  std::vector<std::uint32_t> starts(sectionCount_ + 1, 0);
   for (std::size_t i = 0; i < walk_.size(); ++i) {
-    PrefetchAhead(i);
     if (!writes_[i]) continue;
-    const std::u16string_view name = walk_[i]->Section;
-    const auto added = static_cast<std::uint32_t>(names.size());
-    const std::uint32_t found = index.FindOrAdd(
-        static_cast<std::uint32_t>(hashes_[i] >> 32U), added, [&](std::uint32_t at) {
-          return (names[at].data() == name.data() && names[at].size() == name.size()) ||
-                 NamesMatch(names[at], name);
-        });
-    if (found == NameIndex::kNone) names.push_back(name);
-    sectionOf[i] = found == NameIndex::kNone ? added : found;
     // Its line: the name, "=" and the total.
-    written.Units += walk_[i]->Ident.Size() + 1 + DecimalText::LengthOf(totals_[i]);
+    written.Units += 1 + DecimalText::LengthOf(totals_[i]);
+    written.WalkOrder = written.WalkOrder && sectionOf_[i] >= last;
+    last = sectionOf_[i];
+    ++starts[sectionOf_[i] + 1];
   }
-  for (const std::u16string_view name : names) written.Units += name.size();
-  written.Sections = names.size();
+  if (written.WalkOrder) return written;
   // A counting sort, which keeps walk order within each section.
-  std::vector<std::uint32_t> starts(names.size() + 1, 0);
-  for (std::size_t i = 0; i < walk_.size(); ++i) {
-    if (writes_[i]) ++starts[sectionOf[i] + 1];
-  }
   for (std::size_t at = 1; at < starts.size(); ++at) starts[at] += starts[at - 1];
   written.Places.resize(starts.back());
   for (std::size_t i = 0; i < walk_.size(); ++i) {
-    if (writes_[i]) written.Places[starts[sectionOf[i]]++] = static_cast<std::uint32_t>(i);
+    if (writes_[i]) written.Places[starts[sectionOf_[i]]++] = static_cast<std::uint32_t>(i);
   }
   return written;
 }

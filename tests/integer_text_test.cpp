@@ -268,7 +268,22 @@ TEST(Int64ToText, WritesPlainDecimal) {
   for (const TextCase& c : cases) {
     EXPECT_EQ(Int64ToText(c.Value), c.Expected);
     EXPECT_EQ(TextToInt64(c.Expected), c.Value) << "reads back";
-    EXPECT_EQ(DecimalText::LengthOf(c.Value), c.Expected.size()) << "length of " << c.Value;
+  }
+}
+
+// The length of a total's text, asked before the text is written, at every
+// change in its count of digits.
+TEST(DecimalText, LengthOfIsTheLengthOfTheText) {
+  std::vector<std::int64_t> values{0, 1, -1, kInt64Max, kInt64Min, kInt64Min + 1};
+  for (std::int64_t power = 10;; power *= 10) {
+    for (const std::int64_t value : {power - 1, power, power + 1}) {
+      values.push_back(value);
+      values.push_back(-value);
+    }
+    if (power > kInt64Max / 10) break;
+  }
+  for (const std::int64_t value : values) {
+    EXPECT_EQ(DecimalText::LengthOf(value), DecimalText(value).View().size()) << value;
   }
 }
 
