@@ -98,6 +98,8 @@ class Merge {
     std::size_t Units = 0;
   };
   WrittenOrder WrittenBySection() const;
+  // WriteTotals into a result that holds nothing yet.
+  void AppendTotals(TSectionValueDocument& result) const;
 
   MergeObserver* observer_;
   std::unique_ptr<TAccumulationTable> table_;
@@ -184,27 +186,7 @@ void Merge::JoinEntries() {
 void Merge::WriteTotals(TSectionValueDocument& result) const {
   const bool wantsTotals = observer_ != nullptr && observer_->WantsTotals();
   if (result.Empty() && !wantsTotals) {
-    // Every entry is new, and written once: no write needs to look for it,
-    // and the text has room for them all before the first. Written section
-    // by section, each write finds its section as the last one written, and
-    // the saved text is the same as in walk order.
-    const WrittenOrder written = WrittenBySection();
-    result.ReserveAppends(walk_.size(), written.Units, sectionCount_);
-    const auto append = [&](std::size_t i) {
-      result.AppendInt64(walk_[i]->Section, walk_[i]->Ident, totals_[i], hashes_[i]);
-    };
-    if (written.WalkOrder) {
-      for (std::size_t i = 0; i < walk_.size(); ++i) {
-        PrefetchAhead(i);
-        if (writes_[i]) append(i);
-      }
-      return;
-    }
-    const LargeVector<std::uint32_t>& order = written.Places;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
-      append(order[k]);
-    }
+    AppendTotals(result);
     return;
   }
   for (std::size_t i = 0; i < walk_.size(); ++i) {
@@ -226,6 +208,30 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
     const StoredNames saved =
         result.NamesOf(record.Section, record.Ident).value_or(StoredNames{record.Section, ident});
     observer_->TotalWritten(record.Section, ident, saved, old ? &*old : nullptr, totals_[i]);
+  }
+}
+
+void Merge::AppendTotals(TSectionValueDocument& result) const {
+  // Every entry is new, and written once: no write needs to look for it,
+  // and the text has room for them all before the first. Written section
+  // by section, each write finds its section as the last one written, and
+  // the saved text is the same as in walk order.
+  const WrittenOrder written = WrittenBySection();
+  result.ReserveAppends(walk_.size(), written.Units, sectionCount_);
+  const auto append = [&](std::size_t i) {
+    result.AppendInt64(walk_[i]->Section, walk_[i]->Ident, totals_[i], hashes_[i]);
+  };
+  if (written.WalkOrder) {
+    for (std::size_t i = 0; i < walk_.size(); ++i) {
+      PrefetchAhead(i);
+      if (writes_[i]) append(i);
+    }
+    return;
+  }
+  const LargeVector<std::uint32_t>& order = written.Places;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
+    append(order[k]);
   }
 }
 
