@@ -111,6 +111,17 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+// 10^0 to 10^19, every power of ten a 64-bit magnitude reaches.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::size_t at = 0; at < powers.size(); ++at) {
+    powers[at] = power;
+    if (at + 1 < powers.size()) power *= 10;
+  }
+  return powers;
+}();
+
 template <typename Unit>
 std::optional<std::int64_t> ToInt64(std::basic_string_view<Unit> text) {
   const auto parts = Split(text);
@@ -161,21 +172,6 @@ DecimalText::DecimalText(std::int64_t value) : first_(kUnits) {
   }
   if (value < 0) units_[--first_] = u'-';
 }
-
-namespace {
-
-// 10^0 to 10^19, every power of ten a 64-bit magnitude reaches.
-constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
-  std::array<std::uint64_t, 20> powers{};
-  std::uint64_t power = 1;
-  for (std::size_t at = 0; at < powers.size(); ++at) {
-    powers[at] = power;
-    if (at + 1 < powers.size()) power *= 10;
-  }
-  return powers;
-}();
-
-}  // namespace
 
 std::size_t DecimalText::LengthOf(std::int64_t value) {
   auto magnitude = static_cast<std::uint64_t>(value);
