@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/machine.h"
 #include "bench/memory_bound.h"
 #include "bench/merge_corpus.h"
 #include "bench/merge_report.h"
@@ -96,17 +97,6 @@ bool LocaleExists(const char* name) {
   if (locale == static_cast<locale_t>(nullptr)) return false;
   freelocale(locale);
   return true;
-}
-
-// The load average of the last minute, since other work on the machine moves the figures.
-std::string LoadAverage() {
-  std::FILE* file = std::fopen("/proc/loadavg", "r");
-  double load = 0;
-  const bool known = file != nullptr && std::fscanf(file, "%lf", &load) == 1;
-  if (file != nullptr) std::fclose(file);
-  char text[32] = "unknown";
-  if (known) std::snprintf(text, sizeof text, "%.2f", load);
-  return text;
 }
 
 // What /usr/bin/awk is on this machine, with its own version line.
@@ -368,6 +358,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "%s(at least 4 files; --script-files at most --files)\n", kUsage);
     return 2;
   }
+  std::printf("processor: %s\n", ProcessorLine().c_str());
   std::printf("tarnwick-merge: %s\ninih program: %s\nawk: %s\n  program: %s\n", TARNWICK_MERGE_EXE,
               TARNWICK_INIH_MERGE_EXE, AwkName().c_str(), kAwkProgram);
   std::printf("configparser script: %s, on the first %d of %d files\n", kScript,

@@ -21,6 +21,7 @@
 #include "app/drop_intake.h"
 #include "base/failure.h"
 #include "bench/child_process.h"
+#include "bench/machine.h"
 #include "bench/memory_bound.h"
 #include "bench/peers.h"
 #include "platform/platform.h"
@@ -212,6 +213,7 @@ int RunAll(int argc, char** argv) {
     }
   }
   const std::string self = fs::canonical("/proc/self/exe").string();
+  std::printf("processor: %s\n", tarnwick::bench::ProcessorLine().c_str());
   std::printf("%-42s %18s %10s %10s %10s %10s %10s %8s %8s %8s\n", "case", "size", "input MB",
               "seconds", "cpu s", "peak MiB", "bound MiB", "within", "cpu x", "memory x");
   std::printf("(bound: 64 MiB + 2 x the largest input + 150 bytes per distinct section and key)\n");
