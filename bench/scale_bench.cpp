@@ -1,7 +1,8 @@
 // Scale runs of whole drops, each at half and at full size, in a child
-// process of its own: wall time, CPU time, peak memory (the child's
-// ru_maxrss) against the bound of one drop's memory, and the full-to-half
-// ratios of CPU time and memory, which stay near 2 when cost grows linearly.
+// process of its own, the cheapest of three runs: wall time, CPU time, peak
+// memory (the child's ru_maxrss) against the bound of one drop's memory, and
+// the full-to-half ratios of CPU time and memory, which stay near 2 when cost
+// grows linearly.
 //   scale_bench [--only CASE] [SCRATCH]   generates, runs and reports every case
 //   scale_bench run FOLDER OUTPUT         one drop of FOLDER's files (the child)
 // Generated data lives under SCRATCH (default /tmp/tarnwick-scale) and is
@@ -139,10 +140,13 @@ const Case kCases[] = {
     {"one 50 MB line", "bytes", 50ull << 20, SingleLine, [](std::uint64_t) { return 1ull; }},
 };
 
+// One drop's figures, and those of the peers beside it when they ran.
 struct Measured {
   tarnwick::bench::ChildRun Run;
   std::uint64_t InputBytes = 0;
   std::uint64_t LargestInputBytes = 0;
+  tarnwick::bench::ChildRun Inih;
+  tarnwick::bench::ChildRun Awk;
 };
 
 std::vector<std::string> SortedFiles(const fs::path& folder) {
@@ -153,31 +157,48 @@ std::vector<std::string> SortedFiles(const fs::path& folder) {
   return files;
 }
 
-// The inih program and awk over the same files, each against the drop's CPU seconds.
-void MeasurePeers(const fs::path& inputs, const fs::path& scratch, const Measured& drop) {
-  const std::vector<std::string> files = SortedFiles(inputs);
-  const auto inih = tarnwick::bench::RunChild(
-      tarnwick::bench::InihCommand((scratch / "inih.txt").string(), files), fs::current_path());
-  const auto awk = tarnwick::bench::RunChild(
-      tarnwick::bench::AwkCommand((scratch / "awk.txt").string(), files), fs::current_path());
-  std::printf(
-      "  beside it: inih program %.2f cpu s, %.1f peak MiB (inih / drop %.2f x); "
-      "awk %.2f cpu s, %.1f peak MiB (awk / drop %.2f x)\n",
-      inih.Cpu, inih.PeakMib, inih.Cpu / drop.Run.Cpu, awk.Cpu, awk.PeakMib,
-      awk.Cpu / drop.Run.Cpu);
-}
+// Each drop, and each peer beside it, is the cheapest of this many runs: a
+// single run is at the mercy of one busy moment of the machine (on a virtual
+// machine a spell of slow page faults alone costs a drop of a million keys a
+// third more).
+constexpr int kRuns = 3;
 
-// Runs one drop in a child process and measures it from outside.
-Measured MeasureDrop(const std::string& self, const fs::path& inputs, const fs::path& output) {
+// Runs one drop in a child process and measures it from outside; with peers,
+// in turns with the inih program and awk over the same files.
+Measured MeasureDrop(const std::string& self, const fs::path& inputs, const fs::path& output,
+                     const fs::path& scratch, bool withPeers) {
   Measured measured;
   for (const auto& entry : fs::directory_iterator(inputs)) {
     measured.InputBytes += entry.file_size();
     measured.LargestInputBytes =
         std::max<std::uint64_t>(measured.LargestInputBytes, entry.file_size());
   }
-  measured.Run = tarnwick::bench::RunChild({self, "run", inputs.string(), output.string()},
-                                           fs::current_path());
+  // Each run of the drop writes a new result, not one summed into the last run's.
+  std::vector<tarnwick::bench::Turn> turns = {
+      {{self, "run", inputs.string(), output.string()}, output}};
+  if (withPeers) {
+    const std::vector<std::string> files = SortedFiles(inputs);
+    turns.push_back({tarnwick::bench::InihCommand((scratch / "inih.txt").string(), files), {}});
+    turns.push_back({tarnwick::bench::AwkCommand((scratch / "awk.txt").string(), files), {}});
+  }
+  const std::vector<tarnwick::bench::ChildRun> runs =
+      tarnwick::bench::CheapestInTurns(kRuns, turns, fs::current_path());
+  measured.Run = runs[0];
+  if (withPeers) {
+    measured.Inih = runs[1];
+    measured.Awk = runs[2];
+  }
   return measured;
+}
+
+// The peers' figures, each against the drop's CPU seconds.
+void PrintPeers(const Measured& measured) {
+  const double drop = measured.Run.Cpu;
+  std::printf(
+      "  beside it: inih program %.2f cpu s, %.1f peak MiB (inih / drop %.2f x); "
+      "awk %.2f cpu s, %.1f peak MiB (awk / drop %.2f x)\n",
+      measured.Inih.Cpu, measured.Inih.PeakMib, measured.Inih.Cpu / drop, measured.Awk.Cpu,
+      measured.Awk.PeakMib, measured.Awk.Cpu / drop);
 }
 
 int RunDropOf(const fs::path& folder, const fs::path& output) {
@@ -226,7 +247,8 @@ int RunAll(int argc, char** argv) {
       fs::remove_all(scratch);
       fs::create_directories(inputs);
       c.Generate(inputs, size);
-      const Measured now = MeasureDrop(self, inputs, output);
+      const bool withPeers = size == c.Full && c.WithPeers;
+      const Measured now = MeasureDrop(self, inputs, output, scratch, withPeers);
       const std::string sized = Cat({std::to_string(size), " ", c.Unit});
       const double bound =
           tarnwick::bench::MemoryBoundMib(now.LargestInputBytes, c.DistinctPairs(size));
@@ -238,7 +260,7 @@ int RunAll(int argc, char** argv) {
                     now.Run.PeakMib / previous.Run.PeakMib);
       }
       std::printf("\n");
-      if (size == c.Full && c.WithPeers) MeasurePeers(inputs, scratch, now);
+      if (withPeers) PrintPeers(now);
       std::fflush(stdout);
       previous = now;
       fs::remove_all(scratch);
