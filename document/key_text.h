@@ -68,6 +68,38 @@ template <typename A, typename B>
   }
 }
 
+// For each count of bytes up to 16, the masks of two little-endian words
+// that keep the first count bytes of them: a look-up a line, where working
+// the masks out takes a shift and two comparisons.
+inline constexpr std::array<std::array<std::uint64_t, 2>, 17> kKeepBytes = [] {
+  std::array<std::array<std::uint64_t, 2>, 17> masks{};
+  for (std::size_t count = 0; count <= 16; ++count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      masks[count][i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+    }
+  }
+  return masks;
+}();
+
+// The first count bytes at p (16 at most) as two little-endian words, zeros
+// past them; the 16 bytes at p may be read whole when end allows.
+[[gnu::always_inline]] inline std::array<std::uint64_t, 2> NameWords(const char* p,
+                                                                     std::size_t count,
+                                                                     const char* end) {
+  std::array<std::uint64_t, 2> words{};
+  if (std::endian::native == std::endian::little && end - p >= 16) {
+    std::memcpy(words.data(), p, 16);
+    words[0] &= kKeepBytes[count][0];
+    words[1] &= kKeepBytes[count][1];
+    return words;
+  }
+  // Byte by byte, so that the words are little-endian on every host.
+  for (std::size_t i = 0; i < count; ++i) {
+    words[i / 8] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i % 8));
+  }
+  return words;
+}
+
 // Sixteen bytes, as the merge keeps one beside every record: a name of up
 // to 12 bytes is held in place, a longer one in a block of its own.
 class KeyText {
@@ -135,6 +167,20 @@ class KeyText {
       }
       return true;
     }
+  }
+
+  // The name as HoldsShortBytes compares it, its words and count of bytes,
+  // when it is one to kShortBytes one-byte units; false for any other name.
+  bool ShortBytes(std::array<std::uint64_t, 2>& words, std::size_t& count) const {
+    if (std::endian::native != std::endian::little || meta_ == 0 || meta_ > kShortBytes) {
+      return false;
+    }
+    std::uint32_t tail = 0;
+    std::memcpy(&words[0], place_.data(), sizeof words[0]);
+    std::memcpy(&tail, place_.data() + sizeof words[0], sizeof tail);
+    words[1] = tail;
+    count = meta_;
+    return true;
   }
 
   friend bool operator==(const KeyText& a, const KeyText& b) {

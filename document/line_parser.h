@@ -10,11 +10,13 @@
 // to one, and no byte of a longer sequence is one of them.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "document/block_masks.h"
+#include "document/expected_line.h"
 #include "document/line_walk.h"
 
 namespace tarnwick {
@@ -30,6 +32,15 @@ void TrimBlanks(const Unit* units, std::size_t& first, std::size_t& last) {
   while (last > first && IsBlank(units[last - 1])) --last;
 }
 
+// A sink of bytes that reads the lines it expects itself (ReadExpectedLine).
+template <typename Sink, typename Unit>
+concept ExpectingSink = sizeof(Unit) == 1 &&
+                        requires(Sink& sink, const Unit* units, std::uint32_t& number) {
+  {
+    sink.TakeExpectedLines(units, std::size_t{0}, std::size_t{0}, number)
+    } -> std::same_as<std::size_t>;
+};
+
 // The pass itself, over the lines that a walk of the block masks finds.
 template <typename Unit, typename Sink, typename MakeMasks>
 void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMasks) {
@@ -39,6 +50,17 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
   bool repeated = false;
   std::uint32_t number = 0;
   for (LineWalk<Unit, MakeMasks> lines(units, text.size(), makeMasks); lines.More();) {
+    if constexpr (ExpectingSink<Sink, Unit>) {
+      if (inSection && !repeated) {
+        std::size_t start = lines.Start();
+        // A line after a CR LF starts at its LF, a blank at its start.
+        if (start > 0 && units[start] == Unit('\n') && units[start - 1] == Unit('\r')) ++start;
+        const std::size_t after = sink.TakeExpectedLines(units, start, text.size(), number);
+        // The walk goes on at the first line not taken there, well within the text.
+        if (after != start) lines.SkipTo(after);
+        if (!lines.More()) break;
+      }
+    }
     ++number;
     const LineShape shape = lines.Next();
     const std::size_t first = shape.First;
@@ -90,6 +112,15 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
 //       A trimmed line without "=" in a section.
 //   void Ignored(View line, std::uint32_t line, IgnoredLine why);
 //       A trimmed line before the first header or under a repeated one.
+// A sink of bytes may have this too (ExpectingSink), to take the lines it
+// expects without a walk of their masks; the other lines go as above.
+//   std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
+//                                 std::size_t size, std::uint32_t& number);
+//       Called in a section at each line the walk reaches, which starts at
+//       units[start] of the size units: takes the lines from there on that
+//       ReadExpectedLine reads with the names the sink expects, as Value
+//       would take each, counts them into number, and returns where the
+//       first line it did not take starts (start when it took none).
 template <typename Unit, typename Sink>
 void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
   WithBlockMasks([&](auto makeMasks) { parse_detail::ParseWith(text, sink, makeMasks); });

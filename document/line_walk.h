@@ -54,6 +54,20 @@ class LineWalk {
 
   bool More() const { return start_ < stop_; }
 
+  // Where the next line starts; only while More().
+  std::size_t Start() const { return start_; }
+
+  // Passes over lines that the caller read itself: the next line starts at
+  // start, past Start(), where a line of the text starts.
+  [[gnu::always_inline]] void SkipTo(std::size_t start) {
+    start_ = start;
+    if (start < base_ + kBlockUnits) {
+      within_ = ~std::uint64_t{0} << (start - base_);
+    } else if (start < size_) {
+      Load(start);
+    }
+  }
+
   // The next line; only while More().
   [[gnu::always_inline]] LineShape Next() {
     const std::uint64_t ends = ends_ & within_;

@@ -87,38 +87,6 @@ template <typename Stored, typename Unit, typename Decode>
   }
 }
 
-// For each count of bytes up to 16, the masks of two little-endian words
-// that keep the first count bytes of them: a look-up a line, where working
-// the masks out takes a shift and two comparisons.
-constexpr std::array<std::array<std::uint64_t, 2>, 17> kKeepBytes = [] {
-  std::array<std::array<std::uint64_t, 2>, 17> masks{};
-  for (std::size_t count = 0; count <= 16; ++count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      masks[count][i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
-    }
-  }
-  return masks;
-}();
-
-// The first count bytes at p (16 at most) as two little-endian words, zeros
-// past them; the 16 bytes at p may be read whole when end allows.
-[[gnu::always_inline]] inline std::array<std::uint64_t, 2> KeyBytes(const char* p,
-                                                                    std::size_t count,
-                                                                    const char* end) {
-  std::array<std::uint64_t, 2> words{};
-  if (std::endian::native == std::endian::little && end - p >= 16) {
-    std::memcpy(words.data(), p, 16);
-    words[0] &= kKeepBytes[count][0];
-    words[1] &= kKeepBytes[count][1];
-    return words;
-  }
-  // Byte by byte, so that the words are little-endian on every host.
-  for (std::size_t i = 0; i < count; ++i) {
-    words[i / 8] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i % 8));
-  }
-  return words;
-}
-
 // Whether a name of ASCII bytes is told from a stored key by the words of
 // its bytes alone: it is short, and the text goes on for 16 bytes from it.
 [[gnu::always_inline]] inline bool ComparesAsWords(std::string_view name, const char* end) {
@@ -126,7 +94,7 @@ constexpr std::array<std::array<std::uint64_t, 2>, 17> kKeepBytes = [] {
 }
 [[gnu::always_inline]] inline bool IsShortStoredAscii(const KeyText& stored, std::string_view name,
                                                       const char* end) {
-  return stored.HoldsShortBytes(KeyBytes(name.data(), name.size(), end), name.size());
+  return stored.HoldsShortBytes(NameWords(name.data(), name.size(), end), name.size());
 }
 
 // The merge's side of the parser: hands each header and each line that
@@ -158,6 +126,12 @@ struct CountSink {
     const bool read = ReadValue(value, number);
     if (!read && Observer != nullptr) NoteValueNotRead(name, value, line);
     Out.Line(name, number);
+  }
+
+  // The lines the count expects, in the order of the last file.
+  [[gnu::always_inline]] std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
+                                                       std::size_t size, std::uint32_t& number) {
+    return Out.TakeExpectedLines(units, start, size, number, DecodePiece);
   }
 
   [[gnu::noinline]] void NoteValueNotRead(View name, View value, std::uint32_t line) const {
@@ -235,6 +209,13 @@ struct ListLines {
     note.Section = Sections[Current].Name;
     note.FirstHeaderLine = Sections[Current].HeaderLine;
   }
+  // The backward replay reads every line the general way.
+  template <typename Decode>
+  static std::size_t TakeExpectedLines(const Unit* /*units*/, std::size_t start,
+                                       std::size_t /*size*/, std::uint32_t& /*number*/,
+                                       const Decode& /*decode*/) {
+    return start;
+  }
   void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
     Lines.push_back({static_cast<std::uint32_t>(name.data() - Text),
                      static_cast<std::uint32_t>(name.size()), value});
@@ -273,6 +254,11 @@ struct ForwardCount {
     return Counter.OpenSection(name, line, decode);
   }
   void NameSection(LineNote& note) const { Counter.NameSection(note); }
+  [[gnu::always_inline]] std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
+                                                       std::size_t size, std::uint32_t& number,
+                                                       const Decode& decode) const {
+    return Counter.TakeExpectedLines(units, start, size, number, decode);
+  }
   // Inline by force, as GCC would not: the common line is counted in the parse loop, with no call.
   [[gnu::always_inline]] void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
     Counter.TakeLine(name, value, DecodePiece);
@@ -350,10 +336,62 @@ bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode&
     if (ident.size() > SeenBytes::kMost || bytesEnd_ - ident.data() < 16) return false;
     const std::vector<SeenBytes>& seen = recent_->Seen;
     return sectionCounted_ < seen.size() &&
-           seen[sectionCounted_].Holds(KeyBytes(ident.data(), ident.size(), bytesEnd_),
+           seen[sectionCounted_].Holds(NameWords(ident.data(), ident.size(), bytesEnd_),
                                        ident.size(), Decode::kUtf8);
   } else {
     return SameKeyText(stored, ident);
+  }
+}
+
+template <typename Unit, typename Decode>
+std::size_t InputCounter::TakeExpectedLines(const Unit* units, std::size_t start, std::size_t size,
+                                            std::uint32_t& number, const Decode& decode) {
+  if constexpr (!std::is_same_v<Unit, char>) {
+    return start;
+  } else {
+    // The lines that CursorHolds and Spend would let TakeLine count at the
+    // cursor, the name of each the one CursorHolds compares: the record's
+    // own short ASCII bytes, or the bytes its place kept. The cursor, the
+    // budget and the counts stay in registers until the last of them.
+    TConfig** next = next_;
+    TConfig** const end = placesEnd_;
+    const std::vector<SeenBytes>* const seen = AllAscii(decode) ? nullptr : &recent_->Seen;
+    std::uint64_t budget = budget_;
+    std::size_t taken = 0;
+    ExpectedName name;
+    ExpectedValue line;
+    for (; next != end; ++next, ++taken) {
+      if (seen == nullptr) {
+        if (!(*next)->Ident.ShortBytes(name.Words, name.Length)) break;
+      } else {
+        const std::size_t place = sectionCounted_ + taken;
+        if (place >= seen->size()) break;
+        const SeenBytes& kept = (*seen)[place];
+        if (kept.Length == SeenBytes::kNone || kept.Length == 0 || kept.Utf8 != Decode::kUtf8) {
+          break;
+        }
+        name.Words = kept.Words;
+        name.Length = kept.Length;
+      }
+      if (!ReadExpectedLine(units, start, size, name, line)) break;
+      // A value past the budget is left to TakeLine, which stops the count there.
+      const std::uint64_t spent = line.Value < 0
+                                      ? std::uint64_t{0} - static_cast<std::uint64_t>(line.Value)
+                                      : static_cast<std::uint64_t>(line.Value);
+      if (spent > budget) break;
+      budget -= spent;
+      if (end - next > static_cast<std::ptrdiff_t>(kEntryAhead)) {
+        __builtin_prefetch(next[kEntryAhead]);
+      }
+      (*next)->Value += line.Value;
+      start = line.Next;
+    }
+    next_ = next;
+    budget_ = budget;
+    sectionCounted_ += taken;
+    fileCounted_ += static_cast<std::uint32_t>(taken);
+    number += static_cast<std::uint32_t>(taken);
+    return start;
   }
 }
 
@@ -423,7 +461,7 @@ template <typename Stored, typename Unit, typename Decode, typename SeenOf>
     // Other ASCII text compares at least as fast as its bytes would.
     if (!AllAscii(decode) && name.size() <= SeenBytes::kMost) {
       SeenBytes& seen = seenOf();
-      const std::array<std::uint64_t, 2> words = KeyBytes(name.data(), name.size(), end);
+      const std::array<std::uint64_t, 2> words = NameWords(name.data(), name.size(), end);
       if (seen.Holds(words, name.size(), Decode::kUtf8)) return true;
       if (!IsStoredText(stored, name, decode)) return false;
       seen.Keep(words, name.size(), Decode::kUtf8);

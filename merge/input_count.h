@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/expected_line.h"
 #include "document/name_index.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
@@ -144,6 +145,14 @@ class InputCounter {
   template <typename Unit, typename Decode>
   [[gnu::always_inline]] inline bool CursorHolds(std::basic_string_view<Unit> ident,
                                                  const Decode& decode) const;
+  // The lines from units[start] on that the parser's ReadExpectedLine reads
+  // with the names CursorHolds would find at the cursor, counted as TakeLine
+  // counts each; returns where the first line not taken starts.
+  template <typename Unit, typename Decode>
+  [[gnu::always_inline]] inline std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
+                                                              std::size_t size,
+                                                              std::uint32_t& number,
+                                                              const Decode& decode);
   // Adds a value to the record of the place of the section's next line, in
   // the slots of its recent list up to end.
   [[gnu::always_inline]] inline void CountAtPlace(TConfig* const* place, TConfig* const* end,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "document/expected_line.h"
+#include "document/integer_text.h"
+#include "document/key_text.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {
@@ -361,6 +365,94 @@ TEST(LineParser, RandomCodeUnitsAtEveryLevel) {
   ExpectRandomTextsAgreeAtEveryLevel(
       SameUnits, std::vector<char16_t>{u'a', u'\r', u'\n', u'=', u'[', u']', u' ', u';', u'\t',
                                        u'\0', u'b', u'\u5B5D', u'\u3D0D', u'\u0A20', u'\u3000'});
+}
+
+// Takes the value lines it expects itself, as a merge's count does: each the
+// next of Names in turn, "=" and a plain value, read by ReadExpectedLine.
+// Every value line takes a turn, whichever way it came.
+struct ExpectingSink : RecordingSink<char> {
+  std::vector<std::string> Names;
+  std::size_t Turn = 0;
+  std::size_t Taken = 0;
+
+  void Value(View name, View value, bool severalEquals, std::uint32_t line) {
+    RecordingSink<char>::Value(name, value, severalEquals, line);
+    ++Turn;
+  }
+
+  std::size_t TakeExpectedLines(const char* units, std::size_t start, std::size_t size,
+                                std::uint32_t& number) {
+    for (;; ++Turn) {
+      const std::string& expected = Names[Turn % Names.size()];
+      ExpectedName name;
+      name.Length = expected.size();
+      name.Words = NameWords(expected.data(), expected.size(), expected.data());
+      ExpectedValue line;
+      if (!ReadExpectedLine(units, start, size, name, line)) return start;
+      ++number;
+      ++Taken;
+      Events.push_back({Kind::Value, Keep(View(units + start, name.Length)),
+                        FromBytes(std::to_string(line.Value)), number, false});
+      start = line.Next;
+    }
+  }
+};
+
+// The events with each value that converts written as its number, as the
+// expecting sink hears the values it reads.
+std::vector<Event> ValuesAsNumbers(std::vector<Event> events) {
+  for (Event& event : events) {
+    if (event.What != Kind::Value || event.SeveralEquals) continue;
+    if (const std::optional<std::int64_t> value = TextToInt64(event.Value)) {
+      event.Value = FromBytes(std::to_string(*value));
+    }
+  }
+  return events;
+}
+
+// Lines of names, blanks, signs, digits and line ends, most of them a name
+// the sink expects, "=" and a value, at every place of the blocks: the lines
+// the sink takes are exactly the ones it expects that the parser would split
+// the same way, and the parser reports every other line as before.
+TEST(LineParser, TakesTheExpectedLinesAsTheGeneralWayReadsThem) {
+  const std::vector<std::string> names = {"k", "key1", "[a", "Ab.c", "sixteen_bytes_16"};
+  const std::vector<std::string> others = {"k ", " k", "kk", "k=", "", ";k", "[a]"};
+  const std::vector<std::string> values = {"5",         "-12",       "+7", "007", "12345678",
+                                           "-87654321", "123456789", "-",  "",    "1 ",
+                                           " 1",        "1=2",       "x",  "9\t"};
+  const std::vector<std::string> separators = {"=", " ", ":", "==", " = "};
+  const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
+  std::mt19937 engine(20270103);
+  std::size_t taken = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 3 == 0 ? "" : "[s]\r\n";
+    const std::size_t first = engine() % names.size();
+    const std::size_t lines = 1 + engine() % 24;
+    for (std::size_t line = 0; line < lines; ++line) {
+      // Mostly the name the sink expects in turn.
+      const bool usual = engine() % 4 != 0;
+      text += usual ? names[(first + line) % names.size()] : others[engine() % others.size()];
+      text += engine() % 8 != 0 ? "=" : separators[engine() % separators.size()];
+      text += values[usual ? engine() % 6 : engine() % values.size()];
+      text += ends[engine() % ends.size()];
+      if (engine() % 16 == 0) text += "[s]\r\n";
+    }
+    const std::string exact = text;
+    ExpectingSink sink;
+    sink.Widen = FromBytes;
+    sink.Parsed = exact;
+    sink.Names = names;
+    sink.Turn = first;
+    ParseSectionValueText(std::string_view(exact), sink);
+    taken += sink.Taken;
+    EXPECT_EQ(sink.ViewsOutside, 0);
+    EXPECT_EQ(ValuesAsNumbers(sink.Events),
+              ValuesAsNumbers(EventsOf(std::string_view(exact), FromBytes)))
+        << "round " << round << ": " << EncodeUtf8(Latin1(exact));
+    if (HasFailure()) return;
+  }
+  // Most value lines are ones the sink expects: the way that takes them ran.
+  EXPECT_GT(taken, 5000U);
 }
 
 }  // namespace
