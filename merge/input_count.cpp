@@ -243,6 +243,19 @@ void InputCounter::CountFile(std::size_t index, const std::u16string& path) {
   if (observer_ != nullptr) observer_->FileDone(index, size);
 }
 
+namespace {
+
+// Spends a value's size from a budget; false, leaving it, when it does not fit.
+[[gnu::always_inline]] inline bool SpendFrom(std::uint64_t& budget, std::int64_t value) {
+  const auto size = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                              : static_cast<std::uint64_t>(value);
+  if (size > budget) return false;
+  budget -= size;
+  return true;
+}
+
+}  // namespace
+
 // The forward count's side of the sink.
 template <typename Unit, typename Decode>
 struct ForwardCount {
@@ -346,53 +359,54 @@ bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode&
 template <typename Unit, typename Decode>
 std::size_t InputCounter::TakeExpectedLines(const Unit* units, std::size_t start, std::size_t size,
                                             std::uint32_t& number, const Decode& decode) {
-  if constexpr (!std::is_same_v<Unit, char>) {
-    return start;
-  } else {
-    // The lines that CursorHolds and Spend would let TakeLine count at the
-    // cursor, the name of each the one CursorHolds compares: the record's
-    // own short ASCII bytes, or the bytes its place kept. The cursor, the
-    // budget and the counts stay in registers until the last of them.
-    TConfig** next = next_;
-    TConfig** const end = placesEnd_;
-    const std::vector<SeenBytes>* const seen = AllAscii(decode) ? nullptr : &recent_->Seen;
-    std::uint64_t budget = budget_;
-    std::size_t taken = 0;
-    ExpectedName name;
-    ExpectedValue line;
-    for (; next != end; ++next, ++taken) {
-      if (seen == nullptr) {
-        if (!(*next)->Ident.ShortBytes(name.Words, name.Length)) break;
-      } else {
-        const std::size_t place = sectionCounted_ + taken;
-        if (place >= seen->size()) break;
-        const SeenBytes& kept = (*seen)[place];
-        if (kept.Length == SeenBytes::kNone || kept.Length == 0 || kept.Utf8 != Decode::kUtf8) {
-          break;
-        }
-        name.Words = kept.Words;
-        name.Length = kept.Length;
+  // Without a cursor, as in a drop's first file, no line is expected: no call.
+  if (next_ == placesEnd_) return start;
+  return TakeExpectedRun(units, start, size, number, decode);
+}
+
+template <typename Unit, typename Decode>
+std::size_t InputCounter::TakeExpectedRun(const Unit* units, std::size_t start, std::size_t size,
+                                          std::uint32_t& number, const Decode& decode) {
+  static_assert(std::is_same_v<Unit, char>, "the parser hands expected lines of bytes only");
+  // The lines that CursorHolds and Spend would let TakeLine count at the
+  // cursor, the name of each the one CursorHolds compares: the record's
+  // own short ASCII bytes, or the bytes its place kept. The cursor, the
+  // budget and the counts stay in registers until the last of them.
+  TConfig** next = next_;
+  TConfig** const end = placesEnd_;
+  const std::vector<SeenBytes>* const seen = AllAscii(decode) ? nullptr : &recent_->Seen;
+  std::uint64_t budget = budget_;
+  std::size_t taken = 0;
+  ExpectedName name;
+  ExpectedValue line;
+  for (; next != end; ++next, ++taken) {
+    if (seen == nullptr) {
+      if (!(*next)->Ident.ShortBytes(name.Words, name.Length)) break;
+    } else {
+      const std::size_t place = sectionCounted_ + taken;
+      if (place >= seen->size()) break;
+      const SeenBytes& kept = (*seen)[place];
+      if (kept.Length == SeenBytes::kNone || kept.Length == 0 || kept.Utf8 != Decode::kUtf8) {
+        break;
       }
-      if (!ReadExpectedLine(units, start, size, name, line)) break;
-      // A value past the budget is left to TakeLine, which stops the count there.
-      const std::uint64_t spent = line.Value < 0
-                                      ? std::uint64_t{0} - static_cast<std::uint64_t>(line.Value)
-                                      : static_cast<std::uint64_t>(line.Value);
-      if (spent > budget) break;
-      budget -= spent;
-      if (end - next > static_cast<std::ptrdiff_t>(kEntryAhead)) {
-        __builtin_prefetch(next[kEntryAhead]);
-      }
-      (*next)->Value += line.Value;
-      start = line.Next;
+      name.Words = kept.Words;
+      name.Length = kept.Length;
     }
-    next_ = next;
-    budget_ = budget;
-    sectionCounted_ += taken;
-    fileCounted_ += static_cast<std::uint32_t>(taken);
-    number += static_cast<std::uint32_t>(taken);
-    return start;
+    if (!ReadExpectedLine(units, start, size, name, line)) break;
+    // A value past the budget is left to TakeLine, which stops the count there.
+    if (!SpendFrom(budget, line.Value)) break;
+    if (end - next > static_cast<std::ptrdiff_t>(kEntryAhead)) {
+      __builtin_prefetch(next[kEntryAhead]);
+    }
+    (*next)->Value += line.Value;
+    start = line.Next;
   }
+  next_ = next;
+  budget_ = budget;
+  sectionCounted_ += taken;
+  fileCounted_ += static_cast<std::uint32_t>(taken);
+  number += static_cast<std::uint32_t>(taken);
+  return start;
 }
 
 template <typename Unit, typename Decode>
@@ -768,13 +782,7 @@ inline TConfig* InputCounter::RecordOf(const std::u16string& section, std::uint3
   return found ? record : nullptr;
 }
 
-inline bool InputCounter::Spend(std::int64_t value) {
-  const auto size = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                              : static_cast<std::uint64_t>(value);
-  if (size > budget_) return false;
-  budget_ -= size;
-  return true;
-}
+inline bool InputCounter::Spend(std::int64_t value) { return SpendFrom(budget_, value); }
 
 TConfig* InputCounter::NewRecordOf(const std::u16string& section, std::uint32_t prefix,
                                    Lookup& line, std::uint32_t lineNumber) {

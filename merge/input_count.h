@@ -149,9 +149,15 @@ class InputCounter {
   // with the names CursorHolds would find at the cursor, counted as TakeLine
   // counts each; returns where the first line not taken starts.
   template <typename Unit, typename Decode>
-  [[gnu::noinline]] std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
-                                                  std::size_t size, std::uint32_t& number,
-                                                  const Decode& decode);
+  [[gnu::always_inline]] inline std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
+                                                              std::size_t size,
+                                                              std::uint32_t& number,
+                                                              const Decode& decode);
+  // Its loop, a function of its own, whose registers the parse loop does not crowd.
+  template <typename Unit, typename Decode>
+  [[gnu::noinline]] std::size_t TakeExpectedRun(const Unit* units, std::size_t start,
+                                                std::size_t size, std::uint32_t& number,
+                                                const Decode& decode);
   // Adds a value to the record of the place of the section's next line, in
   // the slots of its recent list up to end.
   [[gnu::always_inline]] inline void CountAtPlace(TConfig* const* place, TConfig* const* end,
