@@ -176,7 +176,7 @@ class KeyText {
       return false;
     }
     std::uint32_t tail = 0;
-    std::memcpy(&words[0], place_.data(), sizeof words[0]);
+    std::memcpy(words.data(), place_.data(), sizeof words[0]);
     std::memcpy(&tail, place_.data() + sizeof words[0], sizeof tail);
     words[1] = tail;
     count = meta_;

@@ -41,6 +41,22 @@ concept ExpectingSink = sizeof(Unit) == 1 &&
     } -> std::same_as<std::size_t>;
 };
 
+// Lets an expecting sink take the lines it expects from the walk's next line
+// on, and moves the walk past them; other sinks take none.
+template <typename Unit, typename Sink, typename Walk>
+[[gnu::always_inline]] inline void TakeExpectedLines(const Unit* units, std::size_t size,
+                                                     Walk& lines, Sink& sink,
+                                                     std::uint32_t& number) {
+  if constexpr (ExpectingSink<Sink, Unit>) {
+    std::size_t start = lines.Start();
+    // A line after a CR LF starts at its LF, a blank at its start.
+    if (start > 0 && units[start] == Unit('\n') && units[start - 1] == Unit('\r')) ++start;
+    const std::size_t after = sink.TakeExpectedLines(units, start, size, number);
+    // The walk goes on at the first line not taken there, well within the text.
+    if (after != start) lines.SkipTo(after);
+  }
+}
+
 // The pass itself, over the lines that a walk of the block masks finds.
 template <typename Unit, typename Sink, typename MakeMasks>
 void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMasks) {
@@ -50,16 +66,9 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
   bool repeated = false;
   std::uint32_t number = 0;
   for (LineWalk<Unit, MakeMasks> lines(units, text.size(), makeMasks); lines.More();) {
-    if constexpr (ExpectingSink<Sink, Unit>) {
-      if (inSection && !repeated) {
-        std::size_t start = lines.Start();
-        // A line after a CR LF starts at its LF, a blank at its start.
-        if (start > 0 && units[start] == Unit('\n') && units[start - 1] == Unit('\r')) ++start;
-        const std::size_t after = sink.TakeExpectedLines(units, start, text.size(), number);
-        // The walk goes on at the first line not taken there, well within the text.
-        if (after != start) lines.SkipTo(after);
-        if (!lines.More()) break;
-      }
+    if (inSection && !repeated) {
+      TakeExpectedLines(units, text.size(), lines, sink, number);
+      if (!lines.More()) break;
     }
     ++number;
     const LineShape shape = lines.Next();
