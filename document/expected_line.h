@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "document/integer_text.h"
 #include "document/key_text.h"
 
 namespace tarnwick {
@@ -55,11 +56,7 @@ inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
   // Each byte less "0": a borrow out of a byte below "0" reaches only the
   // bytes past the digits, which the shift then drops, putting zeros, as
   // leading zero digits, below the digits.
-  word = (word - kZeros) << (64 - 8 * count);
-  // Pairs of digits, then fours, then the eight, each a multiplication.
-  word = ((word * 2561) >> 8U) & 0x00FF00FF00FF00FFULL;
-  word = ((word * 6553601) >> 16U) & 0x0000FFFF0000FFFFULL;
-  return static_cast<std::int64_t>((word * 42949672960001ULL) >> 32U);
+  return integer_detail::ValueOfDigitBytes<std::uint64_t>((word - kZeros) << (64 - 8 * count));
 }
 
 }  // namespace expected_detail

@@ -71,6 +71,22 @@ constexpr Word Repeated(Word byte) {
   return static_cast<Word>(static_cast<Word>(~Word{0}) / 0xFF * byte);
 }
 
+// The value of a word of digit values (0 to 9) a byte, the first byte the
+// most significant: pairs of digits, then fours, then eights, each a
+// multiplication.
+template <typename Word>
+[[gnu::always_inline]] inline std::int64_t ValueOfDigitBytes(Word word) {
+  word = static_cast<Word>(((word & Repeated<Word>(0x0F)) * 2561) >> 8U);
+  constexpr Word kLowHalves = static_cast<Word>(static_cast<Word>(~Word{0}) / 0xFFFF * 0xFF);
+  word = static_cast<Word>(((word & kLowHalves) * 6553601) >> 16U);
+  if constexpr (sizeof(Word) == 8) {
+    return static_cast<std::int64_t>(
+        static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32U));
+  } else {
+    return static_cast<std::int64_t>(word);
+  }
+}
+
 // The value of the 1 to sizeof(Word) decimal digits at p, read as one word,
 // or -1 when a unit is no digit. The sizeof(Word) bytes at p must be
 // readable: the digits are the first count of them. Most values have four
@@ -96,17 +112,7 @@ template <typename Word>
   if ((word & kHighNibbles) != kZeros || ((word + Repeated<Word>(0x06)) & kHighNibbles) != kZeros) {
     return -1;
   }
-  // Pairs of digits, then fours, then eights, each a multiplication.
-  word -= kZeros;
-  word = static_cast<Word>(((word & Repeated<Word>(0x0F)) * 2561) >> 8U);
-  constexpr Word kLowHalves = static_cast<Word>(static_cast<Word>(~Word{0}) / 0xFFFF * 0xFF);
-  word = static_cast<Word>(((word & kLowHalves) * 6553601) >> 16U);
-  if constexpr (sizeof(Word) == 8) {
-    return static_cast<std::int64_t>(
-        static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32U));
-  } else {
-    return static_cast<std::int64_t>(word);
-  }
+  return ValueOfDigitBytes<Word>(static_cast<Word>(word - kZeros));
 }
 
 // The same for 1 to 4 digits of UTF-16 units, a unit a 16-bit lane: the four

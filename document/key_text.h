@@ -154,12 +154,9 @@ class KeyText {
                                               std::size_t count) const {
     static_assert(kShortBytes == kInlineBytes);
     if constexpr (std::endian::native == std::endian::little) {
-      std::uint64_t head = 0;
-      std::uint32_t tail = 0;
-      std::memcpy(&head, place_.data(), sizeof head);
-      std::memcpy(&tail, place_.data() + sizeof head, sizeof tail);
+      const std::array<std::uint64_t, 2> place = PlaceWords();
       // One test of every difference: which part differs is of no interest.
-      return ((head ^ words[0]) | (tail ^ words[1]) | (meta_ ^ count)) == 0;
+      return ((place[0] ^ words[0]) | (place[1] ^ words[1]) | (meta_ ^ count)) == 0;
     } else {
       if (meta_ != count) return false;
       for (std::size_t i = 0; i < count; ++i) {
@@ -175,10 +172,7 @@ class KeyText {
     if (std::endian::native != std::endian::little || meta_ == 0 || meta_ > kShortBytes) {
       return false;
     }
-    std::uint32_t tail = 0;
-    std::memcpy(words.data(), place_.data(), sizeof words[0]);
-    std::memcpy(&tail, place_.data() + sizeof words[0], sizeof tail);
-    words[1] = tail;
+    words = PlaceWords();
     count = meta_;
     return true;
   }
@@ -205,6 +199,14 @@ class KeyText {
     return block;
   }
   void Release() noexcept;
+  // The bytes in place as little-endian words, as HoldsShortBytes compares them.
+  std::array<std::uint64_t, 2> PlaceWords() const {
+    std::uint64_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, place_.data(), sizeof head);
+    std::memcpy(&tail, place_.data() + sizeof head, sizeof tail);
+    return {head, tail};
+  }
 
   // The units in place, or the address of their block. Unsigned char, so
   // that the bytes give storage to the UTF-16 units the wide form copies in.

@@ -42,18 +42,20 @@ concept ExpectingSink = sizeof(Unit) == 1 &&
 };
 
 // Lets an expecting sink take the lines it expects from the walk's next line
-// on, and moves the walk past them; other sinks take none.
+// on, and moves the walk past them; other sinks take none. Returns whether
+// lines remain: always, for them, so that their parse does no more work.
 template <typename Unit, typename Sink, typename Walk>
-[[gnu::always_inline]] inline void TakeExpectedLines(const Unit* units, std::size_t size,
+[[gnu::always_inline]] inline bool TakeExpectedLines(const Unit* units, std::size_t size,
                                                      Walk& lines, Sink& sink,
                                                      std::uint32_t& number) {
   if constexpr (ExpectingSink<Sink, Unit>) {
-    std::size_t start = lines.Start();
-    // A line after a CR LF starts at its LF, a blank at its start.
-    if (start > 0 && units[start] == Unit('\n') && units[start - 1] == Unit('\r')) ++start;
+    const std::size_t start = lines.UnitsStart();
     const std::size_t after = sink.TakeExpectedLines(units, start, size, number);
     // The walk goes on at the first line not taken there, well within the text.
     if (after != start) lines.SkipTo(after);
+    return lines.More();
+  } else {
+    return true;
   }
 }
 
@@ -66,9 +68,8 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
   bool repeated = false;
   std::uint32_t number = 0;
   for (LineWalk<Unit, MakeMasks> lines(units, text.size(), makeMasks); lines.More();) {
-    if (inSection && !repeated) {
-      TakeExpectedLines(units, text.size(), lines, sink, number);
-      if (!lines.More()) break;
+    if (inSection && !repeated && !TakeExpectedLines(units, text.size(), lines, sink, number)) {
+      break;
     }
     ++number;
     const LineShape shape = lines.Next();

@@ -54,11 +54,16 @@ class LineWalk {
 
   bool More() const { return start_ < stop_; }
 
-  // Where the next line starts; only while More().
-  std::size_t Start() const { return start_; }
+  // Where the next line's units start, past the LF of a CR LF that ended
+  // the line before (a blank at its start); only while More().
+  std::size_t UnitsStart() const {
+    return start_ > 0 && units_[start_] == Unit('\n') && units_[start_ - 1] == Unit('\r')
+               ? start_ + 1
+               : start_;
+  }
 
   // Passes over lines that the caller read itself: the next line starts at
-  // start, past Start(), where a line of the text starts.
+  // start, past UnitsStart(), where a line of the text starts.
   [[gnu::always_inline]] void SkipTo(std::size_t start) {
     start_ = start;
     if (start < base_ + kBlockUnits) {

@@ -10,6 +10,7 @@
 
 #include "base/failure.h"
 #include "base/unicode.h"
+#include "document/expected_line.h"
 #include "document/integer_text.h"
 #include "document/line_parser.h"
 #include "document/name_match.h"

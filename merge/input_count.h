@@ -25,7 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include "document/expected_line.h"
 #include "document/name_index.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
