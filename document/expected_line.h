@@ -1,9 +1,10 @@
-// The line a sink expects next, read without a walk of its masks: a merge
+// The lines a sink expects next, read without the parser's walk: a merge
 // counts most files in the order of the last one, so most lines are the name
 // the last file had at their place, "=", a plain decimal value and the line's
-// end. Such a line is told by its bytes alone; every other line, and every
-// line of code units, goes the parser's general way, which the line read
-// here matches in every part (its bounds, its split at the "=", its value).
+// end, and most headers the one of the section the last file listed next.
+// Such a line is told by its bytes and its end alone; every other line, and
+// every line of code units, goes the parser's general way, which the line
+// read here matches in every part (its bounds, its split at the "=", its value).
 #pragma once
 
 #include <array>
@@ -12,29 +13,23 @@
 #include <cstdint>
 #include <cstring>
 
+#include "document/block_masks.h"
 #include "document/integer_text.h"
 #include "document/key_text.h"
 
 namespace tarnwick {
 
-// A name of 1 to 16 bytes with no blank at either end and no "=", as a line
-// that counted gave it: its bytes as little-endian words (NameWords) and how many.
+// A name of 1 to 16 bytes with no blank at either end, no "=" and no ";"
+// first, as a line that counted gave it: its bytes as little-endian words
+// (NameWords) and how many.
 struct ExpectedName {
   std::array<std::uint64_t, 2> Words{};
   std::size_t Length = 0;
 };
 
-// What an expected line holds past its name: its value, and where the line
-// after it starts.
-struct ExpectedValue {
-  std::int64_t Value = 0;
-  std::size_t Next = 0;
-};
-
 namespace expected_detail {
 
-// The bytes read past a line's start: the name, "=", a sign, 8 digits, the
-// line's end and the LF of a CR LF.
+// The bytes read past a line's start: the name, "=", a sign and 8 digits.
 inline constexpr std::size_t kReadable = 32;
 
 inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
@@ -59,42 +54,116 @@ inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
   return integer_detail::ValueOfDigitBytes<std::uint64_t>((word - kZeros) << (64 - 8 * count));
 }
 
+// Whether the bytes at p start with name; the 16 bytes at p are read whole.
+[[gnu::always_inline]] inline bool StartsWithName(const char* p, const ExpectedName& name) {
+  std::array<std::uint64_t, 2> words{};
+  std::memcpy(words.data(), p, sizeof words);
+  return ((words[0] & kKeepBytes[name.Length][0]) ^ name.Words[0]) == 0 &&
+         ((words[1] & kKeepBytes[name.Length][1]) ^ name.Words[1]) == 0;
+}
+
 }  // namespace expected_detail
 
-// Reads the line that starts at units[start] when it is name, "=", a sign or
-// none, 1 to 8 decimal digits and a CR or LF: the line the parser would split
-// at that "=" into exactly name and the digits' text. False for every other
-// line, and near the text's end, where the bytes are read the general way.
-[[gnu::always_inline]] inline bool ReadExpectedLine(const char* units, std::size_t start,
-                                                    std::size_t size, const ExpectedName& name,
-                                                    ExpectedValue& line) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return false;
-  } else {
-    if (size - start < expected_detail::kReadable) return false;
-    const char* p = units + start;
-    std::array<std::uint64_t, 2> words{};
-    std::memcpy(words.data(), p, sizeof words);
-    if (((words[0] & kKeepBytes[name.Length][0]) ^ name.Words[0]) != 0 ||
-        ((words[1] & kKeepBytes[name.Length][1]) ^ name.Words[1]) != 0 || p[name.Length] != '=' ||
-        p[0] == ';') {
-      return false;
-    }
-    const char* value = p + name.Length + 1;
-    const bool negative = value[0] == '-';
-    const std::size_t at = negative || value[0] == '+' ? 1 : 0;
-    std::uint64_t digitWord = 0;
-    std::memcpy(&digitWord, value + at, sizeof digitWord);
-    const std::size_t digits = expected_detail::LeadingDigits(digitWord);
-    const char end = value[at + digits];
-    if (digits == 0 || (end != '\r' && end != '\n')) return false;
-    const std::int64_t magnitude = expected_detail::DigitsValue(digitWord, digits);
-    line.Value = negative ? -magnitude : magnitude;
-    // The LF of a CR LF ends no line: the next one starts past it.
-    const std::size_t endAt = static_cast<std::size_t>(value - units) + at + digits;
-    line.Next = endAt + 1 + (end == '\r' && units[endAt + 1] == '\n' ? 1 : 0);
+// Reads the expected lines from a line's start on, one after another. Where
+// each line's end is comes from the masks of a window of 64 bytes (MakeMasks
+// as in document/block_masks.h), as the last byte of each CR, LF or CR LF:
+// the next of them is the lowest bit left, so finding a line waits on no
+// byte of the line before it.
+template <typename MakeMasks>
+class ExpectedLineReader {
+ public:
+  ExpectedLineReader(const char* units, std::size_t size, std::size_t start, MakeMasks makeMasks)
+      : units_(units),
+        lastWindow_(units + (size >= kWindowReads ? size - kWindowReads : 0)),
+        start_(units + start),
+        roomForWindow_(size >= kWindowReads),
+        makeMasks_(makeMasks) {}
+
+  // Where the first line not read starts.
+  std::size_t Start() const { return static_cast<std::size_t>(start_ - units_); }
+
+  // Reads the line at Start() when it is name, "=", a sign or none and 1 to
+  // 8 decimal digits up to its end: the line the parser would split at that
+  // "=" into exactly name and the digits' text. Gives its value; false for
+  // every other line.
+  [[gnu::always_inline]] bool ReadLine(const ExpectedName& name, std::int64_t& value) {
+    if (!FindEnd()) return false;
+    const char* p = start_;
+    if (!expected_detail::StartsWithName(p, name) || p[name.Length] != '=') return false;
+    const char* digits = p + name.Length + 1;
+    const bool negative = digits[0] == '-';
+    if (negative || digits[0] == '+') ++digits;
+    // The digits up to the line's end: 1 to 8 of them, all that one word
+    // holds. (No name holds a line end, so they start within the line.)
+    const auto count = static_cast<std::size_t>(end_ - digits);
+    std::uint64_t word = 0;
+    std::memcpy(&word, digits, sizeof word);
+    if (count == 0 || expected_detail::LeadingDigits(word) < count) return false;
+    const std::int64_t magnitude = expected_detail::DigitsValue(word, count);
+    value = negative ? -magnitude : magnitude;
     return true;
   }
-}
+
+  // Reads the line at Start() when it is "[", name and "]" up to its end: the
+  // header the parser would find with exactly that name, as the name has no
+  // blank at either end. False for every other line.
+  [[gnu::always_inline]] bool ReadHeader(const ExpectedName& name) {
+    if (!FindEnd() || end_ - start_ != static_cast<std::ptrdiff_t>(name.Length + 2)) return false;
+    return start_[0] == '[' && expected_detail::StartsWithName(start_ + 1, name) &&
+           start_[name.Length + 1] == ']';
+  }
+
+  // Moves to the line after the one just read.
+  [[gnu::always_inline]] void Pass() {
+    start_ = last_ + 1;
+    lasts_ &= lasts_ - 1;
+  }
+
+ private:
+  // The bytes a window reads: its own, the one past it that tells whether
+  // its last CR is one of a CR LF, and those its last line may read past it.
+  static constexpr std::size_t kWindowReads = kBlockUnits + expected_detail::kReadable;
+
+  // Finds end_, the CR or LF that ends the line at start_, from the masks
+  // of the window; false near the text's end, where the bytes are read the
+  // general way, and for a line the window does not end.
+  [[gnu::always_inline]] bool FindEnd() {
+    if constexpr (std::endian::native != std::endian::little) {
+      return false;
+    } else {
+      if (lasts_ == 0) {
+        if (!roomForWindow_ || start_ > lastWindow_) return false;
+        const BlockMasks masks = makeMasks_(start_);
+        const std::uint64_t feedPast = start_[kBlockUnits] == '\n' ? 1 : 0;
+        // Every LF, and every CR that no LF follows. The window starts at a
+        // line's start, never at the LF of a CR LF.
+        lasts_ =
+            masks.Feeds | (masks.Returns & ~((masks.Feeds >> 1) | (feedPast << (kBlockUnits - 1))));
+        pairedFeeds_ = masks.Feeds & (masks.Returns << 1);
+        base_ = start_;
+        if (lasts_ == 0) return false;
+      }
+      const int at = std::countr_zero(lasts_);
+      last_ = base_ + at;
+      // A CR LF ends the line at its CR.
+      end_ = last_ - ((pairedFeeds_ >> at) & 1);
+      return true;
+    }
+  }
+
+  const char* units_;
+  const char* lastWindow_;  // the last start of a window that the text holds
+  const char* start_;
+  bool roomForWindow_;
+  MakeMasks makeMasks_;
+  // The window: where it starts, the last byte of each line end in it from
+  // start_ on and the LFs of its CR LFs; the end of the line at start_ and
+  // the last byte of it.
+  const char* base_ = nullptr;
+  std::uint64_t lasts_ = 0;
+  std::uint64_t pairedFeeds_ = 0;
+  const char* end_ = nullptr;
+  const char* last_ = nullptr;
+};
 
 }  // namespace tarnwick

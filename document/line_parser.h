@@ -32,25 +32,25 @@ void TrimBlanks(const Unit* units, std::size_t& first, std::size_t& last) {
   while (last > first && IsBlank(units[last - 1])) --last;
 }
 
-// A sink of bytes that reads the lines it expects itself (ReadExpectedLine).
+// A sink of bytes that reads the lines it expects itself (ExpectedLineReader).
 template <typename Sink, typename Unit>
 concept ExpectingSink = sizeof(Unit) == 1 &&
-                        requires(Sink& sink, const Unit* units, std::uint32_t& number) {
-  {
-    sink.TakeExpectedLines(units, std::size_t{0}, std::size_t{0}, number)
-    } -> std::same_as<std::size_t>;
+                        requires(Sink& sink, ExpectedLineReader<ScalarBlockMasks> reader,
+                                 std::uint32_t& number) {
+  { sink.TakeExpectedLines(reader, number) } -> std::same_as<std::size_t>;
 };
 
 // Lets an expecting sink take the lines it expects from the walk's next line
 // on, and moves the walk past them; other sinks take none. Returns whether
 // lines remain: always, for them, so that their parse does no more work.
-template <typename Unit, typename Sink, typename Walk>
+template <typename Unit, typename Sink, typename Walk, typename MakeMasks>
 [[gnu::always_inline]] inline bool TakeExpectedLines(const Unit* units, std::size_t size,
-                                                     Walk& lines, Sink& sink,
+                                                     Walk& lines, Sink& sink, MakeMasks makeMasks,
                                                      std::uint32_t& number) {
   if constexpr (ExpectingSink<Sink, Unit>) {
     const std::size_t start = lines.UnitsStart();
-    const std::size_t after = sink.TakeExpectedLines(units, start, size, number);
+    const std::size_t after =
+        sink.TakeExpectedLines(ExpectedLineReader(units, size, start, makeMasks), number);
     // The walk goes on at the first line not taken there, well within the text.
     if (after != start) lines.SkipTo(after);
     return lines.More();
@@ -68,7 +68,8 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
   bool repeated = false;
   std::uint32_t number = 0;
   for (LineWalk<Unit, MakeMasks> lines(units, text.size(), makeMasks); lines.More();) {
-    if (inSection && !repeated && !TakeExpectedLines(units, text.size(), lines, sink, number)) {
+    if (inSection && !repeated &&
+        !TakeExpectedLines(units, text.size(), lines, sink, makeMasks, number)) {
       break;
     }
     ++number;
@@ -123,14 +124,15 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
 //   void Ignored(View line, std::uint32_t line, IgnoredLine why);
 //       A trimmed line before the first header or under a repeated one.
 // A sink of bytes may have this too (ExpectingSink), to take the lines it
-// expects without a walk of their masks; the other lines go as above.
-//   std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
-//                                 std::size_t size, std::uint32_t& number);
-//       Called in a section at each line the walk reaches, which starts at
-//       units[start] of the size units: takes the lines from there on that
-//       ReadExpectedLine reads with the names the sink expects, as Value
-//       would take each, counts them into number, and returns where the
-//       first line it did not take starts (start when it took none).
+// expects without the walk; the other lines go as above.
+//   std::size_t TakeExpectedLines(ExpectedLineReader<MakeMasks> lines,
+//                                 std::uint32_t& number);
+//       Called in a section that does not repeat one, at each line the walk
+//       reaches: reads from there on the lines with the names the sink
+//       expects, as Value would take each, and the headers it expects, as
+//       Header would take each where it returns false. Counts them into
+//       number, and returns where the first line it did not take starts
+//       (lines.Start()).
 template <typename Unit, typename Sink>
 void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
   WithBlockMasks([&](auto makeMasks) { parse_detail::ParseWith(text, sink, makeMasks); });

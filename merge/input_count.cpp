@@ -130,9 +130,9 @@ struct CountSink {
   }
 
   // The lines the count expects, in the order of the last file.
-  [[gnu::always_inline]] std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
-                                                       std::size_t size, std::uint32_t& number) {
-    return Out.TakeExpectedLines(units, start, size, number, DecodePiece);
+  template <typename Reader>
+  [[gnu::always_inline]] std::size_t TakeExpectedLines(Reader lines, std::uint32_t& number) {
+    return Out.TakeExpectedLines(lines, number, DecodePiece);
   }
 
   [[gnu::noinline]] void NoteValueNotRead(View name, View value, std::uint32_t line) const {
@@ -211,11 +211,10 @@ struct ListLines {
     note.FirstHeaderLine = Sections[Current].HeaderLine;
   }
   // The backward replay reads every line the general way.
-  template <typename Decode>
-  static std::size_t TakeExpectedLines(const Unit* /*units*/, std::size_t start,
-                                       std::size_t /*size*/, std::uint32_t& /*number*/,
+  template <typename Reader, typename Decode>
+  static std::size_t TakeExpectedLines(const Reader& lines, std::uint32_t& /*number*/,
                                        const Decode& /*decode*/) {
-    return start;
+    return lines.Start();
   }
   void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
     Lines.push_back({static_cast<std::uint32_t>(name.data() - Text),
@@ -268,10 +267,10 @@ struct ForwardCount {
     return Counter.OpenSection(name, line, decode);
   }
   void NameSection(LineNote& note) const { Counter.NameSection(note); }
-  [[gnu::always_inline]] std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
-                                                       std::size_t size, std::uint32_t& number,
+  template <typename Reader>
+  [[gnu::always_inline]] std::size_t TakeExpectedLines(Reader lines, std::uint32_t& number,
                                                        const Decode& decode) const {
-    return Counter.TakeExpectedLines(units, start, size, number, decode);
+    return Counter.TakeExpectedLines(lines, number, decode);
   }
   // Inline by force, as GCC would not: the common line is counted in the parse loop, with no call.
   [[gnu::always_inline]] void Line(std::basic_string_view<Unit> name, std::int64_t value) const {
@@ -357,57 +356,84 @@ bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode&
   }
 }
 
-template <typename Unit, typename Decode>
-std::size_t InputCounter::TakeExpectedLines(const Unit* units, std::size_t start, std::size_t size,
-                                            std::uint32_t& number, const Decode& decode) {
+template <typename Reader, typename Decode>
+std::size_t InputCounter::TakeExpectedLines(Reader lines, std::uint32_t& number,
+                                            const Decode& decode) {
   // Without a cursor, as in a drop's first file, no line is expected: no call.
-  if (next_ == placesEnd_) return start;
-  return TakeExpectedRun(units, start, size, number, decode);
+  if (next_ == placesEnd_) return lines.Start();
+  return TakeExpectedRun(lines, number, decode);
 }
 
-template <typename Unit, typename Decode>
-std::size_t InputCounter::TakeExpectedRun(const Unit* units, std::size_t start, std::size_t size,
-                                          std::uint32_t& number, const Decode& decode) {
-  static_assert(std::is_same_v<Unit, char>, "the parser hands expected lines of bytes only");
+template <typename Reader, typename Decode>
+std::size_t InputCounter::TakeExpectedRun(Reader lines, std::uint32_t& number,
+                                          const Decode& decode) {
+  // Section after section, while each header is the one of the section the
+  // last file listed next. Headers of ASCII text go the general way: its
+  // sections are long, and their names keep no bytes.
+  for (;;) {
+    TakeExpectedKeys(lines, number, decode);
+    if (AllAscii(decode) || !TakeExpectedHeader<Reader, Decode>(lines, number))
+      return lines.Start();
+  }
+}
+
+template <typename Reader, typename Decode>
+void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const Decode& decode) {
   // The lines that CursorHolds and Spend would let TakeLine count at the
   // cursor, the name of each the one CursorHolds compares: the record's
   // own short ASCII bytes, or the bytes its place kept. The cursor, the
   // budget and the counts stay in registers until the last of them.
-  TConfig** next = next_;
-  TConfig** const end = placesEnd_;
-  const std::vector<SeenBytes>* const seen = AllAscii(decode) ? nullptr : &recent_->Seen;
+  TConfig** const records = next_;
+  std::size_t places = static_cast<std::size_t>(placesEnd_ - next_);
+  const SeenBytes* kept = nullptr;
+  if (!AllAscii(decode)) {
+    const std::vector<SeenBytes>& seen = recent_->Seen;
+    places = std::min(places, seen.size() > sectionCounted_ ? seen.size() - sectionCounted_ : 0);
+    kept = seen.data() + sectionCounted_;
+  }
   std::uint64_t budget = budget_;
   std::size_t taken = 0;
-  ExpectedName name;
-  ExpectedValue line;
-  for (; next != end; ++next, ++taken) {
-    if (seen == nullptr) {
-      if (!(*next)->Ident.ShortBytes(name.Words, name.Length)) break;
+  for (; taken != places; ++taken) {
+    ExpectedName name;
+    if (kept == nullptr) {
+      if (!records[taken]->Ident.ShortBytes(name.Words, name.Length)) break;
     } else {
-      const std::size_t place = sectionCounted_ + taken;
-      if (place >= seen->size()) break;
-      const SeenBytes& kept = (*seen)[place];
-      if (kept.Length == SeenBytes::kNone || kept.Length == 0 || kept.Utf8 != Decode::kUtf8) {
-        break;
-      }
-      name.Words = kept.Words;
-      name.Length = kept.Length;
+      if (!kept[taken].Names(Decode::kUtf8)) break;
+      name.Words = kept[taken].Words;
+      name.Length = kept[taken].Length;
     }
-    if (!ReadExpectedLine(units, start, size, name, line)) break;
+    std::int64_t value = 0;
     // A value past the budget is left to TakeLine, which stops the count there.
-    if (!SpendFrom(budget, line.Value)) break;
-    if (end - next > static_cast<std::ptrdiff_t>(kEntryAhead)) {
-      __builtin_prefetch(next[kEntryAhead]);
-    }
-    (*next)->Value += line.Value;
-    start = line.Next;
+    if (!lines.ReadLine(name, value) || !SpendFrom(budget, value)) break;
+    lines.Pass();
+    if (taken + kEntryAhead < places) __builtin_prefetch(records[taken + kEntryAhead]);
+    records[taken]->Value += value;
   }
-  next_ = next;
+  next_ += taken;
   budget_ = budget;
   sectionCounted_ += taken;
   fileCounted_ += static_cast<std::uint32_t>(taken);
   number += static_cast<std::uint32_t>(taken);
-  return start;
+}
+
+template <typename Reader, typename Decode>
+bool InputCounter::TakeExpectedHeader(Reader& lines, std::uint32_t& number) {
+  // The header ExpectedSection would find by the bytes its section kept.
+  if (previousSection_ == NameIndex::kNone) return false;
+  const std::uint32_t at = recentSections_[previousSection_].Next;
+  if (at == NameIndex::kNone) return false;
+  const RecentSection& expected = recentSections_[at];
+  const SeenBytes& kept = expected.HeaderSeen;
+  // A header that repeats a section is left to the general way, which
+  // notes it and ignores the lines under it.
+  if (!kept.Names(Decode::kUtf8) || recentSections_[expected.Fold].FileSerial == fileSerial_ ||
+      !lines.ReadHeader(ExpectedName{kept.Words, kept.Length})) {
+    return false;
+  }
+  lines.Pass();
+  ++number;
+  EnterSection(at, number);
+  return true;
 }
 
 template <typename Unit, typename Decode>
@@ -512,8 +538,14 @@ bool InputCounter::OpenSection(std::basic_string_view<Unit> name, std::uint32_t 
   // Names that match are one section of the file: the first of them that
   // the file gives holds it, and a later one repeats it.
   fold_ = recentSections_[at].Fold;
+  if (recentSections_[fold_].FileSerial == fileSerial_) return true;
+  EnterSection(at, line);
+  return false;
+}
+
+void InputCounter::EnterSection(std::uint32_t at, std::uint32_t line) {
+  fold_ = recentSections_[at].Fold;
   RecentSection& fold = recentSections_[fold_];
-  if (fold.FileSerial == fileSerial_) return true;
   fold.FileSerial = fileSerial_;
   fold.FirstInFile = at;
   fold.HeaderLineInFile = line;
@@ -524,7 +556,24 @@ bool InputCounter::OpenSection(std::basic_string_view<Unit> name, std::uint32_t 
   section_ = at;
   sectionCounted_ = 0;
   AimCursor();
-  return false;
+  PrefetchSectionsAhead(recentSections_[at]);
+}
+
+void InputCounter::PrefetchSectionsAhead(const RecentSection& entered) {
+  // The sections of a file lie far apart in memory, one after another: this
+  // one's records, the next one's lists and the one after it are fetched
+  // while this one is read, as each waited on the one before otherwise.
+  const std::size_t count = std::min(entered.Records.size(), kEntryAhead);
+  for (std::size_t i = 0; i < count; ++i) __builtin_prefetch(entered.Records[i]);
+  if (entered.Next == NameIndex::kNone) return;
+  const RecentSection& next = recentSections_[entered.Next];
+  __builtin_prefetch(next.Records.data());
+  __builtin_prefetch(next.Seen.data());
+  __builtin_prefetch(reinterpret_cast<const char*>(next.Seen.data()) + 64);
+  if (next.Next == NameIndex::kNone) return;
+  const char* after = reinterpret_cast<const char*>(&recentSections_[next.Next]);
+  __builtin_prefetch(after);
+  __builtin_prefetch(after + 64);
 }
 
 void InputCounter::NameSection(LineNote& note) const {

@@ -58,6 +58,10 @@ struct SeenBytes {
                                     bool utf8) const {
     return Length == length && Utf8 == utf8 && Words[0] == words[0] && Words[1] == words[1];
   }
+  // Whether these are the bytes of a name read in the form utf8 tells.
+  [[gnu::always_inline]] bool Names(bool utf8) const {
+    return Length != kNone && Length != 0 && Utf8 == utf8;
+  }
   void Keep(const std::array<std::uint64_t, 2>& words, std::size_t length, bool utf8) {
     Words = words;
     Length = static_cast<std::uint8_t>(length);
@@ -144,19 +148,25 @@ class InputCounter {
   template <typename Unit, typename Decode>
   [[gnu::always_inline]] inline bool CursorHolds(std::basic_string_view<Unit> ident,
                                                  const Decode& decode) const;
-  // The lines from units[start] on that the parser's ReadExpectedLine reads
-  // with the names CursorHolds would find at the cursor, counted as TakeLine
-  // counts each; returns where the first line not taken starts.
-  template <typename Unit, typename Decode>
-  [[gnu::always_inline]] inline std::size_t TakeExpectedLines(const Unit* units, std::size_t start,
-                                                              std::size_t size,
-                                                              std::uint32_t& number,
+  // The lines from the reader's start on that it reads with the names
+  // CursorHolds would find at the cursor, counted as TakeLine counts each;
+  // returns where the first line not taken starts.
+  template <typename Reader, typename Decode>
+  [[gnu::always_inline]] inline std::size_t TakeExpectedLines(Reader lines, std::uint32_t& number,
                                                               const Decode& decode);
-  // Its loop, a function of its own, whose registers the parse loop does not crowd.
-  template <typename Unit, typename Decode>
-  [[gnu::noinline]] std::size_t TakeExpectedRun(const Unit* units, std::size_t start,
-                                                std::size_t size, std::uint32_t& number,
+  // Its loop, a function of its own, whose registers the parse loop does
+  // not crowd: the lines of a section, then the header of the section the
+  // last file listed next, when it opens one this file has not.
+  template <typename Reader, typename Decode>
+  [[gnu::noinline]] std::size_t TakeExpectedRun(Reader lines, std::uint32_t& number,
                                                 const Decode& decode);
+  template <typename Reader, typename Decode>
+  [[gnu::always_inline]] inline void TakeExpectedKeys(Reader& lines, std::uint32_t& number,
+                                                      const Decode& decode);
+  // Opens that section when the reader's line is its header by the bytes it
+  // kept, and passes the line.
+  template <typename Reader, typename Decode>
+  bool TakeExpectedHeader(Reader& lines, std::uint32_t& number);
   // Adds a value to the record of the place of the section's next line, in
   // the slots of its recent list up to end.
   [[gnu::always_inline]] inline void CountAtPlace(TConfig* const* place, TConfig* const* end,
@@ -171,6 +181,9 @@ class InputCounter {
   // section stays the one read.
   template <typename Unit, typename Decode>
   bool OpenSection(std::basic_string_view<Unit> name, std::uint32_t line, const Decode& decode);
+  // Makes the recent section at the one being read, its header at line.
+  void EnterSection(std::uint32_t at, std::uint32_t line);
+  void PrefetchSectionsAhead(const RecentSection& entered);
   // Names in a note the section being read and the line of its first header.
   void NameSection(LineNote& note) const;
   // Points the cursor at the section's place for the next line, or sets it

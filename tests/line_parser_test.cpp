@@ -368,32 +368,50 @@ TEST(LineParser, RandomCodeUnitsAtEveryLevel) {
 }
 
 // Takes the value lines it expects itself, as a merge's count does: each the
-// next of Names in turn, "=" and a plain value, read by ReadExpectedLine.
-// Every value line takes a turn, whichever way it came.
+// next of Names in turn, "=" and a plain value, read by ExpectedLineReader.
+// Every value line takes a turn, whichever way it came. It takes the header
+// of Section too, where the parser would not find it repeated.
 struct ExpectingSink : RecordingSink<char> {
   std::vector<std::string> Names;
+  std::string Section;
   std::size_t Turn = 0;
   std::size_t Taken = 0;
+  std::size_t HeadersTaken = 0;
 
   void Value(View name, View value, bool severalEquals, std::uint32_t line) {
     RecordingSink<char>::Value(name, value, severalEquals, line);
     ++Turn;
   }
 
-  std::size_t TakeExpectedLines(const char* units, std::size_t start, std::size_t size,
-                                std::uint32_t& number) {
-    for (;; ++Turn) {
+  static ExpectedName NameOf(const std::string& text) {
+    ExpectedName name;
+    name.Length = text.size();
+    name.Words = NameWords(text.data(), text.size(), text.data());
+    return name;
+  }
+
+  template <typename Reader>
+  std::size_t TakeExpectedLines(Reader lines, std::uint32_t& number) {
+    const bool sectionRepeats =
+        std::find(Repeats.begin(), Repeats.end(), FromBytes(Section)) != Repeats.end();
+    for (;;) {
       const std::string& expected = Names[Turn % Names.size()];
-      ExpectedName name;
-      name.Length = expected.size();
-      name.Words = NameWords(expected.data(), expected.size(), expected.data());
-      ExpectedValue line;
-      if (!ReadExpectedLine(units, start, size, name, line)) return start;
-      ++number;
-      ++Taken;
-      Events.push_back({Kind::Value, Keep(View(units + start, name.Length)),
-                        FromBytes(std::to_string(line.Value)), number, false});
-      start = line.Next;
+      std::int64_t value = 0;
+      if (lines.ReadLine(NameOf(expected), value)) {
+        ++number;
+        ++Taken;
+        ++Turn;
+        Events.push_back({Kind::Value, Keep(Parsed.substr(lines.Start(), expected.size())),
+                          FromBytes(std::to_string(value)), number, false});
+      } else if (!sectionRepeats && lines.ReadHeader(NameOf(Section))) {
+        ++number;
+        ++HeadersTaken;
+        Events.push_back({Kind::Header, Keep(Parsed.substr(lines.Start() + 1, Section.size())), u"",
+                          number, false});
+      } else {
+        return lines.Start();
+      }
+      lines.Pass();
     }
   }
 };
@@ -411,9 +429,10 @@ std::vector<Event> ValuesAsNumbers(std::vector<Event> events) {
 }
 
 // Lines of names, blanks, signs, digits and line ends, most of them a name
-// the sink expects, "=" and a value, at every place of the blocks: the lines
-// the sink takes are exactly the ones it expects that the parser would split
-// the same way, and the parser reports every other line as before.
+// the sink expects, "=" and a value, and headers, most of them the one it
+// expects, at every place of the blocks: the lines the sink takes are
+// exactly the ones it expects that the parser would read the same way, and
+// the parser reports every other line as before, at every processor level.
 TEST(LineParser, TakesTheExpectedLinesAsTheGeneralWayReadsThem) {
   const std::vector<std::string> names = {"k", "key1", "[a", "Ab.c", "sixteen_bytes_16"};
   const std::vector<std::string> others = {"k ", " k", "kk", "k=", "", ";k", "[a]"};
@@ -422,37 +441,53 @@ TEST(LineParser, TakesTheExpectedLinesAsTheGeneralWayReadsThem) {
                                            " 1",        "1=2",       "x",  "9\t"};
   const std::vector<std::string> separators = {"=", " ", ":", "==", " = "};
   const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
+  const std::vector<std::string> headers = {"[s]",  "[s]",  "[s]",  "[s ]", "[ s]", "[ss]",
+                                            "[s]x", "[s]]", "[[s]", "[sx",  "[s=",  "[]"};
   std::mt19937 engine(20270103);
   std::size_t taken = 0;
+  std::size_t headersTaken = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text = round % 3 == 0 ? "" : "[s]\r\n";
     const std::size_t first = engine() % names.size();
-    const std::size_t lines = 1 + engine() % 24;
+    const std::size_t lines = 1 + engine() % 48;
     for (std::size_t line = 0; line < lines; ++line) {
       // Mostly the name the sink expects in turn.
       const bool usual = engine() % 4 != 0;
       text += usual ? names[(first + line) % names.size()] : others[engine() % others.size()];
       text += engine() % 8 != 0 ? "=" : separators[engine() % separators.size()];
-      text += values[usual ? engine() % 6 : engine() % values.size()];
+      // Mostly a plain value, which the sink reads, and sometimes any other.
+      text += values[usual && engine() % 3 != 0 ? engine() % 6 : engine() % values.size()];
       text += ends[engine() % ends.size()];
-      if (engine() % 16 == 0) text += "[s]\r\n";
+      if (engine() % 8 == 0)
+        text += headers[engine() % headers.size()] + ends[engine() % ends.size()];
     }
+    // In some texts the header repeats a section, and the lines under it are ignored.
+    const std::vector<std::u16string> repeats =
+        round % 5 == 4 ? std::vector<std::u16string>{u"s"} : std::vector<std::u16string>{};
     const std::string exact = text;
-    ExpectingSink sink;
-    sink.Widen = FromBytes;
-    sink.Parsed = exact;
-    sink.Names = names;
-    sink.Turn = first;
-    ParseSectionValueText(std::string_view(exact), sink);
-    taken += sink.Taken;
-    EXPECT_EQ(sink.ViewsOutside, 0);
-    EXPECT_EQ(ValuesAsNumbers(sink.Events),
-              ValuesAsNumbers(EventsOf(std::string_view(exact), FromBytes)))
-        << "round " << round << ": " << EncodeUtf8(Latin1(exact));
-    if (HasFailure()) return;
+    const std::vector<Event> general =
+        ValuesAsNumbers(EventsOf(std::string_view(exact), FromBytes, repeats));
+    for (const platform::ProcessorLevel level : test::ProcessorLevelsHere()) {
+      const test::ProcessorLevelScope scope(level);
+      ExpectingSink sink;
+      sink.Widen = FromBytes;
+      sink.Repeats = repeats;
+      sink.Parsed = exact;
+      sink.Names = names;
+      sink.Section = "s";
+      sink.Turn = first;
+      ParseSectionValueText(std::string_view(exact), sink);
+      taken += sink.Taken;
+      headersTaken += sink.HeadersTaken;
+      EXPECT_EQ(sink.ViewsOutside, 0);
+      EXPECT_EQ(ValuesAsNumbers(sink.Events), general)
+          << test::LevelName(level) << ", round " << round << ": " << EncodeUtf8(Latin1(exact));
+      if (HasFailure()) return;
+    }
   }
-  // Most value lines are ones the sink expects: the way that takes them ran.
-  EXPECT_GT(taken, 5000U);
+  // Most value lines and headers are ones the sink expects: the way that takes them ran.
+  EXPECT_GT(taken, 20000U);
+  EXPECT_GT(headersTaken, 2000U);
 }
 
 }  // namespace
