@@ -74,9 +74,8 @@ class ExpectedLineReader {
  public:
   ExpectedLineReader(const char* units, std::size_t size, std::size_t start, MakeMasks makeMasks)
       : units_(units),
-        lastWindow_(units + (size >= kWindowReads ? size - kWindowReads : 0)),
+        windowsEnd_(units + (size >= kWindowReads ? size - kWindowReads + 1 : 0)),
         start_(units + start),
-        roomForWindow_(size >= kWindowReads),
         makeMasks_(makeMasks) {}
 
   // Where the first line not read starts.
@@ -132,7 +131,7 @@ class ExpectedLineReader {
       return false;
     } else {
       if (lasts_ == 0) {
-        if (!roomForWindow_ || start_ > lastWindow_) return false;
+        if (start_ >= windowsEnd_) return false;
         const BlockMasks masks = makeMasks_(start_);
         const std::uint64_t feedPast = start_[kBlockUnits] == '\n' ? 1 : 0;
         // Every LF, and every CR that no LF follows. The window starts at a
@@ -152,9 +151,8 @@ class ExpectedLineReader {
   }
 
   const char* units_;
-  const char* lastWindow_;  // the last start of a window that the text holds
+  const char* windowsEnd_;  // past the last start of a window that the text holds
   const char* start_;
-  bool roomForWindow_;
   MakeMasks makeMasks_;
   // The window: where it starts, the last byte of each line end in it from
   // start_ on and the LFs of its CR LFs; the end of the line at start_ and

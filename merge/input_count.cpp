@@ -370,70 +370,86 @@ std::size_t InputCounter::TakeExpectedRun(Reader lines, std::uint32_t& number,
   // Section after section, while each header is the one of the section the
   // last file listed next. Headers of ASCII text go the general way: its
   // sections are long, and their names keep no bytes.
+  // The reader stays in registers: no call is handed it.
   for (;;) {
     TakeExpectedKeys(lines, number, decode);
-    if (AllAscii(decode) || !TakeExpectedHeader<Reader, Decode>(lines, number))
-      return lines.Start();
+    if (AllAscii(decode)) break;
+    ExpectedName header;
+    const std::uint32_t at = ExpectedHeader(Decode::kUtf8, header);
+    if (at == NameIndex::kNone || !lines.ReadHeader(header)) break;
+    lines.Pass();
+    ++number;
+    EnterSection(at, number);
   }
+  return lines.Start();
 }
 
 template <typename Reader, typename Decode>
 void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const Decode& decode) {
   // The lines that CursorHolds and Spend would let TakeLine count at the
   // cursor, the name of each the one CursorHolds compares: the record's
-  // own short ASCII bytes, or the bytes its place kept. The cursor, the
-  // budget and the counts stay in registers until the last of them.
+  // own short ASCII bytes, or the bytes its place kept.
   TConfig** const records = next_;
-  std::size_t places = static_cast<std::size_t>(placesEnd_ - next_);
-  const SeenBytes* kept = nullptr;
-  if (!AllAscii(decode)) {
-    const std::vector<SeenBytes>& seen = recent_->Seen;
-    places = std::min(places, seen.size() > sectionCounted_ ? seen.size() - sectionCounted_ : 0);
-    kept = seen.data() + sectionCounted_;
-  }
-  std::uint64_t budget = budget_;
+  const auto places = static_cast<std::size_t>(placesEnd_ - next_);
   std::size_t taken = 0;
-  for (; taken != places; ++taken) {
-    ExpectedName name;
-    if (kept == nullptr) {
-      if (!records[taken]->Ident.ShortBytes(name.Words, name.Length)) break;
-    } else {
-      if (!kept[taken].Names(Decode::kUtf8)) break;
-      name.Words = kept[taken].Words;
-      name.Length = kept[taken].Length;
-    }
-    std::int64_t value = 0;
-    // A value past the budget is left to TakeLine, which stops the count there.
-    if (!lines.ReadLine(name, value) || !SpendFrom(budget, value)) break;
-    lines.Pass();
-    if (taken + kEntryAhead < places) __builtin_prefetch(records[taken + kEntryAhead]);
-    records[taken]->Value += value;
+  if (AllAscii(decode)) {
+    taken = TakeNamedKeys(lines, records, places, [records](std::size_t i, ExpectedName& name) {
+      return records[i]->Ident.ShortBytes(name.Words, name.Length);
+    });
+  } else {
+    const std::vector<SeenBytes>& seen = recent_->Seen;
+    const SeenBytes* const kept = seen.data() + std::min(sectionCounted_, seen.size());
+    const std::size_t keptPlaces =
+        seen.size() > sectionCounted_ ? seen.size() - sectionCounted_ : 0;
+    taken = TakeNamedKeys(lines, records, std::min(places, keptPlaces),
+                          [kept](std::size_t i, ExpectedName& name) {
+                            if (!kept[i].Names(Decode::kUtf8)) return false;
+                            name.Words = kept[i].Words;
+                            name.Length = kept[i].Length;
+                            return true;
+                          });
   }
   next_ += taken;
-  budget_ = budget;
   sectionCounted_ += taken;
   fileCounted_ += static_cast<std::uint32_t>(taken);
   number += static_cast<std::uint32_t>(taken);
 }
 
-template <typename Reader, typename Decode>
-bool InputCounter::TakeExpectedHeader(Reader& lines, std::uint32_t& number) {
+template <typename Reader, typename NameAt>
+std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, std::size_t places,
+                                        const NameAt& nameAt) {
+  // The budget stays in a register until the last line, as do the reader
+  // and the count: the write of a total might change members otherwise.
+  std::uint64_t budget = budget_;
+  std::size_t taken = 0;
+  for (; taken != places; ++taken) {
+    ExpectedName name;
+    std::int64_t value = 0;
+    // A value past the budget is left to TakeLine, which stops the count there.
+    if (!nameAt(taken, name) || !lines.ReadLine(name, value) || !SpendFrom(budget, value)) break;
+    lines.Pass();
+    if (taken + kEntryAhead < places) __builtin_prefetch(records[taken + kEntryAhead]);
+    records[taken]->Value += value;
+  }
+  budget_ = budget;
+  return taken;
+}
+
+std::uint32_t InputCounter::ExpectedHeader(bool utf8, ExpectedName& name) const {
   // The header ExpectedSection would find by the bytes its section kept.
-  if (previousSection_ == NameIndex::kNone) return false;
+  if (previousSection_ == NameIndex::kNone) return NameIndex::kNone;
   const std::uint32_t at = recentSections_[previousSection_].Next;
-  if (at == NameIndex::kNone) return false;
+  if (at == NameIndex::kNone) return NameIndex::kNone;
   const RecentSection& expected = recentSections_[at];
   const SeenBytes& kept = expected.HeaderSeen;
   // A header that repeats a section is left to the general way, which
   // notes it and ignores the lines under it.
-  if (!kept.Names(Decode::kUtf8) || recentSections_[expected.Fold].FileSerial == fileSerial_ ||
-      !lines.ReadHeader(ExpectedName{kept.Words, kept.Length})) {
-    return false;
+  if (!kept.Names(utf8) || recentSections_[expected.Fold].FileSerial == fileSerial_) {
+    return NameIndex::kNone;
   }
-  lines.Pass();
-  ++number;
-  EnterSection(at, number);
-  return true;
+  name.Words = kept.Words;
+  name.Length = kept.Length;
+  return at;
 }
 
 template <typename Unit, typename Decode>
@@ -556,24 +572,6 @@ void InputCounter::EnterSection(std::uint32_t at, std::uint32_t line) {
   section_ = at;
   sectionCounted_ = 0;
   AimCursor();
-  PrefetchSectionsAhead(recentSections_[at]);
-}
-
-void InputCounter::PrefetchSectionsAhead(const RecentSection& entered) {
-  // The sections of a file lie far apart in memory, one after another: this
-  // one's records, the next one's lists and the one after it are fetched
-  // while this one is read, as each waited on the one before otherwise.
-  const std::size_t count = std::min(entered.Records.size(), kEntryAhead);
-  for (std::size_t i = 0; i < count; ++i) __builtin_prefetch(entered.Records[i]);
-  if (entered.Next == NameIndex::kNone) return;
-  const RecentSection& next = recentSections_[entered.Next];
-  __builtin_prefetch(next.Records.data());
-  __builtin_prefetch(next.Seen.data());
-  __builtin_prefetch(reinterpret_cast<const char*>(next.Seen.data()) + 64);
-  if (next.Next == NameIndex::kNone) return;
-  const char* after = reinterpret_cast<const char*>(&recentSections_[next.Next]);
-  __builtin_prefetch(after);
-  __builtin_prefetch(after + 64);
 }
 
 void InputCounter::NameSection(LineNote& note) const {

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/expected_line.h"
 #include "document/name_index.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
@@ -163,10 +164,15 @@ class InputCounter {
   template <typename Reader, typename Decode>
   [[gnu::always_inline]] inline void TakeExpectedKeys(Reader& lines, std::uint32_t& number,
                                                       const Decode& decode);
-  // Opens that section when the reader's line is its header by the bytes it
-  // kept, and passes the line.
-  template <typename Reader, typename Decode>
-  bool TakeExpectedHeader(Reader& lines, std::uint32_t& number);
+  // Its loop over the places from records on, with the name nameAt(i, name)
+  // gives the i-th; returns how many it counted.
+  template <typename Reader, typename NameAt>
+  [[gnu::always_inline]] inline std::size_t TakeNamedKeys(Reader& lines, TConfig* const* records,
+                                                          std::size_t places, const NameAt& nameAt);
+  // The section the last file listed next, where its header is known by
+  // the bytes it kept in the form utf8 tells, with those bytes in name; or
+  // kNone, as for a section that this file has opened already.
+  std::uint32_t ExpectedHeader(bool utf8, ExpectedName& name) const;
   // Adds a value to the record of the place of the section's next line, in
   // the slots of its recent list up to end.
   [[gnu::always_inline]] inline void CountAtPlace(TConfig* const* place, TConfig* const* end,
@@ -183,7 +189,6 @@ class InputCounter {
   bool OpenSection(std::basic_string_view<Unit> name, std::uint32_t line, const Decode& decode);
   // Makes the recent section at the one being read, its header at line.
   void EnterSection(std::uint32_t at, std::uint32_t line);
-  void PrefetchSectionsAhead(const RecentSection& entered);
   // Names in a note the section being read and the line of its first header.
   void NameSection(LineNote& note) const;
   // Points the cursor at the section's place for the next line, or sets it
