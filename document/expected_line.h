@@ -16,20 +16,24 @@
 #include "document/block_masks.h"
 #include "document/integer_text.h"
 #include "document/key_text.h"
+#include "document/sse2_target.h"
 
 namespace tarnwick {
 
-// A name of 1 to 16 bytes with no blank at either end, no "=" and no ";"
-// first, as a line that counted gave it: its bytes as little-endian words
-// (NameWords) and how many.
+// A name of 1 to 16 bytes (8 code units of UTF-16 text) with no blank at
+// either end, no "=" and no ";" first, as a line that counted gave it: its
+// bytes as little-endian words (NameWords), zeros past them, and how many
+// code units.
+// A header's name may be longer: kWords words of it.
+template <std::size_t kWords = 2>
 struct ExpectedName {
-  std::array<std::uint64_t, 2> Words{};
+  std::array<std::uint64_t, kWords> Words{};
   std::size_t Length = 0;
 };
 
 namespace expected_detail {
 
-// The bytes read past a line's start: the name, "=", a sign and 8 digits.
+// The code units read past a line's start: the name, "=", a sign and 8 digits.
 inline constexpr std::size_t kReadable = 32;
 
 inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
@@ -54,12 +58,36 @@ inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
   return integer_detail::ValueOfDigitBytes<std::uint64_t>((word - kZeros) << (64 - 8 * count));
 }
 
-// Whether the bytes at p start with name; the 16 bytes at p are read whole.
-[[gnu::always_inline]] inline bool StartsWithName(const char* p, const ExpectedName& name) {
-  std::array<std::uint64_t, 2> words{};
+// Whether the units at p start with name; the bytes of its words at p are read whole.
+template <typename Unit, std::size_t kWords>
+[[gnu::always_inline]] inline bool StartsWithName(const Unit* p, const ExpectedName<kWords>& name) {
+  std::array<std::uint64_t, kWords> words{};
   std::memcpy(words.data(), p, sizeof words);
-  return ((words[0] & kKeepBytes[name.Length][0]) ^ name.Words[0]) == 0 &&
-         ((words[1] & kKeepBytes[name.Length][1]) ^ name.Words[1]) == 0;
+  const std::array<std::uint64_t, kWords>& keep = kKeepBytesOf<kWords>[name.Length * sizeof(Unit)];
+  std::uint64_t differences = 0;
+  for (std::size_t i = 0; i < kWords; ++i) differences |= (words[i] & keep[i]) ^ name.Words[i];
+  return differences == 0;
+}
+
+// The 8 units at p as bytes, first lowest, for the digits' reading: a byte
+// as it stands, a code unit past U+00FF as 0xFF, which is no digit.
+[[gnu::always_inline]] inline std::uint64_t DigitBytes(const char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+[[gnu::always_inline]] inline std::uint64_t DigitBytes(const char16_t* p) {
+  std::uint64_t word = 0;
+#ifdef __SSE2__
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), _mm_packus_epi16(units, units));
+#else
+  for (unsigned i = 0; i < 8; ++i) {
+    const std::uint64_t byte = p[i] > 0xFF ? 0xFF : p[i];
+    word |= byte << (8 * i);
+  }
+#endif
+  return word;
 }
 
 }  // namespace expected_detail
@@ -69,10 +97,12 @@ inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
 // as in document/block_masks.h), as the last byte of each CR, LF or CR LF:
 // the next of them is the lowest bit left, so finding a line waits on no
 // byte of the line before it.
-template <typename MakeMasks>
+template <typename Unit, typename MakeMasks>
 class ExpectedLineReader {
  public:
-  ExpectedLineReader(const char* units, std::size_t size, std::size_t start, MakeMasks makeMasks)
+  using UnitType = Unit;
+
+  ExpectedLineReader(const Unit* units, std::size_t size, std::size_t start, MakeMasks makeMasks)
       : units_(units),
         windowsEnd_(units + (size >= kWindowReads ? size - kWindowReads + 1 : 0)),
         start_(units + start),
@@ -85,18 +115,17 @@ class ExpectedLineReader {
   // 8 decimal digits up to its end: the line the parser would split at that
   // "=" into exactly name and the digits' text. Gives its value; false for
   // every other line.
-  [[gnu::always_inline]] bool ReadLine(const ExpectedName& name, std::int64_t& value) {
+  [[gnu::always_inline]] bool ReadLine(const ExpectedName<>& name, std::int64_t& value) {
     if (!FindEnd()) return false;
-    const char* p = start_;
-    if (!expected_detail::StartsWithName(p, name) || p[name.Length] != '=') return false;
-    const char* digits = p + name.Length + 1;
-    const bool negative = digits[0] == '-';
-    if (negative || digits[0] == '+') ++digits;
+    const Unit* p = start_;
+    if (!expected_detail::StartsWithName(p, name) || p[name.Length] != Unit('=')) return false;
+    const Unit* digits = p + name.Length + 1;
+    const bool negative = digits[0] == Unit('-');
+    if (negative || digits[0] == Unit('+')) ++digits;
     // The digits up to the line's end: 1 to 8 of them, all that one word
     // holds. (No name holds a line end, so they start within the line.)
     const auto count = static_cast<std::size_t>(end_ - digits);
-    std::uint64_t word = 0;
-    std::memcpy(&word, digits, sizeof word);
+    const std::uint64_t word = expected_detail::DigitBytes(digits);
     if (count == 0 || expected_detail::LeadingDigits(word) < count) return false;
     const std::int64_t magnitude = expected_detail::DigitsValue(word, count);
     value = negative ? -magnitude : magnitude;
@@ -106,10 +135,11 @@ class ExpectedLineReader {
   // Reads the line at Start() when it is "[", name and "]" up to its end: the
   // header the parser would find with exactly that name, as the name has no
   // blank at either end. False for every other line.
-  [[gnu::always_inline]] bool ReadHeader(const ExpectedName& name) {
+  template <std::size_t kWords>
+  [[gnu::always_inline]] bool ReadHeader(const ExpectedName<kWords>& name) {
     if (!FindEnd() || end_ - start_ != static_cast<std::ptrdiff_t>(name.Length + 2)) return false;
-    return start_[0] == '[' && expected_detail::StartsWithName(start_ + 1, name) &&
-           start_[name.Length + 1] == ']';
+    return start_[0] == Unit('[') && expected_detail::StartsWithName(start_ + 1, name) &&
+           start_[name.Length + 1] == Unit(']');
   }
 
   // Moves to the line after the one just read.
@@ -133,7 +163,7 @@ class ExpectedLineReader {
       if (lasts_ == 0) {
         if (start_ >= windowsEnd_) return false;
         const BlockMasks masks = makeMasks_(start_);
-        const std::uint64_t feedPast = start_[kBlockUnits] == '\n' ? 1 : 0;
+        const std::uint64_t feedPast = start_[kBlockUnits] == Unit('\n') ? 1 : 0;
         // Every LF, and every CR that no LF follows. The window starts at a
         // line's start, never at the LF of a CR LF.
         lasts_ =
@@ -150,18 +180,18 @@ class ExpectedLineReader {
     }
   }
 
-  const char* units_;
-  const char* windowsEnd_;  // past the last start of a window that the text holds
-  const char* start_;
+  const Unit* units_;
+  const Unit* windowsEnd_;  // past the last start of a window that the text holds
+  const Unit* start_;
   MakeMasks makeMasks_;
   // The window: where it starts, the last byte of each line end in it from
   // start_ on and the LFs of its CR LFs; the end of the line at start_ and
   // the last byte of it.
-  const char* base_ = nullptr;
+  const Unit* base_ = nullptr;
   std::uint64_t lasts_ = 0;
   std::uint64_t pairedFeeds_ = 0;
-  const char* end_ = nullptr;
-  const char* last_ = nullptr;
+  const Unit* end_ = nullptr;
+  const Unit* last_ = nullptr;
 };
 
 }  // namespace tarnwick

@@ -68,29 +68,31 @@ template <typename A, typename B>
   }
 }
 
-// For each count of bytes up to 16, the masks of two little-endian words
-// that keep the first count bytes of them: a look-up a line, where working
-// the masks out takes a shift and two comparisons.
-inline constexpr std::array<std::array<std::uint64_t, 2>, 17> kKeepBytes = [] {
-  std::array<std::array<std::uint64_t, 2>, 17> masks{};
-  for (std::size_t count = 0; count <= 16; ++count) {
+// For each count of bytes up to 8 * kWords, the masks of kWords little-endian
+// words that keep the first count bytes of them: a look-up a line, where
+// working the masks out takes a shift and two comparisons.
+template <std::size_t kWords>
+inline constexpr std::array<std::array<std::uint64_t, kWords>, 8 * kWords + 1> kKeepBytesOf = [] {
+  std::array<std::array<std::uint64_t, kWords>, 8 * kWords + 1> masks{};
+  for (std::size_t count = 0; count <= 8 * kWords; ++count) {
     for (std::size_t i = 0; i < count; ++i) {
       masks[count][i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
     }
   }
   return masks;
 }();
+inline constexpr const auto& kKeepBytes = kKeepBytesOf<2>;
 
-// The first count bytes at p (16 at most) as two little-endian words, zeros
-// past them; the 16 bytes at p may be read whole when end allows.
-[[gnu::always_inline]] inline std::array<std::uint64_t, 2> NameWords(const char* p,
-                                                                     std::size_t count,
-                                                                     const char* end) {
-  std::array<std::uint64_t, 2> words{};
-  if (std::endian::native == std::endian::little && end - p >= 16) {
-    std::memcpy(words.data(), p, 16);
-    words[0] &= kKeepBytes[count][0];
-    words[1] &= kKeepBytes[count][1];
+// The first count bytes at p (8 * kWords at most) as kWords little-endian
+// words, zeros past them; the words' bytes at p may be read whole when end allows.
+template <std::size_t kWords = 2>
+[[gnu::always_inline]] inline std::array<std::uint64_t, kWords> NameWords(const char* p,
+                                                                          std::size_t count,
+                                                                          const char* end) {
+  std::array<std::uint64_t, kWords> words{};
+  if (std::endian::native == std::endian::little && end - p >= std::ptrdiff_t{8 * kWords}) {
+    std::memcpy(words.data(), p, sizeof words);
+    for (std::size_t i = 0; i < kWords; ++i) words[i] &= kKeepBytesOf<kWords>[count][i];
     return words;
   }
   // Byte by byte, so that the words are little-endian on every host.
@@ -177,6 +179,23 @@ class KeyText {
     return true;
   }
 
+  // The name as the bytes of its UTF-16 code units in little-endian words,
+  // zeros past them, and its count of units, when it is 1 to 8 units held
+  // in place; false for any other name.
+  bool ShortUnits(std::array<std::uint64_t, 2>& words, std::size_t& count) const {
+    const std::size_t size = Size();
+    if (std::endian::native != std::endian::little || size == 0 || !InPlace()) return false;
+    if ((meta_ & kWide) != 0) {
+      words = PlaceWords();
+    } else {
+      if (size > 8) return false;
+      const std::uint64_t bytes = PlaceWords()[0];
+      words = {WidenedBytes(bytes), WidenedBytes(bytes >> 32)};
+    }
+    count = size;
+    return true;
+  }
+
   friend bool operator==(const KeyText& a, const KeyText& b) {
     return a.meta_ == b.meta_ && std::memcmp(a.Data(), b.Data(), a.Bytes()) == 0;
   }
@@ -199,6 +218,12 @@ class KeyText {
     return block;
   }
   void Release() noexcept;
+  // The four low bytes of word as four code units.
+  static std::uint64_t WidenedBytes(std::uint64_t word) {
+    word &= 0xFFFFFFFFU;
+    word = (word | (word << 16U)) & 0x0000FFFF0000FFFFULL;
+    return (word | (word << 8U)) & 0x00FF00FF00FF00FFULL;
+  }
   // The bytes in place as little-endian words, as HoldsShortBytes compares them.
   std::array<std::uint64_t, 2> PlaceWords() const {
     std::uint64_t head = 0;

@@ -32,10 +32,9 @@ void TrimBlanks(const Unit* units, std::size_t& first, std::size_t& last) {
   while (last > first && IsBlank(units[last - 1])) --last;
 }
 
-// A sink of bytes that reads the lines it expects itself (ExpectedLineReader).
+// A sink that reads the lines it expects itself (ExpectedLineReader).
 template <typename Sink, typename Unit>
-concept ExpectingSink = sizeof(Unit) == 1 &&
-                        requires(Sink& sink, ExpectedLineReader<ScalarBlockMasks> reader,
+concept ExpectingSink = requires(Sink& sink, ExpectedLineReader<Unit, ScalarBlockMasks> reader,
                                  std::uint32_t& number) {
   { sink.TakeExpectedLines(reader, number) } -> std::same_as<std::size_t>;
 };
@@ -49,8 +48,8 @@ template <typename Unit, typename Sink, typename Walk, typename MakeMasks>
                                                      std::uint32_t& number) {
   if constexpr (ExpectingSink<Sink, Unit>) {
     const std::size_t start = lines.UnitsStart();
-    const std::size_t after =
-        sink.TakeExpectedLines(ExpectedLineReader(units, size, start, makeMasks), number);
+    const std::size_t after = sink.TakeExpectedLines(
+        ExpectedLineReader<Unit, MakeMasks>(units, size, start, makeMasks), number);
     // The walk goes on at the first line not taken there, well within the text.
     if (after != start) lines.SkipTo(after);
     return lines.More();
@@ -123,9 +122,9 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
 //       A trimmed line without "=" in a section.
 //   void Ignored(View line, std::uint32_t line, IgnoredLine why);
 //       A trimmed line before the first header or under a repeated one.
-// A sink of bytes may have this too (ExpectingSink), to take the lines it
-// expects without the walk; the other lines go as above.
-//   std::size_t TakeExpectedLines(ExpectedLineReader<MakeMasks> lines,
+// A sink may have this too (ExpectingSink), to take the lines it expects
+// without the walk; the other lines go as above.
+//   std::size_t TakeExpectedLines(ExpectedLineReader<Unit, MakeMasks> lines,
 //                                 std::uint32_t& number);
 //       Called in a section that does not repeat one, at each line the walk
 //       reaches: reads from there on the lines with the names the sink

@@ -367,15 +367,22 @@ std::size_t InputCounter::TakeExpectedLines(Reader lines, std::uint32_t& number,
 template <typename Reader, typename Decode>
 std::size_t InputCounter::TakeExpectedRun(Reader lines, std::uint32_t& number,
                                           const Decode& decode) {
+  using Unit = typename Reader::UnitType;
   // Section after section, while each header is the one of the section the
   // last file listed next. Headers of ASCII text go the general way: its
   // sections are long, and their names keep no bytes.
   // The reader stays in registers: no call is handed it.
   for (;;) {
     TakeExpectedKeys(lines, number, decode);
-    if (AllAscii(decode)) break;
-    ExpectedName header;
-    const std::uint32_t at = ExpectedHeader(Decode::kUtf8, header);
+    // Section names of bytes run longer than keys' (HeaderBytes).
+    ExpectedName<std::is_same_v<Unit, char> ? HeaderBytes::kWordCount : 2> header;
+    std::uint32_t at = NameIndex::kNone;
+    if constexpr (std::is_same_v<Unit, char>) {
+      if (AllAscii(decode)) break;
+      at = ExpectedHeader(Decode::kUtf8, header);
+    } else {
+      at = ExpectedUnitsHeader(header);
+    }
     if (at == NameIndex::kNone || !lines.ReadHeader(header)) break;
     lines.Pass();
     ++number;
@@ -392,8 +399,12 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
   TConfig** const records = next_;
   const auto places = static_cast<std::size_t>(placesEnd_ - next_);
   std::size_t taken = 0;
-  if (AllAscii(decode)) {
-    taken = TakeNamedKeys(lines, records, places, [records](std::size_t i, ExpectedName& name) {
+  if constexpr (!std::is_same_v<typename Reader::UnitType, char>) {
+    taken = TakeNamedKeys(lines, records, places, [records](std::size_t i, ExpectedName<>& name) {
+      return records[i]->Ident.ShortUnits(name.Words, name.Length);
+    });
+  } else if (AllAscii(decode)) {
+    taken = TakeNamedKeys(lines, records, places, [records](std::size_t i, ExpectedName<>& name) {
       return records[i]->Ident.ShortBytes(name.Words, name.Length);
     });
   } else {
@@ -402,7 +413,7 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
     const std::size_t keptPlaces =
         seen.size() > sectionCounted_ ? seen.size() - sectionCounted_ : 0;
     taken = TakeNamedKeys(lines, records, std::min(places, keptPlaces),
-                          [kept](std::size_t i, ExpectedName& name) {
+                          [kept](std::size_t i, ExpectedName<>& name) {
                             if (!kept[i].Names(Decode::kUtf8)) return false;
                             name.Words = kept[i].Words;
                             name.Length = kept[i].Length;
@@ -423,7 +434,7 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, 
   std::uint64_t budget = budget_;
   std::size_t taken = 0;
   for (; taken != places; ++taken) {
-    ExpectedName name;
+    ExpectedName<> name;
     std::int64_t value = 0;
     // A value past the budget is left to TakeLine, which stops the count there.
     if (!nameAt(taken, name) || !lines.ReadLine(name, value) || !SpendFrom(budget, value)) break;
@@ -435,20 +446,39 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, 
   return taken;
 }
 
-std::uint32_t InputCounter::ExpectedHeader(bool utf8, ExpectedName& name) const {
-  // The header ExpectedSection would find by the bytes its section kept.
+std::uint32_t InputCounter::NextUnopenedSection() const {
   if (previousSection_ == NameIndex::kNone) return NameIndex::kNone;
   const std::uint32_t at = recentSections_[previousSection_].Next;
-  if (at == NameIndex::kNone) return NameIndex::kNone;
-  const RecentSection& expected = recentSections_[at];
-  const SeenBytes& kept = expected.HeaderSeen;
   // A header that repeats a section is left to the general way, which
   // notes it and ignores the lines under it.
-  if (!kept.Names(utf8) || recentSections_[expected.Fold].FileSerial == fileSerial_) {
+  if (at == NameIndex::kNone ||
+      recentSections_[recentSections_[at].Fold].FileSerial == fileSerial_) {
     return NameIndex::kNone;
   }
+  return at;
+}
+
+std::uint32_t InputCounter::ExpectedHeader(bool utf8,
+                                           ExpectedName<HeaderBytes::kWordCount>& name) const {
+  // The header ExpectedSection would find by the bytes its section kept.
+  const std::uint32_t at = NextUnopenedSection();
+  if (at == NameIndex::kNone) return NameIndex::kNone;
+  const HeaderBytes& kept = recentSections_[at].HeaderSeen;
+  if (!kept.Names(utf8)) return NameIndex::kNone;
   name.Words = kept.Words;
   name.Length = kept.Length;
+  return at;
+}
+
+std::uint32_t InputCounter::ExpectedUnitsHeader(ExpectedName<>& name) const {
+  // The header ExpectedSection would find by its name's code units.
+  const std::uint32_t at = NextUnopenedSection();
+  if (at == NameIndex::kNone) return NameIndex::kNone;
+  const std::u16string& text = recentSections_[at].Name;
+  if (text.empty() || text.size() > sizeof name.Words / sizeof(char16_t)) return NameIndex::kNone;
+  name.Words = {};
+  std::memcpy(name.Words.data(), text.data(), text.size() * sizeof(char16_t));
+  name.Length = text.size();
   return at;
 }
 
@@ -516,9 +546,10 @@ template <typename Stored, typename Unit, typename Decode, typename SeenOf>
       }
     }
     // Other ASCII text compares at least as fast as its bytes would.
-    if (!AllAscii(decode) && name.size() <= SeenBytes::kMost) {
-      SeenBytes& seen = seenOf();
-      const std::array<std::uint64_t, 2> words = NameWords(name.data(), name.size(), end);
+    using Kept = std::remove_cvref_t<std::invoke_result_t<SeenOf>>;
+    if (!AllAscii(decode) && name.size() <= Kept::kMost) {
+      Kept& seen = seenOf();
+      const auto words = NameWords<Kept::kWordCount>(name.data(), name.size(), end);
       if (seen.Holds(words, name.size(), Decode::kUtf8)) return true;
       if (!IsStoredText(stored, name, decode)) return false;
       seen.Keep(words, name.size(), Decode::kUtf8);
@@ -542,7 +573,7 @@ std::uint32_t InputCounter::ExpectedSection(std::basic_string_view<Unit> name,
   const std::uint32_t next = recentSections_[previousSection_].Next;
   if (next == NameIndex::kNone) return NameIndex::kNone;
   RecentSection& expected = recentSections_[next];
-  const auto seenOf = [&expected]() -> SeenBytes& { return expected.HeaderSeen; };
+  const auto seenOf = [&expected]() -> HeaderBytes& { return expected.HeaderSeen; };
   return NamesStoredText(seenOf, expected.Name, name, decode, bytesEnd_) ? next : NameIndex::kNone;
 }
 

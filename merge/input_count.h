@@ -43,32 +43,39 @@ inline void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& r
   if (__builtin_add_overflow(total, value, &total)) ThrowTotalOverflow(record);
 }
 
-// A name of 16 bytes at most as a file gave it, with how its bytes decode:
-// the same bytes in the same form are the same text.
-struct SeenBytes {
-  static constexpr std::size_t kMost = 16;
+// A name of 8 * kWords bytes at most as a file gave it, with how its bytes
+// decode: the same bytes in the same form are the same text.
+template <std::size_t kWords>
+struct KeptBytes {
+  static constexpr std::size_t kWordCount = kWords;
+  static constexpr std::size_t kMost = 8 * kWords;
   static constexpr std::uint8_t kNone = 0xFF;
-  std::array<std::uint64_t, 2> Words{};  // the bytes, zeros past Length
-  std::uint8_t Length = kNone;           // kNone: no bytes kept
+  std::array<std::uint64_t, kWords> Words{};  // the bytes, zeros past Length
+  std::uint8_t Length = kNone;                // kNone: no bytes kept
   bool Utf8 = false;
 
   // Whether these are the kept bytes, field by field: a line's bytes stay in
   // registers, where a whole record built to compare would be stored and
   // read back at once, which the processor forwards slowly.
-  [[gnu::always_inline]] bool Holds(const std::array<std::uint64_t, 2>& words, std::size_t length,
-                                    bool utf8) const {
-    return Length == length && Utf8 == utf8 && Words[0] == words[0] && Words[1] == words[1];
+  [[gnu::always_inline]] bool Holds(const std::array<std::uint64_t, kWords>& words,
+                                    std::size_t length, bool utf8) const {
+    return Length == length && Utf8 == utf8 && Words == words;
   }
   // Whether these are the bytes of a name read in the form utf8 tells.
   [[gnu::always_inline]] bool Names(bool utf8) const {
     return Length != kNone && Length != 0 && Utf8 == utf8;
   }
-  void Keep(const std::array<std::uint64_t, 2>& words, std::size_t length, bool utf8) {
+  void Keep(const std::array<std::uint64_t, kWords>& words, std::size_t length, bool utf8) {
     Words = words;
     Length = static_cast<std::uint8_t>(length);
     Utf8 = utf8;
   }
 };
+// A key's name, as most are short.
+using SeenBytes = KeptBytes<2>;
+// A section's name, as most are longer: 32 bytes hold ten Chinese characters
+// of UTF-8.
+using HeaderBytes = KeptBytes<4>;
 
 class InputCounter {
  public:
@@ -172,7 +179,12 @@ class InputCounter {
   // The section the last file listed next, where its header is known by
   // the bytes it kept in the form utf8 tells, with those bytes in name; or
   // kNone, as for a section that this file has opened already.
-  std::uint32_t ExpectedHeader(bool utf8, ExpectedName& name) const;
+  std::uint32_t ExpectedHeader(bool utf8, ExpectedName<HeaderBytes::kWordCount>& name) const;
+  // The same for text of code units, by the section's name.
+  std::uint32_t ExpectedUnitsHeader(ExpectedName<>& name) const;
+  // The section the last file listed after the one before, unless this file
+  // has opened it already; kNone when there is none.
+  std::uint32_t NextUnopenedSection() const;
   // Adds a value to the record of the place of the section's next line, in
   // the slots of its recent list up to end.
   [[gnu::always_inline]] inline void CountAtPlace(TConfig* const* place, TConfig* const* end,
@@ -264,7 +276,7 @@ class InputCounter {
     std::uint32_t HeaderLineInFile = 0;
     std::vector<TConfig*> Records;
     std::vector<SeenBytes> Seen;  // as long as Records at most
-    SeenBytes HeaderSeen;
+    HeaderBytes HeaderSeen;
   };
   std::vector<RecentSection> recentSections_;
   // The bytes a place keeps, made room for when first asked.

@@ -371,29 +371,35 @@ TEST(LineParser, RandomCodeUnitsAtEveryLevel) {
 // next of Names in turn, "=" and a plain value, read by ExpectedLineReader.
 // Every value line takes a turn, whichever way it came. It takes the header
 // of Section too, where the parser would not find it repeated.
-struct ExpectingSink : RecordingSink<char> {
-  std::vector<std::string> Names;
+template <typename Unit>
+struct ExpectingSink : RecordingSink<Unit> {
+  using View = std::basic_string_view<Unit>;
+  // A header's name of bytes may be as long as a section's kept bytes.
+  static constexpr std::size_t kHeaderWords = sizeof(Unit) == 1 ? 4 : 2;
+  std::vector<std::string> Names;  // ASCII
   std::string Section;
   std::size_t Turn = 0;
   std::size_t Taken = 0;
   std::size_t HeadersTaken = 0;
 
   void Value(View name, View value, bool severalEquals, std::uint32_t line) {
-    RecordingSink<char>::Value(name, value, severalEquals, line);
+    RecordingSink<Unit>::Value(name, value, severalEquals, line);
     ++Turn;
   }
 
-  static ExpectedName NameOf(const std::string& text) {
-    ExpectedName name;
-    name.Length = text.size();
-    name.Words = NameWords(text.data(), text.size(), text.data());
+  template <std::size_t kWords = 2>
+  static ExpectedName<kWords> NameOf(const std::string& text) {
+    const std::basic_string<Unit> units(text.begin(), text.end());
+    ExpectedName<kWords> name;
+    name.Length = units.size();
+    std::memcpy(name.Words.data(), units.data(), units.size() * sizeof(Unit));
     return name;
   }
 
   template <typename Reader>
   std::size_t TakeExpectedLines(Reader lines, std::uint32_t& number) {
-    const bool sectionRepeats =
-        std::find(Repeats.begin(), Repeats.end(), FromBytes(Section)) != Repeats.end();
+    const bool sectionRepeats = std::find(this->Repeats.begin(), this->Repeats.end(),
+                                          FromBytes(Section)) != this->Repeats.end();
     for (;;) {
       const std::string& expected = Names[Turn % Names.size()];
       std::int64_t value = 0;
@@ -401,13 +407,15 @@ struct ExpectingSink : RecordingSink<char> {
         ++number;
         ++Taken;
         ++Turn;
-        Events.push_back({Kind::Value, Keep(Parsed.substr(lines.Start(), expected.size())),
-                          FromBytes(std::to_string(value)), number, false});
-      } else if (!sectionRepeats && lines.ReadHeader(NameOf(Section))) {
+        // The name it takes the line for, where the line is.
+        this->Keep(this->Parsed.substr(lines.Start(), expected.size()));
+        this->Events.push_back(
+            {Kind::Value, FromBytes(expected), FromBytes(std::to_string(value)), number, false});
+      } else if (!sectionRepeats && lines.ReadHeader(NameOf<kHeaderWords>(Section))) {
         ++number;
         ++HeadersTaken;
-        Events.push_back({Kind::Header, Keep(Parsed.substr(lines.Start() + 1, Section.size())), u"",
-                          number, false});
+        this->Keep(this->Parsed.substr(lines.Start() + 1, Section.size()));
+        this->Events.push_back({Kind::Header, FromBytes(Section), u"", number, false});
       } else {
         return lines.Start();
       }
@@ -432,22 +440,48 @@ std::vector<Event> ValuesAsNumbers(std::vector<Event> events) {
 // the sink expects, "=" and a value, and headers, most of them the one it
 // expects, at every place of the blocks: the lines the sink takes are
 // exactly the ones it expects that the parser would read the same way, and
-// the parser reports every other line as before, at every processor level.
-TEST(LineParser, TakesTheExpectedLinesAsTheGeneralWayReadsThem) {
-  const std::vector<std::string> names = {"k", "key1", "[a", "Ab.c", "sixteen_bytes_16"};
+// the parser reports every other line as before, at every processor level,
+// in bytes and in code units (with units past U+00FF among the values').
+template <typename Unit>
+void ExpectTakenLinesAsTheGeneralWayReadsThem(
+    std::basic_string<Unit> (*units)(const std::string&),
+    std::u16string (*widen)(std::basic_string_view<Unit>)) {
+  // The longest name of each: 16 bytes, or 8 code units.
+  const std::vector<std::string> names = {"k", "key1", "[a", "Ab.c",
+                                          sizeof(Unit) == 1 ? "sixteen_bytes_16" : "eight_by"};
   const std::vector<std::string> others = {"k ", " k", "kk", "k=", "", ";k", "[a]"};
   const std::vector<std::string> values = {"5",         "-12",       "+7", "007", "12345678",
                                            "-87654321", "123456789", "-",  "",    "1 ",
-                                           " 1",        "1=2",       "x",  "9\t"};
+                                           " 1",        "1=2",       "x",  "9\t", "4\xB9"};
   const std::vector<std::string> separators = {"=", " ", ":", "==", " = "};
   const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
-  const std::vector<std::string> headers = {"[s]",  "[s]",  "[s]",  "[s ]", "[ s]", "[ss]",
-                                            "[s]x", "[s]]", "[[s]", "[sx",  "[s=",  "[]"};
+  // Headers of the section the sink expects, S, and near misses: T is S with
+  // its last byte changed.
+  const std::vector<std::string> headers = {"[S]",  "[S]",  "[S]",  "[S ]", "[ S]", "[SS]", "[T]",
+                                            "[S]x", "[S]]", "[[S]", "[Sx",  "[S=",  "[]"};
+  // A short name, and the longest the sink keeps: 32 bytes, or 8 code units.
+  const std::vector<std::string> sections = {
+      "s", sizeof(Unit) == 1 ? "a.section.name.of.thirty-two.byt" : "sections"};
   std::mt19937 engine(20270103);
   std::size_t taken = 0;
   std::size_t headersTaken = 0;
   for (int round = 0; round < 3000; ++round) {
-    std::string text = round % 3 == 0 ? "" : "[s]\r\n";
+    const std::string& section = sections[static_cast<std::size_t>(round % 2)];
+    const std::string changed = section.substr(0, section.size() - 1) + "!";
+    const auto headerOf = [&section, &changed](std::string header) {
+      std::string text;
+      for (const char c : header) {
+        if (c == 'S') {
+          text += section;
+        } else if (c == 'T') {
+          text += changed;
+        } else {
+          text += c;
+        }
+      }
+      return text;
+    };
+    std::string text = round % 3 == 0 ? "" : headerOf("[S]\r\n");
     const std::size_t first = engine() % names.size();
     const std::size_t lines = 1 + engine() % 48;
     for (std::size_t line = 0; line < lines; ++line) {
@@ -458,36 +492,57 @@ TEST(LineParser, TakesTheExpectedLinesAsTheGeneralWayReadsThem) {
       // Mostly a plain value, which the sink reads, and sometimes any other.
       text += values[usual && engine() % 3 != 0 ? engine() % 6 : engine() % values.size()];
       text += ends[engine() % ends.size()];
-      if (engine() % 8 == 0)
-        text += headers[engine() % headers.size()] + ends[engine() % ends.size()];
+      if (engine() % 8 == 0) {
+        text += headerOf(headers[engine() % headers.size()]) + ends[engine() % ends.size()];
+      }
     }
     // In some texts the header repeats a section, and the lines under it are ignored.
     const std::vector<std::u16string> repeats =
-        round % 5 == 4 ? std::vector<std::u16string>{u"s"} : std::vector<std::u16string>{};
-    const std::string exact = text;
-    const std::vector<Event> general =
-        ValuesAsNumbers(EventsOf(std::string_view(exact), FromBytes, repeats));
+        round % 5 == 4 ? std::vector<std::u16string>{FromBytes(section)}
+                       : std::vector<std::u16string>{};
+    const std::basic_string<Unit> exact = units(text);
+    const std::basic_string_view<Unit> view(exact);
+    const std::vector<Event> general = ValuesAsNumbers(EventsOf(view, widen, repeats));
     for (const platform::ProcessorLevel level : test::ProcessorLevelsHere()) {
       const test::ProcessorLevelScope scope(level);
-      ExpectingSink sink;
-      sink.Widen = FromBytes;
+      ExpectingSink<Unit> sink;
+      sink.Widen = widen;
       sink.Repeats = repeats;
-      sink.Parsed = exact;
+      sink.Parsed = view;
       sink.Names = names;
-      sink.Section = "s";
+      sink.Section = section;
       sink.Turn = first;
-      ParseSectionValueText(std::string_view(exact), sink);
+      ParseSectionValueText(view, sink);
       taken += sink.Taken;
       headersTaken += sink.HeadersTaken;
       EXPECT_EQ(sink.ViewsOutside, 0);
       EXPECT_EQ(ValuesAsNumbers(sink.Events), general)
-          << test::LevelName(level) << ", round " << round << ": " << EncodeUtf8(Latin1(exact));
-      if (HasFailure()) return;
+          << test::LevelName(level) << ", round " << round << ": " << EncodeUtf8(Latin1(text));
+      if (::testing::Test::HasFailure()) return;
     }
   }
   // Most value lines and headers are ones the sink expects: the way that takes them ran.
   EXPECT_GT(taken, 20000U);
   EXPECT_GT(headersTaken, 2000U);
+}
+
+std::string SameBytes(const std::string& text) { return text; }
+// Each byte as its code unit, and the one above U+00FF as U+0139, whose low
+// byte is "9": no unit past U+00FF is a digit.
+std::u16string WideUnits(const std::string& text) {
+  std::u16string units = Latin1(text);
+  for (char16_t& unit : units) {
+    if (unit == 0xB9) unit = 0x0139;
+  }
+  return units;
+}
+
+TEST(LineParser, TakesTheExpectedLinesAsTheGeneralWayReadsThem) {
+  ExpectTakenLinesAsTheGeneralWayReadsThem<char>(SameBytes, FromBytes);
+}
+
+TEST(LineParser, TakesTheExpectedLinesOfCodeUnitsAsTheGeneralWayReadsThem) {
+  ExpectTakenLinesAsTheGeneralWayReadsThem<char16_t>(WideUnits, SameUnits);
 }
 
 }  // namespace
