@@ -374,16 +374,26 @@ std::size_t InputCounter::TakeExpectedRun(Reader lines, std::uint32_t& number,
   // The reader stays in registers: no call is handed it.
   for (;;) {
     TakeExpectedKeys(lines, number, decode);
-    // Section names of bytes run longer than keys' (HeaderBytes).
-    ExpectedName<std::is_same_v<Unit, char> ? HeaderBytes::kWordCount : 2> header;
     std::uint32_t at = NameIndex::kNone;
     if constexpr (std::is_same_v<Unit, char>) {
       if (AllAscii(decode)) break;
+      // Section names of bytes run longer than keys' (HeaderBytes): a short
+      // one compares as two words.
+      ExpectedName<HeaderBytes::kWordCount> header;
       at = ExpectedHeader(Decode::kUtf8, header);
+      if (at == NameIndex::kNone) break;
+      if (header.Length <= SeenBytes::kMost) {
+        if (!lines.ReadHeader(ExpectedName<>{{header.Words[0], header.Words[1]}, header.Length})) {
+          break;
+        }
+      } else if (!lines.ReadHeader(header)) {
+        break;
+      }
     } else {
+      ExpectedName<> header;
       at = ExpectedUnitsHeader(header);
+      if (at == NameIndex::kNone || !lines.ReadHeader(header)) break;
     }
-    if (at == NameIndex::kNone || !lines.ReadHeader(header)) break;
     lines.Pass();
     ++number;
     EnterSection(at, number);
@@ -463,7 +473,7 @@ std::uint32_t InputCounter::ExpectedHeader(bool utf8,
   // The header ExpectedSection would find by the bytes its section kept.
   const std::uint32_t at = NextUnopenedSection();
   if (at == NameIndex::kNone) return NameIndex::kNone;
-  const HeaderBytes& kept = recentSections_[at].HeaderSeen;
+  const HeaderBytes& kept = headerSeen_[at];
   if (!kept.Names(utf8)) return NameIndex::kNone;
   name.Words = kept.Words;
   name.Length = kept.Length;
@@ -572,9 +582,10 @@ std::uint32_t InputCounter::ExpectedSection(std::basic_string_view<Unit> name,
   if (previousSection_ == NameIndex::kNone) return NameIndex::kNone;
   const std::uint32_t next = recentSections_[previousSection_].Next;
   if (next == NameIndex::kNone) return NameIndex::kNone;
-  RecentSection& expected = recentSections_[next];
-  const auto seenOf = [&expected]() -> HeaderBytes& { return expected.HeaderSeen; };
-  return NamesStoredText(seenOf, expected.Name, name, decode, bytesEnd_) ? next : NameIndex::kNone;
+  const auto seenOf = [this, next]() -> HeaderBytes& { return headerSeen_[next]; };
+  return NamesStoredText(seenOf, recentSections_[next].Name, name, decode, bytesEnd_)
+             ? next
+             : NameIndex::kNone;
 }
 
 template <typename Unit, typename Decode>
@@ -772,6 +783,7 @@ std::uint32_t InputCounter::RecentNamed(const std::u16string& section) {
     return NamesMatch(recentSections_[item].Name, section);
   });
   RecentSection& added = recentSections_.emplace_back();
+  headerSeen_.emplace_back();
   added.Name = section;
   added.Prefix = prefix;
   added.Fold = fold == NameIndex::kNone ? at : fold;

@@ -260,7 +260,9 @@ class InputCounter {
   // Seen keeps, for places whose key name was read from bytes, those bytes:
   // a line whose name is the same bytes in the same form holds the place's
   // record without a look at its text. A place whose record changes forgets
-  // them. HeaderSeen does the same for the section's name.
+  // them. headerSeen_, beside the list, does the same for each section's
+  // name: a longer name than a key's, kept out of the section, whose fields
+  // so stay in two cache lines.
   //
   // Fold is the first recent section whose name matches this one's, without
   // regard to case: a file's headers that match open one section. That one
@@ -276,9 +278,9 @@ class InputCounter {
     std::uint32_t HeaderLineInFile = 0;
     std::vector<TConfig*> Records;
     std::vector<SeenBytes> Seen;  // as long as Records at most
-    HeaderBytes HeaderSeen;
   };
   std::vector<RecentSection> recentSections_;
+  std::vector<HeaderBytes> headerSeen_;  // one for each recent section
   // The bytes a place keeps, made room for when first asked.
   static SeenBytes& SeenAt(RecentSection& recent, std::size_t place);
   NameIndex recentIndex_;  // by Prefix, names compared exactly
