@@ -64,9 +64,10 @@ template <typename Unit, std::size_t kWords>
   std::array<std::uint64_t, kWords> words{};
   std::memcpy(words.data(), p, sizeof words);
   const std::array<std::uint64_t, kWords>& keep = kKeepBytesOf<kWords>[name.Length * sizeof(Unit)];
-  std::uint64_t differences = 0;
-  for (std::size_t i = 0; i < kWords; ++i) differences |= (words[i] & keep[i]) ^ name.Words[i];
-  return differences == 0;
+  for (std::size_t i = 0; i < kWords; ++i) {
+    if (((words[i] & keep[i]) ^ name.Words[i]) != 0) return false;
+  }
+  return true;
 }
 
 // The 8 units at p as bytes, first lowest, for the digits' reading: a byte

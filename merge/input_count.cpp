@@ -356,6 +356,42 @@ bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode&
   }
 }
 
+std::uint32_t InputCounter::NextUnopenedSection() const {
+  if (previousSection_ == NameIndex::kNone) return NameIndex::kNone;
+  const std::uint32_t at = recentSections_[previousSection_].Next;
+  // A header that repeats a section is left to the general way, which
+  // notes it and ignores the lines under it.
+  if (at == NameIndex::kNone ||
+      recentSections_[recentSections_[at].Fold].FileSerial == fileSerial_) {
+    return NameIndex::kNone;
+  }
+  return at;
+}
+
+std::uint32_t InputCounter::ExpectedHeader(bool utf8,
+                                           ExpectedName<HeaderBytes::kWordCount>& name) const {
+  // The header ExpectedSection would find by the bytes its section kept.
+  const std::uint32_t at = NextUnopenedSection();
+  if (at == NameIndex::kNone) return NameIndex::kNone;
+  const HeaderBytes& kept = headerSeen_[at];
+  if (!kept.Names(utf8)) return NameIndex::kNone;
+  name.Words = kept.Words;
+  name.Length = kept.Length;
+  return at;
+}
+
+std::uint32_t InputCounter::ExpectedUnitsHeader(ExpectedName<>& name) const {
+  // The header ExpectedSection would find by its name's code units.
+  const std::uint32_t at = NextUnopenedSection();
+  if (at == NameIndex::kNone) return NameIndex::kNone;
+  const std::u16string& text = recentSections_[at].Name;
+  if (text.empty() || text.size() > sizeof name.Words / sizeof(char16_t)) return NameIndex::kNone;
+  name.Words = {};
+  std::memcpy(name.Words.data(), text.data(), text.size() * sizeof(char16_t));
+  name.Length = text.size();
+  return at;
+}
+
 template <typename Reader, typename Decode>
 std::size_t InputCounter::TakeExpectedLines(Reader lines, std::uint32_t& number,
                                             const Decode& decode) {
@@ -454,42 +490,6 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, 
   }
   budget_ = budget;
   return taken;
-}
-
-std::uint32_t InputCounter::NextUnopenedSection() const {
-  if (previousSection_ == NameIndex::kNone) return NameIndex::kNone;
-  const std::uint32_t at = recentSections_[previousSection_].Next;
-  // A header that repeats a section is left to the general way, which
-  // notes it and ignores the lines under it.
-  if (at == NameIndex::kNone ||
-      recentSections_[recentSections_[at].Fold].FileSerial == fileSerial_) {
-    return NameIndex::kNone;
-  }
-  return at;
-}
-
-std::uint32_t InputCounter::ExpectedHeader(bool utf8,
-                                           ExpectedName<HeaderBytes::kWordCount>& name) const {
-  // The header ExpectedSection would find by the bytes its section kept.
-  const std::uint32_t at = NextUnopenedSection();
-  if (at == NameIndex::kNone) return NameIndex::kNone;
-  const HeaderBytes& kept = headerSeen_[at];
-  if (!kept.Names(utf8)) return NameIndex::kNone;
-  name.Words = kept.Words;
-  name.Length = kept.Length;
-  return at;
-}
-
-std::uint32_t InputCounter::ExpectedUnitsHeader(ExpectedName<>& name) const {
-  // The header ExpectedSection would find by its name's code units.
-  const std::uint32_t at = NextUnopenedSection();
-  if (at == NameIndex::kNone) return NameIndex::kNone;
-  const std::u16string& text = recentSections_[at].Name;
-  if (text.empty() || text.size() > sizeof name.Words / sizeof(char16_t)) return NameIndex::kNone;
-  name.Words = {};
-  std::memcpy(name.Words.data(), text.data(), text.size() * sizeof(char16_t));
-  name.Length = text.size();
-  return at;
 }
 
 template <typename Unit, typename Decode>

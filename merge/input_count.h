@@ -179,12 +179,13 @@ class InputCounter {
   // The section the last file listed next, where its header is known by
   // the bytes it kept in the form utf8 tells, with those bytes in name; or
   // kNone, as for a section that this file has opened already.
-  std::uint32_t ExpectedHeader(bool utf8, ExpectedName<HeaderBytes::kWordCount>& name) const;
+  [[gnu::always_inline]] inline std::uint32_t ExpectedHeader(
+      bool utf8, ExpectedName<HeaderBytes::kWordCount>& name) const;
   // The same for text of code units, by the section's name.
   std::uint32_t ExpectedUnitsHeader(ExpectedName<>& name) const;
   // The section the last file listed after the one before, unless this file
   // has opened it already; kNone when there is none.
-  std::uint32_t NextUnopenedSection() const;
+  [[gnu::always_inline]] inline std::uint32_t NextUnopenedSection() const;
   // Adds a value to the record of the place of the section's next line, in
   // the slots of its recent list up to end.
   [[gnu::always_inline]] inline void CountAtPlace(TConfig* const* place, TConfig* const* end,
