@@ -106,6 +106,12 @@ TEST_P(MergeRoutine, WritesTheseTotals) {
   EXPECT_EQ(after, before);
 }
 
+// Comment lines after a file's last line, far past its end: text that a
+// line's reading may look at past the line.
+const std::string kTextPastTheLines =
+    "; and lines after it, far past its end\n; and lines after it, far past its end\n"
+    "; and lines after it, far past its end\n";
+
 std::vector<MergeCase> MergeCases() {
   return {
       {"OverviewWorkedExample",
@@ -250,6 +256,23 @@ std::vector<MergeCase> MergeCases() {
        {},
        std::nullopt,
        "[S]\nb=9223372036854775807\na=3\n\n"},
+      // The later files list their sections where the last one did, with
+      // text past their lines, so that each header after a file's first is
+      // read as the one expected there; the last repeats a section, and the
+      // lines under it add nothing. In the code page's bytes and in UTF-16.
+      {"RepeatedHeaderWhereTheSectionListedNextWasExpected",
+       {"[A]\nx=1\n[B]\ny=1\n", "[B]\ny=1\n[A]\nx=1\n[B]\ny=5\n" + kTextPastTheLines,
+        "[B]\ny=1\n[A]\nx=1\n[B]\ny=5\n" + kTextPastTheLines},
+       {},
+       std::nullopt,
+       "[A]\nx=3\n\n[B]\ny=3\n\n"},
+      {"RepeatedHeaderWhereTheSectionListedNextWasExpectedInUtf16",
+       {Utf16LeWithMark("[A\xC3\xA9]\nx=1\n[B]\ny=1\n"),
+        Utf16LeWithMark("[B]\ny=1\n[A\xC3\xA9]\nx=1\n[B]\ny=5\n" + kTextPastTheLines),
+        Utf16LeWithMark("[B]\ny=1\n[A\xC3\xA9]\nx=1\n[B]\ny=5\n" + kTextPastTheLines)},
+       {},
+       std::nullopt,
+       "[B]\ny=3\n\n[A\xE9]\nx=3\n\n"},
       {"MixedEncodingsSumAlike",
        {"\xEF\xBB\xBF[\xE5\x8F\x82\xE6\x95\xB0]\r\na=1\r\n",
         Utf16LeWithMark("[\xE5\x8F\x82\xE6\x95\xB0]\r\na=2\r\n[K]\r\nv=3\r\n"), "[K]\r\nv=4\r\n"},
