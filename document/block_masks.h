@@ -26,6 +26,12 @@ struct BlockMasks {
   std::uint64_t Marks;    // above U+0020, so no blank
 };
 
+// The line ends alone, for a reader that needs no more of a block.
+struct LineEndMasks {
+  std::uint64_t Returns;  // CR
+  std::uint64_t Feeds;    // LF
+};
+
 // Whether a unit is a blank (up to U+0020), which lines, names and values lose at their ends.
 template <typename Unit>
 constexpr bool IsBlank(Unit unit) {
@@ -44,6 +50,16 @@ struct ScalarBlockMasks {
       if (unit == Unit('\n')) masks.Feeds |= bit;
       if (unit == Unit('=')) masks.Equals |= bit;
       if (!IsBlank(unit)) masks.Marks |= bit;
+    }
+    return masks;
+  }
+  template <typename Unit>
+  [[gnu::noinline]] LineEndMasks LineEnds(const Unit* units) const {
+    LineEndMasks masks{0, 0};
+    for (std::size_t at = 0; at < kBlockUnits; ++at) {
+      const std::uint64_t bit = std::uint64_t{1} << at;
+      if (units[at] == Unit('\r')) masks.Returns |= bit;
+      if (units[at] == Unit('\n')) masks.Feeds |= bit;
     }
     return masks;
   }
@@ -116,6 +132,11 @@ struct Sse2BlockMasks {
   [[gnu::noinline]] BlockMasks operator()(const Unit* units) const {
     return block_detail::Sse2MasksAt(units);
   }
+  template <typename Unit>
+  [[gnu::noinline]] LineEndMasks LineEnds(const Unit* units) const {
+    const BlockMasks masks = block_detail::Sse2MasksAt(units);
+    return {masks.Returns, masks.Feeds};
+  }
 };
 
 #endif  // TARNWICK_HAS_SSE2_SCAN
@@ -182,6 +203,25 @@ struct Avx2BlockMasks {
             HalfBits(a.Feeds, 0) | HalfBits(b.Feeds, 1),
             HalfBits(a.Equals, 0) | HalfBits(b.Equals, 1),
             HalfBits(a.Marks, 0) | HalfBits(b.Marks, 1)};
+  }
+  // The CRs and LFs alone: two comparisons of 32 bytes where the masks take four.
+  TARNWICK_AVX2_TARGET LineEndMasks LineEnds(const char* units) const {
+    using block_detail::HalfBits;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32));
+    const __m256i returns = _mm256_set1_epi8('\r');
+    const __m256i feeds = _mm256_set1_epi8('\n');
+    return {
+        HalfBits(_mm256_cmpeq_epi8(low, returns), 0) |
+            HalfBits(_mm256_cmpeq_epi8(high, returns), 1),
+        HalfBits(_mm256_cmpeq_epi8(low, feeds), 0) | HalfBits(_mm256_cmpeq_epi8(high, feeds), 1)};
+  }
+  TARNWICK_AVX2_TARGET LineEndMasks LineEnds(const char16_t* units) const {
+    const block_detail::Lanes32 a = block_detail::LanesAt32(units);
+    const block_detail::Lanes32 b = block_detail::LanesAt32(units + 32);
+    using block_detail::HalfBits;
+    return {HalfBits(a.Returns, 0) | HalfBits(b.Returns, 1),
+            HalfBits(a.Feeds, 0) | HalfBits(b.Feeds, 1)};
   }
 };
 

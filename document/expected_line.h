@@ -163,7 +163,7 @@ class ExpectedLineReader {
     } else {
       if (lasts_ == 0) {
         if (start_ >= windowsEnd_) return false;
-        const BlockMasks masks = makeMasks_(start_);
+        const LineEndMasks masks = makeMasks_.LineEnds(start_);
         const std::uint64_t feedPast = start_[kBlockUnits] == Unit('\n') ? 1 : 0;
         // Every LF, and every CR that no LF follows. The window starts at a
         // line's start, never at the LF of a CR LF.
