@@ -38,15 +38,15 @@ inline constexpr std::size_t kReadable = 32;
 
 inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
 
-// How many of the 8 bytes of word, first byte lowest, are decimal digits
-// before the first that is none.
-[[gnu::always_inline]] inline std::size_t LeadingDigits(std::uint64_t word) {
+// Whether the first count (1 to 8) bytes of word, first byte lowest, are
+// all decimal digits.
+[[gnu::always_inline]] inline bool LeadingDigitsAre(std::uint64_t word, std::size_t count) {
   constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
   // A byte is a digit when its high nibble is 3 and adding 6 keeps it so; a
   // carry out of a byte past 0xF9 reaches only the bytes after a non-digit.
   const std::uint64_t others =
       ((word & kHighNibbles) ^ kZeros) | (((word + 0x0606060606060606ULL) & kHighNibbles) ^ kZeros);
-  return others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
+  return (others & kKeepBytes[count][0]) == 0;
 }
 
 // The value of the first count (1 to 8) bytes of word, all digits, the first
@@ -127,7 +127,7 @@ class ExpectedLineReader {
     // holds. (No name holds a line end, so they start within the line.)
     const auto count = static_cast<std::size_t>(end_ - digits);
     const std::uint64_t word = expected_detail::DigitBytes(digits);
-    if (count == 0 || expected_detail::LeadingDigits(word) < count) return false;
+    if (count - 1 >= 8 || !expected_detail::LeadingDigitsAre(word, count)) return false;
     const std::int64_t magnitude = expected_detail::DigitsValue(word, count);
     value = negative ? -magnitude : magnitude;
     return true;

@@ -478,6 +478,8 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, 
   // The budget stays in a register until the last line, as do the reader
   // and the count: the write of a total might change members otherwise.
   std::uint64_t budget = budget_;
+  // The records a line's count fetches ahead, far enough into the list.
+  const std::size_t fetchedBefore = places > kEntryAhead ? places - kEntryAhead : 0;
   std::size_t taken = 0;
   for (; taken != places; ++taken) {
     ExpectedName<> name;
@@ -485,7 +487,7 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, 
     // A value past the budget is left to TakeLine, which stops the count there.
     if (!nameAt(taken, name) || !lines.ReadLine(name, value) || !SpendFrom(budget, value)) break;
     lines.Pass();
-    if (taken + kEntryAhead < places) __builtin_prefetch(records[taken + kEntryAhead]);
+    if (taken < fetchedBefore) __builtin_prefetch(records[taken + kEntryAhead]);
     records[taken]->Value += value;
   }
   budget_ = budget;
