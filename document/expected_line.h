@@ -2,9 +2,9 @@
 // counts most files in the order of the last one, so most lines are the name
 // the last file had at their place, "=", a plain decimal value and the line's
 // end, and most headers the one of the section the last file listed next.
-// Such a line is told by its bytes and its end alone; every other line, and
-// every line of code units, goes the parser's general way, which the line
-// read here matches in every part (its bounds, its split at the "=", its value).
+// Such a line is told by its code units and its end alone; every other line
+// goes the parser's general way, which the line read here matches in every
+// part (its bounds, its split at the "=", its value).
 #pragma once
 
 #include <array>
@@ -20,11 +20,11 @@
 
 namespace tarnwick {
 
-// A name of 1 to 16 bytes (8 code units of UTF-16 text) with no blank at
-// either end, no "=" and no ";" first, as a line that counted gave it: its
-// bytes as little-endian words (NameWords), zeros past them, and how many
-// code units.
-// A header's name may be longer: kWords words of it.
+// A name of 1 to 8 * kWords bytes (half as many code units of UTF-16 text)
+// with no blank at either end, no "=" and no ";" first, as a line that
+// counted gave it: its bytes as little-endian words (NameWords), zeros past
+// them, and how many code units. A key's name has two words, a section's may
+// have more.
 template <std::size_t kWords = 2>
 struct ExpectedName {
   std::array<std::uint64_t, kWords> Words{};
@@ -33,8 +33,9 @@ struct ExpectedName {
 
 namespace expected_detail {
 
-// The code units read past a line's start: the name, "=", a sign and 8 digits.
-inline constexpr std::size_t kReadable = 32;
+// The most code units read from a line's start on: "[" and a section's name
+// of 32 bytes (a key's line reads less: its name, "=", a sign and 8 digits).
+inline constexpr std::size_t kReadable = 33;
 
 inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
 

@@ -500,8 +500,11 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
     const std::vector<std::u16string> repeats =
         round % 5 == 4 ? std::vector<std::u16string>{FromBytes(section)}
                        : std::vector<std::u16string>{};
-    const std::basic_string<Unit> exact = units(text);
-    const std::basic_string_view<Unit> view(exact);
+    // In a buffer of exactly its size, so that the sanitizers see any read past its end.
+    const std::basic_string<Unit> wide = units(text);
+    auto exact = std::make_unique<Unit[]>(wide.size());
+    std::copy(wide.begin(), wide.end(), exact.get());
+    const std::basic_string_view<Unit> view(exact.get(), wide.size());
     const std::vector<Event> general = ValuesAsNumbers(EventsOf(view, widen, repeats));
     for (const platform::ProcessorLevel level : test::ProcessorLevelsHere()) {
       const test::ProcessorLevelScope scope(level);
