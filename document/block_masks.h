@@ -205,7 +205,7 @@ struct Avx2BlockMasks {
             HalfBits(a.Marks, 0) | HalfBits(b.Marks, 1)};
   }
   // The CRs and LFs alone: two comparisons of 32 bytes where the masks take four.
-  TARNWICK_AVX2_TARGET LineEndMasks LineEnds(const char* units) const {
+  TARNWICK_AVX2_TARGET static LineEndMasks LineEnds(const char* units) {
     using block_detail::HalfBits;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32));
@@ -216,7 +216,7 @@ struct Avx2BlockMasks {
             HalfBits(_mm256_cmpeq_epi8(high, returns), 1),
         HalfBits(_mm256_cmpeq_epi8(low, feeds), 0) | HalfBits(_mm256_cmpeq_epi8(high, feeds), 1)};
   }
-  TARNWICK_AVX2_TARGET LineEndMasks LineEnds(const char16_t* units) const {
+  TARNWICK_AVX2_TARGET static LineEndMasks LineEnds(const char16_t* units) {
     const block_detail::Lanes32 a = block_detail::LanesAt32(units);
     const block_detail::Lanes32 b = block_detail::LanesAt32(units + 32);
     using block_detail::HalfBits;
