@@ -441,7 +441,8 @@ template <typename Reader, typename Decode>
 void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const Decode& decode) {
   // The lines that CursorHolds and Spend would let TakeLine count at the
   // cursor, the name of each the one CursorHolds compares: the record's
-  // own short ASCII bytes, or the bytes its place kept.
+  // own short ASCII bytes, the bytes its place kept, or in text of code
+  // units the record's own short units.
   TConfig** const records = next_;
   const auto places = static_cast<std::size_t>(placesEnd_ - next_);
   std::size_t taken = 0;
