@@ -54,14 +54,9 @@ struct ScalarBlockMasks {
     return masks;
   }
   template <typename Unit>
-  [[gnu::noinline]] LineEndMasks LineEnds(const Unit* units) const {
-    LineEndMasks masks{0, 0};
-    for (std::size_t at = 0; at < kBlockUnits; ++at) {
-      const std::uint64_t bit = std::uint64_t{1} << at;
-      if (units[at] == Unit('\r')) masks.Returns |= bit;
-      if (units[at] == Unit('\n')) masks.Feeds |= bit;
-    }
-    return masks;
+  LineEndMasks LineEnds(const Unit* units) const {
+    const BlockMasks masks = (*this)(units);
+    return {masks.Returns, masks.Feeds};
   }
 };
 
@@ -204,24 +199,25 @@ struct Avx2BlockMasks {
             HalfBits(a.Equals, 0) | HalfBits(b.Equals, 1),
             HalfBits(a.Marks, 0) | HalfBits(b.Marks, 1)};
   }
-  // The CRs and LFs alone: two comparisons of 32 bytes where the masks take four.
-  TARNWICK_AVX2_TARGET static LineEndMasks LineEnds(const char* units) {
+  // The CRs and LFs alone: of bytes, two comparisons of 32 where the masks take four.
+  template <typename Unit>
+  TARNWICK_AVX2_TARGET LineEndMasks LineEnds(const Unit* units) const {
     using block_detail::HalfBits;
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32));
-    const __m256i returns = _mm256_set1_epi8('\r');
-    const __m256i feeds = _mm256_set1_epi8('\n');
-    return {
-        HalfBits(_mm256_cmpeq_epi8(low, returns), 0) |
-            HalfBits(_mm256_cmpeq_epi8(high, returns), 1),
-        HalfBits(_mm256_cmpeq_epi8(low, feeds), 0) | HalfBits(_mm256_cmpeq_epi8(high, feeds), 1)};
-  }
-  TARNWICK_AVX2_TARGET static LineEndMasks LineEnds(const char16_t* units) {
-    const block_detail::Lanes32 a = block_detail::LanesAt32(units);
-    const block_detail::Lanes32 b = block_detail::LanesAt32(units + 32);
-    using block_detail::HalfBits;
-    return {HalfBits(a.Returns, 0) | HalfBits(b.Returns, 1),
-            HalfBits(a.Feeds, 0) | HalfBits(b.Feeds, 1)};
+    if constexpr (sizeof(Unit) == 1) {
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32));
+      const __m256i returns = _mm256_set1_epi8('\r');
+      const __m256i feeds = _mm256_set1_epi8('\n');
+      return {
+          HalfBits(_mm256_cmpeq_epi8(low, returns), 0) |
+              HalfBits(_mm256_cmpeq_epi8(high, returns), 1),
+          HalfBits(_mm256_cmpeq_epi8(low, feeds), 0) | HalfBits(_mm256_cmpeq_epi8(high, feeds), 1)};
+    } else {
+      const block_detail::Lanes32 a = block_detail::LanesAt32(units);
+      const block_detail::Lanes32 b = block_detail::LanesAt32(units + 32);
+      return {HalfBits(a.Returns, 0) | HalfBits(b.Returns, 1),
+              HalfBits(a.Feeds, 0) | HalfBits(b.Feeds, 1)};
+    }
   }
 };
 

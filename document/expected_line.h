@@ -42,12 +42,7 @@ inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
 // Whether the first count (1 to 8) bytes of word, first byte lowest, are
 // all decimal digits.
 [[gnu::always_inline]] inline bool LeadingDigitsAre(std::uint64_t word, std::size_t count) {
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
-  // A byte is a digit when its high nibble is 3 and adding 6 keeps it so; a
-  // carry out of a byte past 0xF9 reaches only the bytes after a non-digit.
-  const std::uint64_t others =
-      ((word & kHighNibbles) ^ kZeros) | (((word + 0x0606060606060606ULL) & kHighNibbles) ^ kZeros);
-  return (others & kKeepBytes[count][0]) == 0;
+  return (integer_detail::NonDigitBytes(word) & kKeepBytes[count][0]) == 0;
 }
 
 // The value of the first count (1 to 8) bytes of word, all digits, the first

@@ -71,6 +71,18 @@ constexpr Word Repeated(Word byte) {
   return static_cast<Word>(static_cast<Word>(~Word{0}) / 0xFF * byte);
 }
 
+// The bytes of word that are no decimal digit, nonzero in their high
+// nibbles. A byte is a digit when its high nibble is 3 and adding 6 keeps it
+// so; a carry out of a byte past 0xF9 reaches only the bytes above a non-digit.
+template <typename Word>
+[[gnu::always_inline]] constexpr Word NonDigitBytes(Word word) {
+  constexpr Word kZeros = Repeated<Word>(0x30);
+  constexpr Word kHighNibbles = Repeated<Word>(0xF0);
+  return static_cast<Word>(
+      ((word & kHighNibbles) ^ kZeros) |
+      ((static_cast<Word>(word + Repeated<Word>(0x06)) & kHighNibbles) ^ kZeros));
+}
+
 // The value of a word of digit values (0 to 9) a byte, the first byte the
 // most significant: pairs of digits, then fours, then eights, each a
 // multiplication.
@@ -107,11 +119,8 @@ template <typename Word>
   // The digits to the top bytes, "0"s below them: the first byte is the most significant.
   const unsigned padding = 8 * static_cast<unsigned>(sizeof(Word) - count);
   constexpr Word kZeros = Repeated<Word>(0x30);
-  constexpr Word kHighNibbles = Repeated<Word>(0xF0);
   word = static_cast<Word>((word << padding) | (kZeros & ((Word{1} << padding) - 1)));
-  if ((word & kHighNibbles) != kZeros || ((word + Repeated<Word>(0x06)) & kHighNibbles) != kZeros) {
-    return -1;
-  }
+  if (NonDigitBytes(word) != 0) return -1;
   return ValueOfDigitBytes<Word>(static_cast<Word>(word - kZeros));
 }
 

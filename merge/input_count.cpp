@@ -356,9 +356,13 @@ bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode&
   }
 }
 
+std::uint32_t InputCounter::NextListedSection() const {
+  return previousSection_ == NameIndex::kNone ? NameIndex::kNone
+                                              : recentSections_[previousSection_].Next;
+}
+
 std::uint32_t InputCounter::NextUnopenedSection() const {
-  if (previousSection_ == NameIndex::kNone) return NameIndex::kNone;
-  const std::uint32_t at = recentSections_[previousSection_].Next;
+  const std::uint32_t at = NextListedSection();
   // A header that repeats a section is left to the general way, which
   // notes it and ignores the lines under it.
   if (at == NameIndex::kNone ||
@@ -582,8 +586,7 @@ bool InputCounter::HoldsStoredText(RecentSection& recent, std::size_t place,
 template <typename Unit, typename Decode>
 std::uint32_t InputCounter::ExpectedSection(std::basic_string_view<Unit> name,
                                             const Decode& decode) {
-  if (previousSection_ == NameIndex::kNone) return NameIndex::kNone;
-  const std::uint32_t next = recentSections_[previousSection_].Next;
+  const std::uint32_t next = NextListedSection();
   if (next == NameIndex::kNone) return NameIndex::kNone;
   const auto seenOf = [this, next]() -> HeaderBytes& { return headerSeen_[next]; };
   return NamesStoredText(seenOf, recentSections_[next].Name, name, decode, bytesEnd_)

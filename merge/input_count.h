@@ -183,8 +183,10 @@ class InputCounter {
       bool utf8, ExpectedName<HeaderBytes::kWordCount>& name) const;
   // The same for text of code units, by the section's name.
   std::uint32_t ExpectedUnitsHeader(ExpectedName<>& name) const;
-  // The section the last file listed after the one before, unless this file
-  // has opened it already; kNone when there is none.
+  // The section the last file listed after the one before; kNone when
+  // there is none.
+  [[gnu::always_inline]] inline std::uint32_t NextListedSection() const;
+  // The same, unless this file has opened it already.
   [[gnu::always_inline]] inline std::uint32_t NextUnopenedSection() const;
   // Adds a value to the record of the place of the section's next line, in
   // the slots of its recent list up to end.
