@@ -95,6 +95,7 @@ DoubleBytePairs::DoubleBytePairs(std::vector<char16_t> units) : units_(std::move
       full = trail == 0x7F || units_[PairAt(lead, trail)] != u'\0';
     }
     if (full) fullLeads_[lead & 0x0FU] |= static_cast<std::uint8_t>(1U << ((lead >> 4U) - 8));
+    everyLeadFull_ = everyLeadFull_ && (full || lead == kFirstLead || lead == 0xFF);
   }
 }
 
@@ -140,39 +141,50 @@ std::uint64_t LeadsOf(std::uint64_t high, bool firstIsTrail) {
 }
 
 // For 32 bytes, one bit each: a byte past ASCII; a byte no full lead may be
-// followed by (below 0x40, 0x7F, 0xFF or avoided); and a full lead.
+// followed by (below 0x40, 0x7F, 0xFF or avoided); and a byte that is no
+// full lead.
 struct Bits32 {
   std::uint32_t High;
   std::uint32_t BadTrail;
-  std::uint32_t FullLead;
+  std::uint32_t NotFullLead;
 };
 
+// Where every lead from 0x81 to 0xFE is full (GBK), a byte is no full lead
+// when it is 0x80 or a bad trail past ASCII: two comparisons, where the rows
+// of other code pages take a look-up by each half of the byte.
+template <bool kEveryLeadFull>
 TARNWICK_AVX2_TARGET inline Bits32 BitsAt(const unsigned char* p, __m256i avoided, __m256i rows) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i atLeast40 =
-      _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, _mm256_set1_epi8(0x40)), bytes);
+  const __m256i below40 =
+      _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x3F)), bytes);
   const __m256i unused = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x7F)),
                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-1)));
   const __m256i badTrail =
-      _mm256_or_si256(_mm256_or_si256(unused, _mm256_cmpeq_epi8(bytes, avoided)),
-                      _mm256_xor_si256(atLeast40, _mm256_set1_epi8(-1)));
-  // The row of the low four bits, and the bit of the high four within it (none below 8).
-  const __m256i highNibbleBit =
-      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
-                       1, 2, 4, 8, 16, 32, 64, -128);
-  const __m256i row = _mm256_shuffle_epi8(rows, _mm256_and_si256(bytes, nibble));
-  const __m256i bit =
-      _mm256_shuffle_epi8(highNibbleBit, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
-  const __m256i notFull = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
-  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(badTrail)),
-          ~static_cast<std::uint32_t>(_mm256_movemask_epi8(notFull))};
+      _mm256_or_si256(_mm256_or_si256(unused, _mm256_cmpeq_epi8(bytes, avoided)), below40);
+  const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+  const auto badTrails = static_cast<std::uint32_t>(_mm256_movemask_epi8(badTrail));
+  if constexpr (kEveryLeadFull) {
+    const auto byte80 = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-0x80))));
+    return {high, badTrails, byte80 | (badTrails & high)};
+  } else {
+    // The row of the low four bits, and the bit of the high four within it (none below 8).
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i highNibbleBit =
+        _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0,
+                         0, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i row = _mm256_shuffle_epi8(rows, _mm256_and_si256(bytes, nibble));
+    const __m256i bit =
+        _mm256_shuffle_epi8(highNibbleBit, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+    const __m256i notFull = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+    return {high, badTrails, static_cast<std::uint32_t>(_mm256_movemask_epi8(notFull))};
+  }
 }
 
 // The check 64 bytes a step: a block whose every lead is full and whose
 // every trail may follow one is known at once; any other is checked one
 // character at a time, which tells for certain.
+template <bool kEveryLeadFull>
 TARNWICK_AVX2_TARGET DoubleBytePairs::Check CheckAvx2(const DoubleBytePairs& pairs,
                                                       const unsigned char* const begin,
                                                       const unsigned char* const end,
@@ -184,15 +196,15 @@ TARNWICK_AVX2_TARGET DoubleBytePairs::Check CheckAvx2(const DoubleBytePairs& pai
   bool firstIsTrail = false;  // the block's first byte ends a pair that the one before began
   const unsigned char* p = begin;
   for (; end - p >= 64; p += 64) {
-    const Bits32 low = BitsAt(p, avoidedBytes, rows);
-    const Bits32 high = BitsAt(p + 32, avoidedBytes, rows);
+    const Bits32 low = BitsAt<kEveryLeadFull>(p, avoidedBytes, rows);
+    const Bits32 high = BitsAt<kEveryLeadFull>(p + 32, avoidedBytes, rows);
     const std::uint64_t bytesPast = low.High | std::uint64_t{high.High} << 32;
     if (bytesPast == 0 && !firstIsTrail) continue;
     const std::uint64_t leads = LeadsOf(bytesPast, firstIsTrail);
     const std::uint64_t trails = leads << 1 | (firstIsTrail ? std::uint64_t{1} : 0);
-    const std::uint64_t fullLeads = low.FullLead | std::uint64_t{high.FullLead} << 32;
+    const std::uint64_t notFullLeads = low.NotFullLead | std::uint64_t{high.NotFullLead} << 32;
     const std::uint64_t badTrails = low.BadTrail | std::uint64_t{high.BadTrail} << 32;
-    if ((leads & ~fullLeads) != 0 || (trails & badTrails) != 0) {
+    if ((leads & notFullLeads) != 0 || (trails & badTrails) != 0) {
       // From the pair that the block's first byte ends, if it ends one.
       const unsigned char* const after =
           pairs.CheckFrom(firstIsTrail ? p - 1 : p, p + 64, end, avoided, ascii);
@@ -217,7 +229,8 @@ DoubleBytePairs::Check DoubleBytePairs::CheckBytes(std::string_view bytes, unsig
   const auto* const end = begin + bytes.size();
 #ifdef TARNWICK_HAS_AVX2
   if (platform::CurrentProcessorLevel() >= platform::ProcessorLevel::Avx2) {
-    return CheckAvx2(*this, begin, end, avoided);
+    return everyLeadFull_ ? CheckAvx2<true>(*this, begin, end, avoided)
+                          : CheckAvx2<false>(*this, begin, end, avoided);
   }
 #endif
   bool ascii = true;

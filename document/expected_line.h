@@ -37,21 +37,19 @@ namespace expected_detail {
 // of 32 bytes (a key's line reads less: its name, "=", a sign and 8 digits).
 inline constexpr std::size_t kReadable = 33;
 
-inline constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-
-// Whether the first count (1 to 8) bytes of word, first byte lowest, are
-// all decimal digits.
-[[gnu::always_inline]] inline bool LeadingDigitsAre(std::uint64_t word, std::size_t count) {
-  return (integer_detail::NonDigitBytes(word) & kKeepBytes[count][0]) == 0;
-}
-
-// The value of the first count (1 to 8) bytes of word, all digits, the first
-// the most significant.
-[[gnu::always_inline]] inline std::int64_t DigitsValue(std::uint64_t word, std::size_t count) {
+// The value of the first count (1 to sizeof(Word)) bytes of word, first byte
+// lowest and the most significant digit, or -1 when one is no decimal digit.
+template <typename Word>
+[[gnu::always_inline]] inline std::int64_t LeadingDigitsValue(Word word, std::size_t count) {
+  if ((integer_detail::NonDigitBytes(word) & static_cast<Word>(kKeepBytes[count][0])) != 0) {
+    return -1;
+  }
   // Each byte less "0": a borrow out of a byte below "0" reaches only the
   // bytes past the digits, which the shift then drops, putting zeros, as
   // leading zero digits, below the digits.
-  return integer_detail::ValueOfDigitBytes<std::uint64_t>((word - kZeros) << (64 - 8 * count));
+  const auto digits = static_cast<Word>(word - integer_detail::Repeated<Word>(0x30));
+  return integer_detail::ValueOfDigitBytes<Word>(
+      static_cast<Word>(digits << (8 * (sizeof(Word) - count))));
 }
 
 // Whether the units at p start with name; the bytes of its words at p are read whole.
@@ -59,7 +57,10 @@ template <typename Unit, std::size_t kWords>
 [[gnu::always_inline]] inline bool StartsWithName(const Unit* p, const ExpectedName<kWords>& name) {
   std::array<std::uint64_t, kWords> words{};
   std::memcpy(words.data(), p, sizeof words);
-  const std::array<std::uint64_t, kWords>& keep = kKeepBytesOf<kWords>[name.Length * sizeof(Unit)];
+  const std::size_t bytes = name.Length * sizeof(Unit);
+  const std::array<std::uint64_t, kWords>& keep = kKeepBytesOf<kWords>[bytes];
+  // Most names fit the first word, and the words past it are zeros then.
+  if (bytes <= 8) return ((words[0] & keep[0]) ^ name.Words[0]) == 0;
   for (std::size_t i = 0; i < kWords; ++i) {
     if (((words[i] & keep[i]) ^ name.Words[i]) != 0) return false;
   }
@@ -120,11 +121,16 @@ class ExpectedLineReader {
     const bool negative = digits[0] == Unit('-');
     if (negative || digits[0] == Unit('+')) ++digits;
     // The digits up to the line's end: 1 to 8 of them, all that one word
-    // holds. (No name holds a line end, so they start within the line.)
+    // holds, and most values four at most, which take half of it and one
+    // multiplication less. (No name holds a line end, so they start within
+    // the line.)
     const auto count = static_cast<std::size_t>(end_ - digits);
+    if (count - 1 >= 8) return false;
     const std::uint64_t word = expected_detail::DigitBytes(digits);
-    if (count - 1 >= 8 || !expected_detail::LeadingDigitsAre(word, count)) return false;
-    const std::int64_t magnitude = expected_detail::DigitsValue(word, count);
+    const std::int64_t magnitude =
+        count <= 4 ? expected_detail::LeadingDigitsValue(static_cast<std::uint32_t>(word), count)
+                   : expected_detail::LeadingDigitsValue(word, count);
+    if (magnitude < 0) return false;
     value = negative ? -magnitude : magnitude;
     return true;
   }
@@ -163,16 +169,22 @@ class ExpectedLineReader {
         const std::uint64_t feedPast = start_[kBlockUnits] == Unit('\n') ? 1 : 0;
         // Every LF, and every CR that no LF follows. The window starts at a
         // line's start, never at the LF of a CR LF.
-        lasts_ =
+        const std::uint64_t lasts =
             masks.Feeds | (masks.Returns & ~((masks.Feeds >> 1) | (feedPast << (kBlockUnits - 1))));
-        pairedFeeds_ = masks.Feeds & (masks.Returns << 1);
+        const std::uint64_t pairedFeeds = masks.Feeds & (masks.Returns << 1);
+        // A CR LF ends its line at its CR. The window keeps the lines up to
+        // the first that ends otherwise than the first line does, in one unit
+        // or a CR LF: its lines' ends are then one step from their last
+        // units alike. Mostly that is every line of it.
+        const bool returnFeed = (pairedFeeds & lasts & (0 - lasts)) != 0;
+        const std::uint64_t other = returnFeed ? lasts & ~pairedFeeds : pairedFeeds;
+        lasts_ = lasts & ((other & (0 - other)) - 1);
+        endStep_ = returnFeed ? 1 : 0;
         base_ = start_;
         if (lasts_ == 0) return false;
       }
-      const int at = std::countr_zero(lasts_);
-      last_ = base_ + at;
-      // A CR LF ends the line at its CR.
-      end_ = last_ - ((pairedFeeds_ >> at) & 1);
+      last_ = base_ + std::countr_zero(lasts_);
+      end_ = last_ - endStep_;
       return true;
     }
   }
@@ -182,11 +194,11 @@ class ExpectedLineReader {
   const Unit* start_;
   MakeMasks makeMasks_;
   // The window: where it starts, the last byte of each line end in it from
-  // start_ on and the LFs of its CR LFs; the end of the line at start_ and
-  // the last byte of it.
+  // start_ on and the step from it back to the line's end; the end of the
+  // line at start_ and the last byte of it.
   const Unit* base_ = nullptr;
   std::uint64_t lasts_ = 0;
-  std::uint64_t pairedFeeds_ = 0;
+  std::ptrdiff_t endStep_ = 0;
   const Unit* end_ = nullptr;
   const Unit* last_ = nullptr;
 };

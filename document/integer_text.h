@@ -71,16 +71,15 @@ constexpr Word Repeated(Word byte) {
   return static_cast<Word>(static_cast<Word>(~Word{0}) / 0xFF * byte);
 }
 
-// The bytes of word that are no decimal digit, nonzero in their high
-// nibbles. A byte is a digit when its high nibble is 3 and adding 6 keeps it
-// so; a carry out of a byte past 0xF9 reaches only the bytes above a non-digit.
+// The bytes of word that are no decimal digit, each with its high bit set.
+// A byte is a digit when taking "0" from it and adding 0x46 to it both keep
+// its high bit clear; a borrow or a carry out of a byte that is none reaches
+// only the bytes above it, whose bits then say nothing.
 template <typename Word>
 [[gnu::always_inline]] constexpr Word NonDigitBytes(Word word) {
-  constexpr Word kZeros = Repeated<Word>(0x30);
-  constexpr Word kHighNibbles = Repeated<Word>(0xF0);
-  return static_cast<Word>(
-      ((word & kHighNibbles) ^ kZeros) |
-      ((static_cast<Word>(word + Repeated<Word>(0x06)) & kHighNibbles) ^ kZeros));
+  return static_cast<Word>((static_cast<Word>(word - Repeated<Word>(0x30)) |
+                            static_cast<Word>(word + Repeated<Word>(0x46))) &
+                           Repeated<Word>(0x80));
 }
 
 // The value of a word of digit values (0 to 9) a byte, the first byte the

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -125,20 +126,21 @@ TEST(DoubleByteText, SpellsTextUnitForUnit) {
 // a time gives: each kind of character put at every place of three blocks,
 // among ASCII and among pairs in either alignment, with more pairs after it
 // or not, read from a buffer of exactly its size.
-TEST(DoubleByteText, ChecksEveryPlaceOfABlockAsOneCharacterAtATime) {
-  const test::CodePageScope gbk(936);
-  const std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage();
-  ASSERT_NE(pairs, nullptr);
+void ExpectEveryLevelToCheckAsOneCharacterAtATime(const DoubleBytePairs& pairs) {
   const std::vector<std::string> probes = {
       "",
       "\xB3\xC7",  // a hanzi, whose lead every trail continues
-      "\xA3\xAC",  // a full-width comma, whose lead some trails do not
+      "\xA3\xAC",  // a full-width comma, whose lead some trails may not continue
+      "\xA3\xAD",  // the pair the lead 0xA3 lacks where some leads are not full
       "\x81\x40",  // an ASCII trail
+      "\xB0\x80",  // the trail 0x80, which leads no pair itself
+      "\xFE\xFE",  // the last lead and trail
       "\x81\x5D",  // the avoided trail
       "\x81\x7F",  // the trail no lead takes
       "\xB0\xFF",  // nor this one
       "\xB0\x3D",  // a trail below 0x40
       "\x80",      // a byte past ASCII that leads no pair
+      "\xFF",      // nor this one
       "\xD6",      // a lead, alone at the end or before ASCII
       "\xD6\n"};
   const std::vector<std::string> fills = {"x", "\xBD\xF0"};
@@ -158,7 +160,7 @@ TEST(DoubleByteText, ChecksEveryPlaceOfABlockAsOneCharacterAtATime) {
   std::vector<DoubleBytePairs::Check> scalar;
   {
     const test::ProcessorLevelScope limited(platform::ProcessorLevel::Scalar);
-    for (const std::string& text : texts) scalar.push_back(pairs->CheckBytes(text, ']'));
+    for (const std::string& text : texts) scalar.push_back(pairs.CheckBytes(text, ']'));
   }
   int known = 0;
   for (const DoubleBytePairs::Check& check : scalar) known += check.Known ? 1 : 0;
@@ -171,12 +173,38 @@ TEST(DoubleByteText, ChecksEveryPlaceOfABlockAsOneCharacterAtATime) {
       const std::unique_ptr<char[]> exact = std::make_unique<char[]>(texts[i].size());
       std::copy(texts[i].begin(), texts[i].end(), exact.get());
       const DoubleBytePairs::Check check =
-          pairs->CheckBytes(std::string_view(exact.get(), texts[i].size()), ']');
+          pairs.CheckBytes(std::string_view(exact.get(), texts[i].size()), ']');
       ASSERT_EQ(check.Known, scalar[i].Known)
           << test::LevelName(level) << " " << testing::PrintToString(texts[i]);
       ASSERT_EQ(check.Ascii, scalar[i].Ascii)
           << test::LevelName(level) << " " << testing::PrintToString(texts[i]);
     }
+  }
+}
+
+TEST(DoubleByteText, ChecksEveryPlaceOfABlockAsOneCharacterAtATime) {
+  const test::CodePageScope gbk(936);
+  const std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage();
+  ASSERT_NE(pairs, nullptr);
+  ExpectEveryLevelToCheckAsOneCharacterAtATime(*pairs);
+}
+
+// The same where every lead from 0x81 to 0xFE takes every trail, as GBK's
+// do under some conversions, and a block is checked by its bytes alone; and
+// where some of them do not, and a block's leads are looked up.
+TEST(DoubleByteText, ChecksEveryPlaceOfABlockWhetherOrNotEveryLeadIsFull) {
+  for (const bool everyLeadFull : {true, false}) {
+    std::vector<char16_t> units(std::size_t{0x80} * 0x100, u'\0');
+    for (unsigned lead = 0x81; lead < 0xFF; ++lead) {
+      for (unsigned trail = 0x40; trail < 0xFF; ++trail) {
+        // Otherwise the leads 0xA3, 0xB3, ... lack the trail 0xAD.
+        const bool lacking = !everyLeadFull && (lead & 0x0FU) == 3 && trail == 0xAD;
+        if (trail != 0x7F && !lacking) units[DoubleBytePairs::PairAt(lead, trail)] = u'\u4E00';
+      }
+    }
+    const DoubleBytePairs pairs(std::move(units));
+    ASSERT_EQ(pairs.EveryLeadFull(), everyLeadFull);
+    ExpectEveryLevelToCheckAsOneCharacterAtATime(pairs);
   }
 }
 

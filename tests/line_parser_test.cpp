@@ -450,9 +450,10 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   const std::vector<std::string> names = {"k", "key1", "[a", "Ab.c",
                                           sizeof(Unit) == 1 ? "sixteen_bytes_16" : "eight_by"};
   const std::vector<std::string> others = {"k ", " k", "kk", "k=", "", ";k", "[a]"};
-  const std::vector<std::string> values = {"5",         "-12",       "+7", "007", "12345678",
-                                           "-87654321", "123456789", "-",  "",    "1 ",
-                                           " 1",        "1=2",       "x",  "9\t", "4\xB9"};
+  // Four digits at most take half a word; five to eight take all of it.
+  const std::vector<std::string> values = {
+      "5", "-12", "+7", "007", "1234", "-98765", "12345678", "-87654321", "123456789",
+      "-", "",    "1 ", " 1",  "1=2",  "x",      "9\t",      "4\xB9"};
   const std::vector<std::string> separators = {"=", " ", ":", "==", " = "};
   const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
   // Headers of the section the sink expects, S, and near misses: T is S with
