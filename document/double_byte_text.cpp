@@ -155,8 +155,7 @@ struct Bits32 {
 template <bool kEveryLeadFull>
 TARNWICK_AVX2_TARGET inline Bits32 BitsAt(const unsigned char* p, __m256i avoided, __m256i rows) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i below40 =
-      _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x3F)), bytes);
+  const __m256i below40 = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x3F)), bytes);
   const __m256i unused = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x7F)),
                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-1)));
   const __m256i badTrail =
