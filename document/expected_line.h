@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 #include "document/block_masks.h"
 #include "document/integer_text.h"
@@ -52,9 +53,11 @@ template <typename Word>
       static_cast<Word>(digits << (8 * (sizeof(Word) - count))));
 }
 
-// Whether the units at p start with name; the bytes of its words at p are read whole.
-template <typename Unit, std::size_t kWords>
-[[gnu::always_inline]] inline bool StartsWithName(const Unit* p, const ExpectedName<kWords>& name) {
+// Whether the units at p start with name, an ExpectedName or what holds its
+// Words and Length as one does; the bytes of its words at p are read whole.
+template <typename Unit, typename Name>
+[[gnu::always_inline]] inline bool StartsWithName(const Unit* p, const Name& name) {
+  constexpr std::size_t kWords = std::tuple_size_v<decltype(name.Words)>;
   std::array<std::uint64_t, kWords> words{};
   std::memcpy(words.data(), p, sizeof words);
   const std::size_t bytes = name.Length * sizeof(Unit);
@@ -113,7 +116,11 @@ class ExpectedLineReader {
   // 8 decimal digits up to its end: the line the parser would split at that
   // "=" into exactly name and the digits' text. Gives its value; false for
   // every other line.
-  [[gnu::always_inline]] bool ReadLine(const ExpectedName<>& name, std::int64_t& value) {
+  // The name is an ExpectedName<>, or what holds its Words and Length as
+  // one does, where they are read only as far as the name needs.
+  template <typename Name>
+  [[gnu::always_inline]] bool ReadLine(const Name& name, std::int64_t& value) {
+    static_assert(std::tuple_size_v<decltype(name.Words)> == 2);
     if (!FindEnd()) return false;
     const Unit* p = start_;
     if (!expected_detail::StartsWithName(p, name) || p[name.Length] != Unit('=')) return false;

@@ -451,24 +451,27 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
   const auto places = static_cast<std::size_t>(placesEnd_ - next_);
   std::size_t taken = 0;
   if constexpr (!std::is_same_v<typename Reader::UnitType, char>) {
-    taken = TakeNamedKeys(lines, records, places, [records](std::size_t i, ExpectedName<>& name) {
-      return records[i]->Ident.ShortUnits(name.Words, name.Length);
-    });
+    taken = TakeNamedKeys(lines, records, places,
+                          [records](std::size_t i, ExpectedName<>& name) -> const ExpectedName<>* {
+                            return records[i]->Ident.ShortUnits(name.Words, name.Length) ? &name
+                                                                                         : nullptr;
+                          });
   } else if (AllAscii(decode)) {
-    taken = TakeNamedKeys(lines, records, places, [records](std::size_t i, ExpectedName<>& name) {
-      return records[i]->Ident.ShortBytes(name.Words, name.Length);
-    });
+    taken = TakeNamedKeys(lines, records, places,
+                          [records](std::size_t i, ExpectedName<>& name) -> const ExpectedName<>* {
+                            return records[i]->Ident.ShortBytes(name.Words, name.Length) ? &name
+                                                                                         : nullptr;
+                          });
   } else {
     const std::vector<SeenBytes>& seen = recent_->Seen;
     const SeenBytes* const kept = seen.data() + std::min(sectionCounted_, seen.size());
     const std::size_t keptPlaces =
         seen.size() > sectionCounted_ ? seen.size() - sectionCounted_ : 0;
+    // The kept bytes as they lie, not a copy: the second word is read only
+    // for a name longer than the first.
     taken = TakeNamedKeys(lines, records, std::min(places, keptPlaces),
-                          [kept](std::size_t i, ExpectedName<>& name) {
-                            if (!kept[i].Names(Decode::kUtf8)) return false;
-                            name.Words = kept[i].Words;
-                            name.Length = kept[i].Length;
-                            return true;
+                          [kept](std::size_t i, ExpectedName<>&) -> const SeenBytes* {
+                            return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
                           });
   }
   next_ += taken;
@@ -487,10 +490,11 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, 
   const std::size_t fetchedBefore = places > kEntryAhead ? places - kEntryAhead : 0;
   std::size_t taken = 0;
   for (; taken != places; ++taken) {
-    ExpectedName<> name;
+    ExpectedName<> room;
     std::int64_t value = 0;
+    const auto* const name = nameAt(taken, room);
     // A value past the budget is left to TakeLine, which stops the count there.
-    if (!nameAt(taken, name) || !lines.ReadLine(name, value) || !SpendFrom(budget, value)) break;
+    if (name == nullptr || !lines.ReadLine(*name, value) || !SpendFrom(budget, value)) break;
     lines.Pass();
     if (taken < fetchedBefore) __builtin_prefetch(records[taken + kEntryAhead]);
     records[taken]->Value += value;

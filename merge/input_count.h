@@ -171,8 +171,9 @@ class InputCounter {
   template <typename Reader, typename Decode>
   [[gnu::always_inline]] inline void TakeExpectedKeys(Reader& lines, std::uint32_t& number,
                                                       const Decode& decode);
-  // Its loop over the places from records on, with the name nameAt(i, name)
-  // gives the i-th; returns how many it counted.
+  // Its loop over the places from records on, with the name of the i-th at
+  // nameAt(i, room), which may fill room with it, or null for none; returns
+  // how many it counted.
   template <typename Reader, typename NameAt>
   [[gnu::always_inline]] inline std::size_t TakeNamedKeys(Reader& lines, TConfig* const* records,
                                                           std::size_t places, const NameAt& nameAt);
