@@ -42,15 +42,14 @@ inline constexpr std::size_t kReadable = 33;
 // lowest and the most significant digit, or -1 when one is no decimal digit.
 template <typename Word>
 [[gnu::always_inline]] inline std::int64_t LeadingDigitsValue(Word word, std::size_t count) {
-  if ((integer_detail::NonDigitBytes(word) & static_cast<Word>(kKeepBytes[count][0])) != 0) {
-    return -1;
-  }
-  // Each byte less "0": a borrow out of a byte below "0" reaches only the
-  // bytes past the digits, which the shift then drops, putting zeros, as
-  // leading zero digits, below the digits.
+  // The shift to the top drops the bytes past the digits, from the test as
+  // from the value, and puts zeros, as leading zero digits, below them. Each
+  // byte less "0": a borrow out of a byte below "0" reaches only the bytes
+  // above it, which that byte's own test fails already.
+  const auto drop = static_cast<unsigned>(8 * (sizeof(Word) - count));
+  if (static_cast<Word>(integer_detail::NonDigitBytes(word) << drop) != 0) return -1;
   const auto digits = static_cast<Word>(word - integer_detail::Repeated<Word>(0x30));
-  return integer_detail::ValueOfDigitBytes<Word>(
-      static_cast<Word>(digits << (8 * (sizeof(Word) - count))));
+  return integer_detail::ValueOfDigitBytes<Word>(static_cast<Word>(digits << drop));
 }
 
 // Whether the units at p start with name, an ExpectedName or what holds its
