@@ -112,6 +112,10 @@ const std::string kTextPastTheLines =
     "; and lines after it, far past its end\n; and lines after it, far past its end\n"
     "; and lines after it, far past its end\n";
 
+// Two Chinese characters in UTF-8, six bytes, and the start of a file of them.
+const std::string kCoins = "\xE9\x87\x91\xE5\xB8\x81";
+const std::string kUtf8Section = "\xEF\xBB\xBF[S]\n";
+
 std::vector<MergeCase> MergeCases() {
   return {
       {"OverviewWorkedExample",
@@ -273,6 +277,17 @@ std::vector<MergeCase> MergeCases() {
        {},
        std::nullopt,
        "[B]\ny=3\n\n[A\xE9]\nx=3\n\n"},
+      // Lines that start with a name whose bytes its place kept, and then
+      // no "=": each a bare line, which adds nothing. Names of 6, 8 and 7 bytes.
+      {"NearMissesOfNamesWhoseBytesTheirPlacesKept",
+       {kUtf8Section + kCoins + "=1\n" + kCoins + "ab=1\n" + kCoins + "a=1\n",
+        kUtf8Section + kCoins + "=1\n" + kCoins + "ab=1\n" + kCoins + "a=1\n",
+        kUtf8Section + kCoins + "15\n" + kTextPastTheLines,
+        kUtf8Section + kCoins + "=1\n" + kCoins + "ab-5\n" + kTextPastTheLines,
+        kUtf8Section + kCoins + "=1\n" + kCoins + "ab=1\n" + kCoins + "a+5\n" + kTextPastTheLines},
+       {},
+       std::nullopt,
+       "\xEF\xBB\xBF[S]\n" + kCoins + "=4\n" + kCoins + "a=2\n" + kCoins + "ab=3\n\n"},
       {"MixedEncodingsSumAlike",
        {"\xEF\xBB\xBF[\xE5\x8F\x82\xE6\x95\xB0]\r\na=1\r\n",
         Utf16LeWithMark("[\xE5\x8F\x82\xE6\x95\xB0]\r\na=2\r\n[K]\r\nv=3\r\n"), "[K]\r\nv=4\r\n"},
