@@ -3,7 +3,8 @@
 // of its own: `wc -l` (the cost of reading the bytes), a C++ program on the
 // inih parser, an awk one-liner and a Python configparser script. Reports wall
 // and CPU time, MB/s and peak memory (the child's ru_maxrss), every ratio, the
-// growth from a quarter of the files to all of them, the drop's peak memory
+// growth from a quarter of the files to all of them (the drop's past its
+// first file, timed alone: the cost a drop has once), the drop's peak memory
 // against its bound, and a final table of the targets.
 //   merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|gbk|all]
 //               [--quick] [--keep] [SCRATCH]
@@ -154,6 +155,7 @@ std::vector<std::string> Script(const Corpus& corpus, int count, const fs::path&
 // Where the runs of one shape work and write their totals.
 struct Outputs {
   fs::path Work;
+  fs::path DropOne;
   fs::path DropQuarter;
   fs::path Drop;
   fs::path Inih;
@@ -164,6 +166,7 @@ struct Outputs {
 
 Outputs OutputsIn(const fs::path& work) {
   return {work,
+          work / "drop_one.txt",
           work / "drop_quarter.txt",
           work / "drop.txt",
           work / "inih.txt",
@@ -175,6 +178,7 @@ Outputs OutputsIn(const fs::path& work) {
 // The runs of one shape, each the cheapest of its repeats.
 struct ShapeRuns {
   ChildRun Floor;
+  ChildRun DropOne;
   ChildRun DropQuarter;
   ChildRun Drop;
   ChildRun InihQuarter;
@@ -209,18 +213,20 @@ ShapeRuns MeasureShape(const Corpus& corpus, const Options& options, const Outpu
   std::printf("  load average (1 minute) before the runs: %s\n", LoadAverage().c_str());
   PrintRowHeader();
   ShapeRuns runs;
-  // The floor and the drop's two runs, whose ratios are the shape's first
+  // The floor and the drop's runs, whose ratios are the shape's first
   // figures, take turns.
   const std::vector<ChildRun> turns =
       CheapestInTurns(repeat,
                       {{Floor(corpus, files), {}},
+                       {Drop(corpus, 1, out.DropOne), out.DropOne},
                        {Drop(corpus, quarter, out.DropQuarter), out.DropQuarter},
                        {Drop(corpus, files, out.Drop), out.Drop}},
                       out.Work);
   runs.Floor = print("wc -l (the floor)", files, mb, turns[0]);
+  runs.DropOne = print("tarnwick-merge, one file", 1, MbOf(corpus.InputMb, 1), turns[1]);
   runs.DropQuarter =
-      print("tarnwick-merge, a quarter", quarter, MbOf(corpus.InputMb, quarter), turns[1]);
-  runs.Drop = print("tarnwick-merge (the drop)", files, mb, turns[2]);
+      print("tarnwick-merge, a quarter", quarter, MbOf(corpus.InputMb, quarter), turns[2]);
+  runs.Drop = print("tarnwick-merge (the drop)", files, mb, turns[3]);
   runs.InihQuarter = measure("inih program, a quarter", quarter, readableQuarterMb, repeat,
                              Inih(corpus, quarter, out.Other), out.Other);
   runs.Inih =
@@ -265,7 +271,8 @@ Figures JudgeShape(Shape shape, const Corpus& corpus, const Options& options, co
   figures.AwkVsDrop = runs.Awk.Cpu / runs.Drop.Cpu;
   if (runs.Script) figures.ScriptVsDrop = runs.Script->Cpu / runs.Drop.Cpu;
   figures.ScriptScaled = scriptFiles < files;
-  figures.Growth = Growth(runs.DropQuarter.Cpu, runs.Drop.Cpu, quarterMb, mb);
+  figures.Growth = GrowthPastFirst(runs.DropOne.Cpu, runs.DropQuarter.Cpu, runs.Drop.Cpu,
+                                   MbOf(corpus.InputMb, 1), quarterMb, mb);
   figures.PeakMib = runs.Drop.PeakMib;
   figures.BoundMib = MemoryBoundMib(corpus.LargestInputBytes, corpus.DistinctPairs);
 
@@ -307,8 +314,13 @@ Figures JudgeShape(Shape shape, const Corpus& corpus, const Options& options, co
   }
   std::printf(
       "  growth from a quarter of the files to all, per MB (1.00 is linear), CPU (wall):\n");
-  std::printf("    drop %.2f (%.2f), inih %.2f (%.2f), awk %.2f (%.2f)\n", figures.Growth,
-              Growth(runs.DropQuarter.Wall, runs.Drop.Wall, quarterMb, mb),
+  const double oneMb = MbOf(corpus.InputMb, 1);
+  std::printf("    drop past its first file %.2f (%.2f); with it %.2f (%.2f)\n", figures.Growth,
+              GrowthPastFirst(runs.DropOne.Wall, runs.DropQuarter.Wall, runs.Drop.Wall, oneMb,
+                              quarterMb, mb),
+              Growth(runs.DropQuarter.Cpu, runs.Drop.Cpu, quarterMb, mb),
+              Growth(runs.DropQuarter.Wall, runs.Drop.Wall, quarterMb, mb));
+  std::printf("    inih %.2f (%.2f), awk %.2f (%.2f)\n",
               Growth(runs.InihQuarter.Cpu, runs.Inih.Cpu, readableQuarterMb, readableMb),
               Growth(runs.InihQuarter.Wall, runs.Inih.Wall, readableQuarterMb, readableMb),
               Growth(runs.AwkQuarter.Cpu, runs.Awk.Cpu, readableQuarterMb, readableMb),

@@ -32,6 +32,11 @@ double Growth(double fewerCost, double allCost, double fewerMb, double allMb) {
   return (allCost / fewerCost) / (allMb / fewerMb);
 }
 
+double GrowthPastFirst(double oneCost, double fewerCost, double allCost, double oneMb,
+                       double fewerMb, double allMb) {
+  return Growth(fewerCost - oneCost, allCost - oneCost, fewerMb - oneMb, allMb - oneMb);
+}
+
 void PrintTargets(const std::vector<Figures>& shapes) {
   std::printf("\n=== targets (ratios of CPU seconds)\n  %-38s", "target");
   for (const Figures& figures : shapes) std::printf(" %-28s", ShapeName(figures.Which));
@@ -56,7 +61,7 @@ void PrintTargets(const std::vector<Figures>& shapes) {
     if (!f.ScriptVsDrop) return std::string("not run");
     return Judged(*f.ScriptVsDrop, f.ScriptScaled ? " x (scaled)" : " x", *f.ScriptVsDrop >= 100);
   });
-  line("linear growth (0.8 to 1.25)",
+  line("growth past file 1 (0.8 to 1.25)",
        [](const Figures& f) { return Judged(f.Growth, "", f.Growth >= 0.8 && f.Growth <= 1.25); });
   line("peak memory within the bound", [](const Figures& f) {
     char text[64];

@@ -39,6 +39,11 @@ struct Figures {
 
 // Returns the growth of cost from fewer files to all of them, per MB: 1 is linear.
 double Growth(double fewerCost, double allCost, double fewerMb, double allMb);
+// The same for the files past the first, whose run (one) gives the cost of
+// every drop's start as well: the records, the table and the result made
+// once. A drop that costs that and the same for each further MB is linear.
+double GrowthPastFirst(double oneCost, double fewerCost, double allCost, double oneMb,
+                       double fewerMb, double allMb);
 
 // Prints every target, with the measured figure and whether it is met, per shape.
 void PrintTargets(const std::vector<Figures>& shapes);
