@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the bench preset and runs the merge benchmark: one drop of 1,000
-# generated 1 MB files (and of a quarter of them) through tarnwick-merge, beside
+# generated 1 MB files (and of a quarter of them, and of one) through tarnwick-merge, beside
 # wc -l, an inih program, an awk one-liner and a configparser script over the
 # same files, for each corpus shape. Needs about 2 GB of free disk under the
 # scratch folder (default /tmp/tarnwick-merge-bench) and about 15 CPU minutes
