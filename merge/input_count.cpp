@@ -254,6 +254,16 @@ namespace {
   return true;
 }
 
+// The names of the places from records on as their records' own short text
+// gives them (KeyText::ShortBytes or ShortUnits), each in the room it is
+// handed; null for a record that has no such text.
+template <auto kShortName>
+auto RecordsOwnNames(TConfig* const* records) {
+  return [records](std::size_t i, ExpectedName<>& room) -> const ExpectedName<>* {
+    return (records[i]->Ident.*kShortName)(room.Words, room.Length) ? &room : nullptr;
+  };
+}
+
 }  // namespace
 
 // The forward count's side of the sink.
@@ -451,17 +461,9 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
   const auto places = static_cast<std::size_t>(placesEnd_ - next_);
   std::size_t taken = 0;
   if constexpr (!std::is_same_v<typename Reader::UnitType, char>) {
-    taken = TakeNamedKeys(lines, records, places,
-                          [records](std::size_t i, ExpectedName<>& name) -> const ExpectedName<>* {
-                            return records[i]->Ident.ShortUnits(name.Words, name.Length) ? &name
-                                                                                         : nullptr;
-                          });
+    taken = TakeNamedKeys(lines, records, places, RecordsOwnNames<&KeyText::ShortUnits>(records));
   } else if (AllAscii(decode)) {
-    taken = TakeNamedKeys(lines, records, places,
-                          [records](std::size_t i, ExpectedName<>& name) -> const ExpectedName<>* {
-                            return records[i]->Ident.ShortBytes(name.Words, name.Length) ? &name
-                                                                                         : nullptr;
-                          });
+    taken = TakeNamedKeys(lines, records, places, RecordsOwnNames<&KeyText::ShortBytes>(records));
   } else {
     const std::vector<SeenBytes>& seen = recent_->Seen;
     const SeenBytes* const kept = seen.data() + std::min(sectionCounted_, seen.size());
