@@ -32,24 +32,28 @@ struct ExpectedName {
   std::size_t Length = 0;
 };
 
+// The value of an expected line: a sign and 1 to 8 decimal digits.
+struct ExpectedValue {
+  static constexpr std::uint64_t kMostMagnitude = 99'999'999;
+  std::uint64_t Magnitude = 0;
+  bool Negative = false;
+
+  [[gnu::always_inline]] std::int64_t Signed() const {
+    const auto magnitude = static_cast<std::int64_t>(Magnitude);
+    return Negative ? -magnitude : magnitude;
+  }
+};
+
 namespace expected_detail {
 
-// The most code units read from a line's start on: "[" and a section's name
-// of 32 bytes (a key's line reads less: its name, "=", a sign and 8 digits).
-inline constexpr std::size_t kReadable = 33;
-
-// The value of the first count (1 to sizeof(Word)) bytes of word, first byte
-// lowest and the most significant digit, or -1 when one is no decimal digit.
+// The value of the first count (1 to sizeof(Word)) digits of word, each
+// byte a digit's value (0 to 9), the first lowest and the most significant.
+// The shift to the top drops the bytes past the digits and puts zeros, as
+// leading zero digits, below them.
 template <typename Word>
-[[gnu::always_inline]] inline std::int64_t LeadingDigitsValue(Word word, std::size_t count) {
-  // The shift to the top drops the bytes past the digits, from the test as
-  // from the value, and puts zeros, as leading zero digits, below them. Each
-  // byte less "0": a borrow out of a byte below "0" reaches only the bytes
-  // above it, which that byte's own test fails already.
+[[gnu::always_inline]] inline std::int64_t LeadingDigitsValue(Word digitValues, std::size_t count) {
   const auto drop = static_cast<unsigned>(8 * (sizeof(Word) - count));
-  if (static_cast<Word>(integer_detail::NonDigitBytes(word) << drop) != 0) return -1;
-  const auto digits = static_cast<Word>(word - integer_detail::Repeated<Word>(0x30));
-  return integer_detail::ValueOfDigitBytes<Word>(static_cast<Word>(digits << drop));
+  return integer_detail::ValueOfDigitBytes<Word>(static_cast<Word>(digitValues << drop));
 }
 
 // Whether the units at p start with name, an ExpectedName or what holds its
@@ -57,14 +61,15 @@ template <typename Word>
 template <typename Unit, typename Name>
 [[gnu::always_inline]] inline bool StartsWithName(const Unit* p, const Name& name) {
   constexpr std::size_t kWords = std::tuple_size_v<decltype(name.Words)>;
-  std::array<std::uint64_t, kWords> words{};
-  std::memcpy(words.data(), p, sizeof words);
   const std::size_t bytes = name.Length * sizeof(Unit);
   const std::array<std::uint64_t, kWords>& keep = kKeepBytesOf<kWords>[bytes];
-  // Most names fit the first word, and the words past it are zeros then.
-  if (bytes <= 8) return ((words[0] & keep[0]) ^ name.Words[0]) == 0;
+  // Most names fit the first word, and the words past it are zeros then:
+  // each is read only when the name reaches it.
   for (std::size_t i = 0; i < kWords; ++i) {
-    if (((words[i] & keep[i]) ^ name.Words[i]) != 0) return false;
+    std::uint64_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const char*>(p) + 8 * i, sizeof word);
+    if (((word & keep[i]) ^ name.Words[i]) != 0) return false;
+    if (bytes <= 8 * (i + 1)) return true;
   }
   return true;
 }
@@ -93,10 +98,11 @@ template <typename Unit, typename Name>
 }  // namespace expected_detail
 
 // Reads the expected lines from a line's start on, one after another. Where
-// each line's end is comes from the masks of a window of 64 bytes (MakeMasks
-// as in document/block_masks.h), as the last byte of each CR, LF or CR LF:
-// the next of them is the lowest bit left, so finding a line waits on no
-// byte of the line before it.
+// each line's next one starts comes from the masks of a window of 64 units
+// (MakeMasks as in document/block_masks.h), past the last unit of each CR, LF
+// or CR LF: the next of them is the lowest bit left, so finding a line waits
+// on no unit of the line before it. The line itself ends where its value's
+// digits stop.
 template <typename Unit, typename MakeMasks>
 class ExpectedLineReader {
  public:
@@ -118,26 +124,27 @@ class ExpectedLineReader {
   // The name is an ExpectedName<>, or what holds its Words and Length as
   // one does, where they are read only as far as the name needs.
   template <typename Name>
-  [[gnu::always_inline]] bool ReadLine(const Name& name, std::int64_t& value) {
+  [[gnu::always_inline]] bool ReadLine(const Name& name, ExpectedValue& value) {
     static_assert(std::tuple_size_v<decltype(name.Words)> == 2);
-    if (!FindEnd()) return false;
+    if (!FindLast()) return false;
     const Unit* p = start_;
     if (!expected_detail::StartsWithName(p, name) || p[name.Length] != Unit('=')) return false;
     const Unit* digits = p + name.Length + 1;
     const bool negative = digits[0] == Unit('-');
     if (negative || digits[0] == Unit('+')) ++digits;
-    // The digits up to the line's end: 1 to 8 of them, all that one word
-    // holds, and most values four at most, which take half of it and one
-    // multiplication less. (No name holds a line end, so they start within
-    // the line.)
-    const auto count = static_cast<std::size_t>(end_ - digits);
-    if (count - 1 >= 8) return false;
+    // The digits are the units below the first that is none, and the line
+    // ends there: 1 to 8 of them, all that one word holds, and most values
+    // four at most, which take half of it and one multiplication less.
     const std::uint64_t word = expected_detail::DigitBytes(digits);
-    const std::int64_t magnitude =
-        count <= 4 ? expected_detail::LeadingDigitsValue(static_cast<std::uint32_t>(word), count)
-                   : expected_detail::LeadingDigitsValue(word, count);
-    if (magnitude < 0) return false;
-    value = negative ? -magnitude : magnitude;
+    const auto count =
+        static_cast<std::size_t>(std::countr_zero(integer_detail::NonDigitBytes(word))) / 8;
+    if (count == 0 || !IsLineEnd(digits[count])) return false;
+    const std::uint64_t digitValues = word - integer_detail::Repeated<std::uint64_t>(0x30);
+    value.Magnitude = static_cast<std::uint64_t>(
+        count <= 4 ? expected_detail::LeadingDigitsValue(static_cast<std::uint32_t>(digitValues),
+                                                         count)
+                   : expected_detail::LeadingDigitsValue(digitValues, count));
+    value.Negative = negative;
     return true;
   }
 
@@ -146,9 +153,9 @@ class ExpectedLineReader {
   // blank at either end. False for every other line.
   template <std::size_t kWords>
   [[gnu::always_inline]] bool ReadHeader(const ExpectedName<kWords>& name) {
-    if (!FindEnd() || end_ - start_ != static_cast<std::ptrdiff_t>(name.Length + 2)) return false;
-    return start_[0] == Unit('[') && expected_detail::StartsWithName(start_ + 1, name) &&
-           start_[name.Length + 1] == Unit(']');
+    return FindLast() && start_[0] == Unit('[') &&
+           expected_detail::StartsWithName(start_ + 1, name) &&
+           start_[name.Length + 1] == Unit(']') && IsLineEnd(start_[name.Length + 2]);
   }
 
   // Moves to the line after the one just read.
@@ -158,14 +165,19 @@ class ExpectedLineReader {
   }
 
  private:
-  // The bytes a window reads: its own, the one past it that tells whether
-  // its last CR is one of a CR LF, and those its last line may read past it.
-  static constexpr std::size_t kWindowReads = kBlockUnits + expected_detail::kReadable;
+  // The units a window reads: its own, the one past it that tells whether
+  // its last CR is one of a CR LF, and those its last line may read past it,
+  // up to "[", a section's name of 32 bytes, "]" and the unit past them.
+  static constexpr std::size_t kWindowReads = kBlockUnits + 35;
 
-  // Finds end_, the CR or LF that ends the line at start_, from the masks
-  // of the window; false near the text's end, where the bytes are read the
-  // general way, and for a line the window does not end.
-  [[gnu::always_inline]] bool FindEnd() {
+  // A line read here ends at the first CR or LF past its start, as no name
+  // holds one: its last unit is then the next of the window's.
+  static bool IsLineEnd(Unit unit) { return unit == Unit('\n') || unit == Unit('\r'); }
+
+  // Finds last_, the last unit of the CR, LF or CR LF that ends the line at
+  // start_, from the masks of the window; false near the text's end, where
+  // the units are read the general way, and for a line the window does not end.
+  [[gnu::always_inline]] bool FindLast() {
     if constexpr (std::endian::native != std::endian::little) {
       return false;
     } else {
@@ -175,22 +187,12 @@ class ExpectedLineReader {
         const std::uint64_t feedPast = start_[kBlockUnits] == Unit('\n') ? 1 : 0;
         // Every LF, and every CR that no LF follows. The window starts at a
         // line's start, never at the LF of a CR LF.
-        const std::uint64_t lasts =
-            masks.Feeds | (masks.Returns & ~((masks.Feeds >> 1) | (feedPast << (kBlockUnits - 1))));
-        const std::uint64_t pairedFeeds = masks.Feeds & (masks.Returns << 1);
-        // A CR LF ends its line at its CR. The window keeps the lines up to
-        // the first that ends otherwise than the first line does, in one unit
-        // or a CR LF: its lines' ends are then one step from their last
-        // units alike. Mostly that is every line of it.
-        const bool returnFeed = (pairedFeeds & lasts & (0 - lasts)) != 0;
-        const std::uint64_t other = returnFeed ? lasts & ~pairedFeeds : pairedFeeds;
-        lasts_ = lasts & ((other & (0 - other)) - 1);
-        endStep_ = returnFeed ? 1 : 0;
+        lasts_ = masks.Feeds |
+                 (masks.Returns & ~((masks.Feeds >> 1) | (feedPast << (kBlockUnits - 1))));
         base_ = start_;
         if (lasts_ == 0) return false;
       }
       last_ = base_ + std::countr_zero(lasts_);
-      end_ = last_ - endStep_;
       return true;
     }
   }
@@ -199,13 +201,10 @@ class ExpectedLineReader {
   const Unit* windowsEnd_;  // past the last start of a window that the text holds
   const Unit* start_;
   MakeMasks makeMasks_;
-  // The window: where it starts, the last byte of each line end in it from
-  // start_ on and the step from it back to the line's end; the end of the
-  // line at start_ and the last byte of it.
+  // The window: where it starts and the last unit of each line end in it
+  // from start_ on; the last unit of the line at start_.
   const Unit* base_ = nullptr;
   std::uint64_t lasts_ = 0;
-  std::ptrdiff_t endStep_ = 0;
-  const Unit* end_ = nullptr;
   const Unit* last_ = nullptr;
 };
 

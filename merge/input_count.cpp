@@ -446,7 +446,7 @@ std::size_t InputCounter::TakeExpectedRun(Reader lines, std::uint32_t& number,
     }
     lines.Pass();
     ++number;
-    EnterSection(at, number);
+    EnterExpectedSection(at, number);
   }
   return lines.Start();
 }
@@ -465,13 +465,12 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
   } else if (AllAscii(decode)) {
     taken = TakeNamedKeys(lines, records, places, RecordsOwnNames<&KeyText::ShortBytes>(records));
   } else {
+    // The places' kept bytes as they lie, not a copy: the second word is
+    // read only for a name longer than the first.
     const std::vector<SeenBytes>& seen = recent_->Seen;
-    const SeenBytes* const kept = seen.data() + std::min(sectionCounted_, seen.size());
-    const std::size_t keptPlaces =
-        seen.size() > sectionCounted_ ? seen.size() - sectionCounted_ : 0;
-    // The kept bytes as they lie, not a copy: the second word is read only
-    // for a name longer than the first.
-    taken = TakeNamedKeys(lines, records, std::min(places, keptPlaces),
+    const auto first = static_cast<std::size_t>(records - recent_->Records.data());
+    const SeenBytes* const kept = seen.empty() ? nullptr : seen.data() + first;
+    taken = TakeNamedKeys(lines, records, seen.empty() ? 0 : places,
                           [kept](std::size_t i, ExpectedName<>&) -> const SeenBytes* {
                             return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
                           });
@@ -485,23 +484,31 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
 template <typename Reader, typename NameAt>
 std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, std::size_t places,
                                         const NameAt& nameAt) {
-  // The budget stays in a register until the last line, as do the reader
-  // and the count: the write of a total might change members otherwise.
-  std::uint64_t budget = budget_;
+  // An expected line's value has 8 digits at most: the lines taken are the
+  // places whose every value the budget holds, so that no line looks at it,
+  // and what they spend is summed on the way. A line past them is left to
+  // TakeLine, which spends its value exactly and stops the count where it
+  // does not fit, at the same line as ever.
+  if (budget_ < places * ExpectedValue::kMostMagnitude) {
+    places = static_cast<std::size_t>(budget_ / ExpectedValue::kMostMagnitude);
+  }
   // The records a line's count fetches ahead, far enough into the list.
   const std::size_t fetchedBefore = places > kEntryAhead ? places - kEntryAhead : 0;
+  // The sum stays in a register until the last line, as do the reader and
+  // the count: the write of a total might change members otherwise.
+  std::uint64_t spent = 0;
   std::size_t taken = 0;
   for (; taken != places; ++taken) {
     ExpectedName<> room;
-    std::int64_t value = 0;
+    ExpectedValue value;
     const auto* const name = nameAt(taken, room);
-    // A value past the budget is left to TakeLine, which stops the count there.
-    if (name == nullptr || !lines.ReadLine(*name, value) || !SpendFrom(budget, value)) break;
+    if (name == nullptr || !lines.ReadLine(*name, value)) break;
     lines.Pass();
     if (taken < fetchedBefore) __builtin_prefetch(records[taken + kEntryAhead]);
-    records[taken]->Value += value;
+    records[taken]->Value += value.Signed();
+    spent += value.Magnitude;
   }
-  budget_ = budget;
+  budget_ -= spent;
   return taken;
 }
 
@@ -545,11 +552,8 @@ void InputCounter::AimCursor() {
 }
 
 SeenBytes& InputCounter::SeenAt(RecentSection& recent, std::size_t place) {
-  if (place >= recent.Seen.size()) {
-    // Mostly every place comes to keep its bytes: room for them all at once.
-    if (recent.Seen.capacity() < recent.Records.size()) recent.Seen.reserve(recent.Records.size());
-    recent.Seen.resize(place + 1);
-  }
+  // Mostly every place comes to keep its bytes: room for them all at once.
+  if (recent.Seen.empty()) recent.Seen.resize(recent.Records.size());
   return recent.Seen[place];
 }
 
@@ -613,12 +617,21 @@ bool InputCounter::OpenSection(std::basic_string_view<Unit> name, std::uint32_t 
   return false;
 }
 
+void InputCounter::EnterExpectedSection(std::uint32_t at, std::uint32_t line) {
+  // What EnterSection does, less what the expected lines make needless: no
+  // lookup waits, the count goes on, and the section before has this one as
+  // its next already.
+  MarkOpened(at, line);
+  previousSection_ = at;
+  section_ = at;
+  sectionCounted_ = 0;
+  recent_ = &recentSections_[at];
+  next_ = recent_->Records.data();
+  placesEnd_ = next_ + recent_->Records.size();
+}
+
 void InputCounter::EnterSection(std::uint32_t at, std::uint32_t line) {
-  fold_ = recentSections_[at].Fold;
-  RecentSection& fold = recentSections_[fold_];
-  fold.FileSerial = fileSerial_;
-  fold.FirstInFile = at;
-  fold.HeaderLineInFile = line;
+  MarkOpened(at, line);
   // Mostly no lookup waits: the call is made only for one that does.
   if (!lookups_.empty()) CountPending();
   if (previousSection_ != NameIndex::kNone) recentSections_[previousSection_].Next = at;
@@ -626,6 +639,14 @@ void InputCounter::EnterSection(std::uint32_t at, std::uint32_t line) {
   section_ = at;
   sectionCounted_ = 0;
   AimCursor();
+}
+
+void InputCounter::MarkOpened(std::uint32_t at, std::uint32_t line) {
+  fold_ = recentSections_[at].Fold;
+  RecentSection& fold = recentSections_[fold_];
+  fold.FileSerial = fileSerial_;
+  fold.FirstInFile = at;
+  fold.HeaderLineInFile = line;
 }
 
 void InputCounter::NameSection(LineNote& note) const {
@@ -913,6 +934,11 @@ void InputCounter::CountLookups(RecentSection& recentSection, std::size_t counte
   const std::u16string& section = recentSection.Name;
   const std::uint32_t prefix = recentSection.Prefix;
   std::vector<TConfig*>& recent = recentSection.Records;
+  // Room for the places these lines add, exactly for a section's first
+  // lines, as most sections have only those: the lists of many short
+  // sections so lie close together, with no room left over.
+  const std::size_t places = std::min(counted + lookups_.size(), kRecentLimit);
+  if (places > recent.capacity()) recent.reserve(std::max(places, 2 * recent.capacity()));
   for (std::size_t i = 0; i < lookups_.size(); ++i) {
     const std::size_t place = counted + i;
     PrefetchAhead(i, place, prefix, recent);
@@ -944,6 +970,7 @@ void InputCounter::CountLookups(RecentSection& recentSection, std::size_t counte
       }
     } else if (place < kRecentLimit) {
       recent.push_back(record);
+      if (!recentSection.Seen.empty()) recentSection.Seen.emplace_back();
     }
   }
 }

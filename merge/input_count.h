@@ -205,6 +205,10 @@ class InputCounter {
   bool OpenSection(std::basic_string_view<Unit> name, std::uint32_t line, const Decode& decode);
   // Makes the recent section at the one being read, its header at line.
   void EnterSection(std::uint32_t at, std::uint32_t line);
+  // The same where the expected lines go on into it.
+  [[gnu::always_inline]] inline void EnterExpectedSection(std::uint32_t at, std::uint32_t line);
+  // Notes in the Fold of the recent section at that this file opened it at line.
+  [[gnu::always_inline]] inline void MarkOpened(std::uint32_t at, std::uint32_t line);
   // Names in a note the section being read and the line of its first header.
   void NameSection(LineNote& note) const;
   // Points the cursor at the section's place for the next line, or sets it
@@ -281,7 +285,7 @@ class InputCounter {
     std::uint32_t FirstInFile = NameIndex::kNone;
     std::uint32_t HeaderLineInFile = 0;
     std::vector<TConfig*> Records;
-    std::vector<SeenBytes> Seen;  // as long as Records at most
+    std::vector<SeenBytes> Seen;  // none, or as many as Records
   };
   std::vector<RecentSection> recentSections_;
   std::vector<HeaderBytes> headerSeen_;  // one for each recent section

@@ -402,7 +402,7 @@ struct ExpectingSink : RecordingSink<Unit> {
                                           FromBytes(Section)) != this->Repeats.end();
     for (;;) {
       const std::string& expected = Names[Turn % Names.size()];
-      std::int64_t value = 0;
+      ExpectedValue value;
       if (lines.ReadLine(NameOf(expected), value)) {
         ++number;
         ++Taken;
@@ -410,7 +410,7 @@ struct ExpectingSink : RecordingSink<Unit> {
         // The name it takes the line for, where the line is.
         this->Keep(this->Parsed.substr(lines.Start(), expected.size()));
         this->Events.push_back(
-            {Kind::Value, FromBytes(expected), FromBytes(std::to_string(value)), number, false});
+            {Kind::Value, FromBytes(expected), FromBytes(std::to_string(value.Signed())), number, false});
       } else if (!sectionRepeats && lines.ReadHeader(NameOf<kHeaderWords>(Section))) {
         ++number;
         ++HeadersTaken;
