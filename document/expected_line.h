@@ -141,9 +141,9 @@ class ExpectedLineReader {
     if (count == 0 || !IsLineEnd(digits[count])) return false;
     const std::uint64_t digitValues = word - integer_detail::Repeated<std::uint64_t>(0x30);
     value.Magnitude = static_cast<std::uint64_t>(
-        count <= 4 ? expected_detail::LeadingDigitsValue(static_cast<std::uint32_t>(digitValues),
-                                                         count)
-                   : expected_detail::LeadingDigitsValue(digitValues, count));
+        count <= 4
+            ? expected_detail::LeadingDigitsValue(static_cast<std::uint32_t>(digitValues), count)
+            : expected_detail::LeadingDigitsValue(digitValues, count));
     value.Negative = negative;
     return true;
   }
@@ -187,8 +187,8 @@ class ExpectedLineReader {
         const std::uint64_t feedPast = start_[kBlockUnits] == Unit('\n') ? 1 : 0;
         // Every LF, and every CR that no LF follows. The window starts at a
         // line's start, never at the LF of a CR LF.
-        lasts_ = masks.Feeds |
-                 (masks.Returns & ~((masks.Feeds >> 1) | (feedPast << (kBlockUnits - 1))));
+        lasts_ =
+            masks.Feeds | (masks.Returns & ~((masks.Feeds >> 1) | (feedPast << (kBlockUnits - 1))));
         base_ = start_;
         if (lasts_ == 0) return false;
       }

@@ -409,8 +409,8 @@ struct ExpectingSink : RecordingSink<Unit> {
         ++Turn;
         // The name it takes the line for, where the line is.
         this->Keep(this->Parsed.substr(lines.Start(), expected.size()));
-        this->Events.push_back(
-            {Kind::Value, FromBytes(expected), FromBytes(std::to_string(value.Signed())), number, false});
+        this->Events.push_back({Kind::Value, FromBytes(expected),
+                                FromBytes(std::to_string(value.Signed())), number, false});
       } else if (!sectionRepeats && lines.ReadHeader(NameOf<kHeaderWords>(Section))) {
         ++number;
         ++HeadersTaken;
