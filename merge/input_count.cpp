@@ -254,6 +254,15 @@ namespace {
   return true;
 }
 
+// The totals of the places from records on, their records', each of which
+// is fetched a few places ahead.
+inline auto RecordsTotals(TConfig* const* records) {
+  return [records](std::size_t i, std::size_t places) -> std::int64_t& {
+    if (i + kEntryAhead < places) __builtin_prefetch(records[i + kEntryAhead]);
+    return records[i]->Value;
+  };
+}
+
 // The names of the places from records on as their records' own short text
 // gives them (KeyText::ShortBytes or ShortUnits), each in the room it is
 // handed; null for a record that has no such text.
@@ -461,19 +470,25 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
   const auto places = static_cast<std::size_t>(placesEnd_ - next_);
   std::size_t taken = 0;
   if constexpr (!std::is_same_v<typename Reader::UnitType, char>) {
-    taken = TakeNamedKeys(lines, records, places, RecordsOwnNames<&KeyText::ShortUnits>(records));
+    taken = TakeNamedKeys(lines, places, RecordsOwnNames<&KeyText::ShortUnits>(records),
+                          RecordsTotals(records));
   } else if (AllAscii(decode)) {
-    taken = TakeNamedKeys(lines, records, places, RecordsOwnNames<&KeyText::ShortBytes>(records));
+    taken = TakeNamedKeys(lines, places, RecordsOwnNames<&KeyText::ShortBytes>(records),
+                          RecordsTotals(records));
   } else {
     // The places' kept bytes as they lie, not a copy: the second word is
-    // read only for a name longer than the first.
-    const std::vector<SeenBytes>& seen = recent_->Seen;
+    // read only for a name longer than the first. The values go into what
+    // each place holds back, not into the record: the lines so read the
+    // kept bytes alone, where a total would take a look at a record apiece.
+    std::vector<SeenBytes>& seen = recent_->Seen;
     const auto first = static_cast<std::size_t>(records - recent_->Records.data());
-    const SeenBytes* const kept = seen.empty() ? nullptr : seen.data() + first;
-    taken = TakeNamedKeys(lines, records, seen.empty() ? 0 : places,
-                          [kept](std::size_t i, ExpectedName<>&) -> const SeenBytes* {
-                            return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
-                          });
+    SeenBytes* const kept = seen.empty() ? nullptr : seen.data() + first;
+    taken = TakeNamedKeys(
+        lines, seen.empty() ? 0 : places,
+        [kept](std::size_t i, ExpectedName<>&) -> const SeenBytes* {
+          return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
+        },
+        [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& { return kept[i].Held; });
   }
   next_ += taken;
   sectionCounted_ += taken;
@@ -481,9 +496,9 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
   number += static_cast<std::uint32_t>(taken);
 }
 
-template <typename Reader, typename NameAt>
-std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, std::size_t places,
-                                        const NameAt& nameAt) {
+template <typename Reader, typename NameAt, typename TotalAt>
+std::size_t InputCounter::TakeNamedKeys(Reader& lines, std::size_t places, const NameAt& nameAt,
+                                        const TotalAt& totalAt) {
   // An expected line's value has 8 digits at most: the lines taken are the
   // places whose every value the budget holds, so that no line looks at it,
   // and what they spend is summed on the way. A line past them is left to
@@ -492,8 +507,6 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, 
   if (budget_ < places * ExpectedValue::kMostMagnitude) {
     places = static_cast<std::size_t>(budget_ / ExpectedValue::kMostMagnitude);
   }
-  // The records a line's count fetches ahead, far enough into the list.
-  const std::size_t fetchedBefore = places > kEntryAhead ? places - kEntryAhead : 0;
   // The sum stays in a register until the last line, as do the reader and
   // the count: the write of a total might change members otherwise.
   std::uint64_t spent = 0;
@@ -504,8 +517,7 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, TConfig* const* records, 
     const auto* const name = nameAt(taken, room);
     if (name == nullptr || !lines.ReadLine(*name, value)) break;
     lines.Pass();
-    if (taken < fetchedBefore) __builtin_prefetch(records[taken + kEntryAhead]);
-    records[taken]->Value += value.Signed();
+    totalAt(taken, places) += value.Signed();
     spent += value.Magnitude;
   }
   budget_ -= spent;
@@ -693,6 +705,9 @@ void InputCounter::EnterNewRecords() {
 }
 
 void InputCounter::ForgetNewRecords(std::size_t recordsBefore) {
+  // The places hold back values for records of earlier files alone: no
+  // place counts a line of this file at a record it made.
+  AddHeldTotals();
   while (records_.Count() > recordsBefore) records_.RemoveLast();
   newRecords_.clear();
   newIndex_ = NameIndex();
@@ -701,6 +716,23 @@ void InputCounter::ForgetNewRecords(std::size_t recordsBefore) {
     recent.Records.clear();
     recent.Seen.clear();
   }
+}
+
+void InputCounter::AddHeldTotals() {
+  for (RecentSection& recent : recentSections_) {
+    for (std::size_t place = 0; place < recent.Seen.size(); ++place) {
+      SeenBytes& seen = recent.Seen[place];
+      // Within the budget, like every value the forward count adds.
+      recent.Records[place]->Value += seen.Held;
+      seen.Held = 0;
+    }
+  }
+}
+
+void InputCounter::ForgetKept(SeenBytes& seen, TConfig& record) {
+  record.Value += seen.Held;
+  seen.Held = 0;
+  seen.Length = SeenBytes::kNone;
 }
 
 template <typename Unit, typename Decode>
@@ -965,8 +997,8 @@ void InputCounter::CountLookups(RecentSection& recentSection, std::size_t counte
     }
     if (place < recent.size()) {
       if (recent[place] != record) {
+        if (place < recentSection.Seen.size()) ForgetKept(recentSection.Seen[place], *recent[place]);
         recent[place] = record;
-        if (place < recentSection.Seen.size()) recentSection.Seen[place].Length = SeenBytes::kNone;
       }
     } else if (place < kRecentLimit) {
       recent.push_back(record);

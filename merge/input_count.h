@@ -71,8 +71,12 @@ struct KeptBytes {
     Utf8 = utf8;
   }
 };
-// A key's name, as most are short.
-using SeenBytes = KeptBytes<2>;
+// A key's name, as most are short, as a place keeps it, with the sum of the
+// values that the expected lines counted at the place and that its record
+// does not hold yet: a run of them reads and writes these alone.
+struct SeenBytes : KeptBytes<2> {
+  std::int64_t Held = 0;
+};
 // A section's name, as most are longer: 32 bytes hold ten Chinese characters
 // of UTF-8.
 using HeaderBytes = KeptBytes<4>;
@@ -87,6 +91,9 @@ class InputCounter {
   // OverflowError when a total leaves 64 bits. The file's data is released
   // before it returns.
   void CountFile(std::size_t index, const std::u16string& path);
+  // Adds into the records what their places hold back; the records hold
+  // every total once this has run after the last file.
+  void AddHeldTotals();
 
   // A section of the file being counted, in file order.
   struct Section {
@@ -171,12 +178,13 @@ class InputCounter {
   template <typename Reader, typename Decode>
   [[gnu::always_inline]] inline void TakeExpectedKeys(Reader& lines, std::uint32_t& number,
                                                       const Decode& decode);
-  // Its loop over the places from records on, with the name of the i-th at
-  // nameAt(i, room), which may fill room with it, or null for none; returns
-  // how many it counted.
-  template <typename Reader, typename NameAt>
-  [[gnu::always_inline]] inline std::size_t TakeNamedKeys(Reader& lines, TConfig* const* records,
-                                                          std::size_t places, const NameAt& nameAt);
+  // Its loop over the next places, with the name of the i-th at nameAt(i,
+  // room), which may fill room with it, or null for none, and its total at
+  // totalAt(i, places); returns how many it counted.
+  template <typename Reader, typename NameAt, typename TotalAt>
+  [[gnu::always_inline]] inline std::size_t TakeNamedKeys(Reader& lines, std::size_t places,
+                                                          const NameAt& nameAt,
+                                                          const TotalAt& totalAt);
   // The section the last file listed next, where its header is known by
   // the bytes it kept in the form utf8 tells, with those bytes in name; or
   // kNone, as for a section that this file has opened already.
@@ -224,6 +232,8 @@ class InputCounter {
   template <typename Unit, typename Decode>
   std::uint32_t ExpectedSection(std::basic_string_view<Unit> name, const Decode& decode);
   void CountPending();
+  // Adds what a place holds back into its record, and forgets its bytes.
+  static void ForgetKept(SeenBytes& seen, TConfig& record);
   void EnterNewRecords();
   void ForgetNewRecords(std::size_t recordsBefore);
   // Spends a value's size from the budget; false when it does not fit.

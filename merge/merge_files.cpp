@@ -62,6 +62,7 @@ class Merge {
     for (std::size_t index = 0; index < fileList.size(); ++index) {
       counter_->CountFile(index, fileList[index]);
     }
+    counter_->AddHeldTotals();
     counter_.reset();
   }
 
