@@ -997,7 +997,8 @@ void InputCounter::CountLookups(RecentSection& recentSection, std::size_t counte
     }
     if (place < recent.size()) {
       if (recent[place] != record) {
-        if (place < recentSection.Seen.size()) ForgetKept(recentSection.Seen[place], *recent[place]);
+        if (place < recentSection.Seen.size())
+          ForgetKept(recentSection.Seen[place], *recent[place]);
         recent[place] = record;
       }
     } else if (place < kRecentLimit) {

@@ -288,6 +288,27 @@ std::vector<MergeCase> MergeCases() {
        {},
        std::nullopt,
        "\xEF\xBB\xBF[S]\n" + kCoins + "=4\n" + kCoins + "a=2\n" + kCoins + "ab=3\n\n"},
+      // The third file's lines are read by the bytes their places kept, and
+      // their values wait at those places; the fourth file's "c" then leaves
+      // the range the counts may take in any order, and the count turns
+      // backwards: what waited must reach the totals all the same.
+      {"ValuesWaitingAtPlacesReachTheTotalsWhenACountTurnsBack",
+       {kUtf8Section + kCoins + "=1\nb=1\n", kUtf8Section + kCoins + "=1\nb=1\n",
+        kUtf8Section + kCoins + "=1\nb=1\n" + kTextPastTheLines,
+        kUtf8Section + kCoins + "=1\nb=1\nc=9223372036854775807\n"},
+       {},
+       std::nullopt,
+       "\xEF\xBB\xBF[S]\n" + kCoins + "=4\nc=9223372036854775807\nb=4\n\n"},
+      // The same, where the fourth file has another key at the place of
+      // the first: the place then holds its new record, and what waited
+      // there reaches the old one.
+      {"ValuesWaitingAtAPlaceReachItsRecordWhenThePlaceTakesAnother",
+       {kUtf8Section + kCoins + "=1\nb=1\n", kUtf8Section + kCoins + "=1\nb=1\n",
+        kUtf8Section + kCoins + "=1\nb=1\n" + kTextPastTheLines,
+        kUtf8Section + "x=1\nb=1\n" + kTextPastTheLines},
+       {},
+       std::nullopt,
+       "\xEF\xBB\xBF[S]\n" + kCoins + "=3\nx=1\nb=4\n\n"},
       {"MixedEncodingsSumAlike",
        {"\xEF\xBB\xBF[\xE5\x8F\x82\xE6\x95\xB0]\r\na=1\r\n",
         Utf16LeWithMark("[\xE5\x8F\x82\xE6\x95\xB0]\r\na=2\r\n[K]\r\nv=3\r\n"), "[K]\r\nv=4\r\n"},
