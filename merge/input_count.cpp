@@ -481,14 +481,15 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
     // each place holds back, not into the record: the lines so read the
     // kept bytes alone, where a total would take a look at a record apiece.
     std::vector<SeenBytes>& seen = recent_->Seen;
-    const auto first = static_cast<std::size_t>(records - recent_->Records.data());
-    SeenBytes* const kept = seen.empty() ? nullptr : seen.data() + first;
-    taken = TakeNamedKeys(
-        lines, seen.empty() ? 0 : places,
-        [kept](std::size_t i, ExpectedName<>&) -> const SeenBytes* {
-          return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
-        },
-        [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& { return kept[i].Held; });
+    if (!seen.empty()) {
+      SeenBytes* const kept = seen.data() + (records - recent_->Records.data());
+      taken = TakeNamedKeys(
+          lines, places,
+          [kept](std::size_t i, ExpectedName<>&) -> const SeenBytes* {
+            return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
+          },
+          [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& { return kept[i].Held; });
+    }
   }
   next_ += taken;
   sectionCounted_ += taken;
@@ -995,16 +996,19 @@ void InputCounter::CountLookups(RecentSection& recentSection, std::size_t counte
       record = AddRecord(records_, section, line);
       table_.Add(KeyHashOf(line, prefix), record->Section, record->Ident, record);
     }
-    if (place < recent.size()) {
-      if (recent[place] != record) {
-        if (place < recentSection.Seen.size())
-          ForgetKept(recentSection.Seen[place], *recent[place]);
-        recent[place] = record;
-      }
-    } else if (place < kRecentLimit) {
-      recent.push_back(record);
-      if (!recentSection.Seen.empty()) recentSection.Seen.emplace_back();
+    PlaceRecord(recentSection, place, record);
+  }
+}
+
+void InputCounter::PlaceRecord(RecentSection& recent, std::size_t place, TConfig* record) {
+  if (place < recent.Records.size()) {
+    if (recent.Records[place] != record) {
+      if (place < recent.Seen.size()) ForgetKept(recent.Seen[place], *recent.Records[place]);
+      recent.Records[place] = record;
     }
+  } else if (place < kRecentLimit) {
+    recent.Records.push_back(record);
+    if (!recent.Seen.empty()) recent.Seen.emplace_back();
   }
 }
 

@@ -232,6 +232,9 @@ class InputCounter {
   template <typename Unit, typename Decode>
   std::uint32_t ExpectedSection(std::basic_string_view<Unit> name, const Decode& decode);
   void CountPending();
+  // Makes record the one of a place of the recent list, which keeps a
+  // section's first places alone.
+  static void PlaceRecord(RecentSection& recent, std::size_t place, TConfig* record);
   // Adds what a place holds back into its record, and forgets its bytes.
   static void ForgetKept(SeenBytes& seen, TConfig& record);
   void EnterNewRecords();
