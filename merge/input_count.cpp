@@ -317,7 +317,6 @@ bool InputCounter::CountForward(std::basic_string_view<Unit> text, const Decode&
   wideIdents_.clear();
   ++fileSerial_;
   section_ = NameIndex::kNone;
-  previousSection_ = NameIndex::kNone;
   fold_ = NameIndex::kNone;
   sectionCounted_ = 0;
   fileCounted_ = 0;
@@ -376,8 +375,7 @@ bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode&
 }
 
 std::uint32_t InputCounter::NextListedSection() const {
-  return previousSection_ == NameIndex::kNone ? NameIndex::kNone
-                                              : recentSections_[previousSection_].Next;
+  return section_ == NameIndex::kNone ? NameIndex::kNone : recentSections_[section_].Next;
 }
 
 std::uint32_t InputCounter::NextUnopenedSection() const {
@@ -635,7 +633,6 @@ void InputCounter::EnterExpectedSection(std::uint32_t at, std::uint32_t line) {
   // lookup waits, the count goes on, and the section before has this one as
   // its next already.
   MarkOpened(at, line);
-  previousSection_ = at;
   section_ = at;
   sectionCounted_ = 0;
   recent_ = &recentSections_[at];
@@ -647,8 +644,7 @@ void InputCounter::EnterSection(std::uint32_t at, std::uint32_t line) {
   MarkOpened(at, line);
   // Mostly no lookup waits: the call is made only for one that does.
   if (!lookups_.empty()) CountPending();
-  if (previousSection_ != NameIndex::kNone) recentSections_[previousSection_].Next = at;
-  previousSection_ = at;
+  if (section_ != NameIndex::kNone) recentSections_[section_].Next = at;
   section_ = at;
   sectionCounted_ = 0;
   AimCursor();
@@ -722,17 +718,19 @@ void InputCounter::ForgetNewRecords(std::size_t recordsBefore) {
 void InputCounter::AddHeldTotals() {
   for (RecentSection& recent : recentSections_) {
     for (std::size_t place = 0; place < recent.Seen.size(); ++place) {
-      SeenBytes& seen = recent.Seen[place];
-      // Within the budget, like every value the forward count adds.
-      recent.Records[place]->Value += seen.Held;
-      seen.Held = 0;
+      AddHeld(recent.Seen[place], *recent.Records[place]);
     }
   }
 }
 
-void InputCounter::ForgetKept(SeenBytes& seen, TConfig& record) {
+void InputCounter::AddHeld(SeenBytes& seen, TConfig& record) {
+  // Within the budget, like every value the forward count adds.
   record.Value += seen.Held;
   seen.Held = 0;
+}
+
+void InputCounter::ForgetKept(SeenBytes& seen, TConfig& record) {
+  AddHeld(seen, record);
   seen.Length = SeenBytes::kNone;
 }
 

@@ -235,7 +235,9 @@ class InputCounter {
   // Makes record the one of a place of the recent list, which keeps a
   // section's first places alone.
   static void PlaceRecord(RecentSection& recent, std::size_t place, TConfig* record);
-  // Adds what a place holds back into its record, and forgets its bytes.
+  // Adds what a place holds back into its record.
+  static void AddHeld(SeenBytes& seen, TConfig& record);
+  // The same, and forgets the place's bytes.
   static void ForgetKept(SeenBytes& seen, TConfig& record);
   void EnterNewRecords();
   void ForgetNewRecords(std::size_t recordsBefore);
@@ -311,9 +313,9 @@ class InputCounter {
   std::uint32_t RecentNamed(const std::u16string& section);
 
   // The forward count's place: the recent section of the section being
-  // read, the lines of it and of the file counted so far.
+  // read, which the next header's section follows, the lines of it and of
+  // the file counted so far.
   std::uint32_t section_ = NameIndex::kNone;
-  std::uint32_t previousSection_ = NameIndex::kNone;
   std::uint32_t fold_ = NameIndex::kNone;  // the Fold of the section being read
   std::uint32_t fileSerial_ = 0;           // counted up a file, from 1
   std::size_t sectionCounted_ = 0;
