@@ -13,10 +13,14 @@ namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
   static std::atomic<unsigned> serial{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  path_ = fs::temp_directory_path() /
-          ("tarnwick-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
-  fs::create_directories(path_);
+  // CTest runs the tests as processes side by side, whose clocks and serials
+  // may meet: a folder is ours only when this call made it.
+  for (;;) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = fs::temp_directory_path() /
+            ("tarnwick-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+    if (fs::create_directory(path_)) break;
+  }
 }
 
 ScratchDir::~ScratchDir() {
