@@ -1,6 +1,7 @@
 #include "document/decoding_fault.h"
 
 #include "base/utf8_sequence.h"
+#include "document/line_ends.h"
 #include "document/text_file.h"
 
 namespace tarnwick {
@@ -19,8 +20,8 @@ std::optional<DecodingFault> FindIllFormedUtf8(std::string_view body, std::size_
       return DecodingFault{DecodingFaultKind::IllFormedUtf8, line, markLength + offset,
                            std::string(body.substr(offset, sequence.Length))};
     }
-    // A CR followed by LF ends one line: the LF then starts no other.
-    if (*p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'))) ++line;
+    const unsigned char next = p + 1 == end ? 0 : p[1];
+    if (EndsBreak(*p, next)) ++line;
     p += sequence.Length;
   }
   return std::nullopt;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "document/block_masks.h"
+#include "document/line_ends.h"
 
 namespace tarnwick {
 
@@ -57,9 +58,7 @@ class LineWalk {
   // Where the next line's units start, past the LF of a CR LF that ended
   // the line before (a blank at its start); only while More().
   std::size_t UnitsStart() const {
-    return start_ > 0 && units_[start_] == Unit('\n') && units_[start_ - 1] == Unit('\r')
-               ? start_ + 1
-               : start_;
+    return start_ > 0 && IsCrLf(units_[start_ - 1], units_[start_]) ? start_ + 1 : start_;
   }
 
   // Passes over lines that the caller read itself: the next line starts at
@@ -89,10 +88,7 @@ class LineWalk {
   // Where the walk stops: before the LF of a CR LF that ends the text, whose
   // line would be an empty one after the last.
   static std::size_t StopOf(const Unit* units, std::size_t size) {
-    if (size >= 2 && units[size - 2] == Unit('\r') && units[size - 1] == Unit('\n')) {
-      return size - 1;
-    }
-    return size;
+    return size >= 2 && IsCrLf(units[size - 2], units[size - 1]) ? size - 1 : size;
   }
 
   // What the blocks seen so far hold of a line longer than a block.
@@ -181,10 +177,7 @@ class LineWalk {
         base + kBlockUnits <= size_
             ? makeMasks_(units_ + base)
             : walk_detail::MasksOfShortBlock(units_ + base, size_ - base, makeMasks_);
-    // The LF of a CR LF ends no line, in this block or at its start.
-    const std::uint64_t afterReturn =
-        (masks.Returns << 1) | std::uint64_t{base > 0 && units_[base - 1] == Unit('\r')};
-    ends_ = masks.Returns | (masks.Feeds & ~afterReturn);
+    ends_ = BreakStarts(masks.Returns, masks.Feeds, base > 0 && units_[base - 1] == Unit('\r'));
     equals_ = masks.Equals;
     marks_ = masks.Marks;
     base_ = base;

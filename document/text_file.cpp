@@ -9,7 +9,8 @@
 #include "base/failure.h"
 #include "base/unicode.h"
 #include "base/utf8_sequence.h"
-#include "document/line_scan.h"
+#include "document/block_masks.h"
+#include "document/line_walk.h"
 #include "document/text_codec.h"
 #include "document/text_reading.h"
 #include "platform/platform.h"
@@ -269,18 +270,17 @@ TLines SplitLines(std::u16string text) {
   const std::size_t size = text.size();
   if (size > kLargestText) ThrowTooLarge();
   std::vector<TLines::Bound> bounds;
-  WithLineScan([&](auto scanLine) {
+  // The parser's own walk of the lines, so that both read one rule of line ends.
+  WithBlockMasks([&](auto makeMasks) {
     // Counting first gives the bounds one allocation of exactly their size.
     std::size_t count = 0;
-    for (std::size_t start = 0; start < size; ++count) {
-      start = NextLineStart(units, scanLine(units, start, size).End, size);
-    }
+    for (LineWalk lines(units, size, makeMasks); lines.More(); lines.Next()) ++count;
     bounds.reserve(count);
-    for (std::size_t start = 0; start < size;) {
-      const std::size_t end = scanLine(units, start, size).End;
+    for (LineWalk lines(units, size, makeMasks); lines.More();) {
+      const std::size_t start = lines.UnitsStart();
+      const std::size_t end = lines.Next().End;
       bounds.push_back(
           {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
-      start = NextLineStart(units, end, size);
     }
   });
   return {std::move(text), std::move(bounds)};
