@@ -32,9 +32,10 @@ struct LineEndMasks {
   std::uint64_t Feeds;    // LF
 };
 
-// Whether a unit is a blank (up to U+0020), which lines, names and values lose at their ends.
+// Whether trimming removes a unit: U+0000 to U+0020, which lines, names and values lose at
+// their ends. (The integer syntax skips U+0020 alone: kIntegerBlank.)
 template <typename Unit>
-constexpr bool IsBlank(Unit unit) {
+constexpr bool IsTrimmable(Unit unit) {
   return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit)) <= 0x20U;
 }
 
@@ -49,7 +50,7 @@ struct ScalarBlockMasks {
       if (unit == Unit('\r')) masks.Returns |= bit;
       if (unit == Unit('\n')) masks.Feeds |= bit;
       if (unit == Unit('=')) masks.Equals |= bit;
-      if (!IsBlank(unit)) masks.Marks |= bit;
+      if (!IsTrimmable(unit)) masks.Marks |= bit;
     }
     return masks;
   }

@@ -16,6 +16,7 @@
 
 #include "document/block_masks.h"
 #include "document/integer_text.h"
+#include "document/line_ends.h"
 #include "document/key_text.h"
 #include "document/sse2_target.h"
 
@@ -32,29 +33,7 @@ struct ExpectedName {
   std::size_t Length = 0;
 };
 
-// The value of an expected line: a sign and 1 to 8 decimal digits.
-struct ExpectedValue {
-  static constexpr std::uint64_t kMostMagnitude = 99'999'999;
-  std::uint64_t Magnitude = 0;
-  bool Negative = false;
-
-  [[gnu::always_inline]] std::int64_t Signed() const {
-    const auto magnitude = static_cast<std::int64_t>(Magnitude);
-    return Negative ? -magnitude : magnitude;
-  }
-};
-
 namespace expected_detail {
-
-// The value of the first count (1 to sizeof(Word)) digits of word, each
-// byte a digit's value (0 to 9), the first lowest and the most significant.
-// The shift to the top drops the bytes past the digits and puts zeros, as
-// leading zero digits, below them.
-template <typename Word>
-[[gnu::always_inline]] inline std::int64_t LeadingDigitsValue(Word digitValues, std::size_t count) {
-  const auto drop = static_cast<unsigned>(8 * (sizeof(Word) - count));
-  return integer_detail::ValueOfDigitBytes<Word>(static_cast<Word>(digitValues << drop));
-}
 
 // Whether the units at p start with name, an ExpectedName or what holds its
 // Words and Length as one does; the bytes of its words at p are read whole.
@@ -72,27 +51,6 @@ template <typename Unit, typename Name>
     if (bytes <= 8 * (i + 1)) return true;
   }
   return true;
-}
-
-// The 8 units at p as bytes, first lowest, for the digits' reading: a byte
-// as it stands, a code unit past U+00FF as 0xFF, which is no digit.
-[[gnu::always_inline]] inline std::uint64_t DigitBytes(const char* p) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-[[gnu::always_inline]] inline std::uint64_t DigitBytes(const char16_t* p) {
-  std::uint64_t word = 0;
-#ifdef __SSE2__
-  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), _mm_packus_epi16(units, units));
-#else
-  for (unsigned i = 0; i < 8; ++i) {
-    const std::uint64_t byte = p[i] > 0xFF ? 0xFF : p[i];
-    word |= byte << (8 * i);
-  }
-#endif
-  return word;
 }
 
 }  // namespace expected_detail
@@ -124,28 +82,14 @@ class ExpectedLineReader {
   // The name is an ExpectedName<>, or what holds its Words and Length as
   // one does, where they are read only as far as the name needs.
   template <typename Name>
-  [[gnu::always_inline]] bool ReadLine(const Name& name, ExpectedValue& value) {
+  [[gnu::always_inline]] bool ReadLine(const Name& name, PlainDecimal& value) {
     static_assert(std::tuple_size_v<decltype(name.Words)> == 2);
     if (!FindLast()) return false;
     const Unit* p = start_;
     if (!expected_detail::StartsWithName(p, name) || p[name.Length] != Unit('=')) return false;
-    const Unit* digits = p + name.Length + 1;
-    const bool negative = digits[0] == Unit('-');
-    if (negative || digits[0] == Unit('+')) ++digits;
-    // The digits are the units below the first that is none, and the line
-    // ends there: 1 to 8 of them, all that one word holds, and most values
-    // four at most, which take half of it and one multiplication less.
-    const std::uint64_t word = expected_detail::DigitBytes(digits);
-    const auto count =
-        static_cast<std::size_t>(std::countr_zero(integer_detail::NonDigitBytes(word))) / 8;
-    if (count == 0 || !IsLineEnd(digits[count])) return false;
-    const std::uint64_t digitValues = word - integer_detail::Repeated<std::uint64_t>(0x30);
-    value.Magnitude = static_cast<std::uint64_t>(
-        count <= 4
-            ? expected_detail::LeadingDigitsValue(static_cast<std::uint32_t>(digitValues), count)
-            : expected_detail::LeadingDigitsValue(digitValues, count));
-    value.Negative = negative;
-    return true;
+    // The line ends where its value's digits stop.
+    const Unit* const end = ReadPlainDecimal(p + name.Length + 1, value);
+    return end != nullptr && IsBreakUnit(*end);
   }
 
   // Reads the line at Start() when it is "[", name and "]" up to its end: the
@@ -155,7 +99,7 @@ class ExpectedLineReader {
   [[gnu::always_inline]] bool ReadHeader(const ExpectedName<kWords>& name) {
     return FindLast() && start_[0] == Unit('[') &&
            expected_detail::StartsWithName(start_ + 1, name) &&
-           start_[name.Length + 1] == Unit(']') && IsLineEnd(start_[name.Length + 2]);
+           start_[name.Length + 1] == Unit(']') && IsBreakUnit(start_[name.Length + 2]);
   }
 
   // Moves to the line after the one just read.
@@ -170,10 +114,6 @@ class ExpectedLineReader {
   // up to "[", a section's name of 32 bytes, "]" and the unit past them.
   static constexpr std::size_t kWindowReads = kBlockUnits + 35;
 
-  // A line read here ends at the first CR or LF past its start, as no name
-  // holds one: its last unit is then the next of the window's.
-  static bool IsLineEnd(Unit unit) { return unit == Unit('\n') || unit == Unit('\r'); }
-
   // Finds last_, the last unit of the CR, LF or CR LF that ends the line at
   // start_, from the masks of the window; false near the text's end, where
   // the units are read the general way, and for a line the window does not end.
@@ -184,11 +124,10 @@ class ExpectedLineReader {
       if (lasts_ == 0) {
         if (start_ >= windowsEnd_) return false;
         const LineEndMasks masks = makeMasks_.LineEnds(start_);
-        const std::uint64_t feedPast = start_[kBlockUnits] == Unit('\n') ? 1 : 0;
-        // Every LF, and every CR that no LF follows. The window starts at a
-        // line's start, never at the LF of a CR LF.
-        lasts_ =
-            masks.Feeds | (masks.Returns & ~((masks.Feeds >> 1) | (feedPast << (kBlockUnits - 1))));
+        // The window starts at a line's start, never at the LF of a CR LF. A
+        // line read here ends at the first CR or LF past its start, as no
+        // name holds one: its last unit is then the next of the window's.
+        lasts_ = BreakLasts(masks.Returns, masks.Feeds, start_[kBlockUnits] == Unit('\n'));
         base_ = start_;
         if (lasts_ == 0) return false;
       }

@@ -43,7 +43,7 @@ std::optional<Parts<Unit>> Split(std::basic_string_view<Unit> text) {
     text = text.substr(0, nul);
   }
   std::size_t at = 0;
-  while (at < text.size() && text[at] == Unit(' ')) ++at;
+  while (at < text.size() && text[at] == Unit(kIntegerBlank)) ++at;
   Parts<Unit> parts;
   if (at < text.size() && (text[at] == Unit('+') || text[at] == Unit('-'))) {
     parts.Negative = text[at] == Unit('-');

@@ -1,5 +1,6 @@
 // The integer syntax of section-value documents: blanks, a sign, decimal
-// digits or a hexadecimal prefix ("$", "x", "X", "0x", "0X").
+// digits or a hexadecimal prefix ("$", "x", "X", "0x", "0X"), read in one
+// place (TextToInt64) with one fast path for plain decimals (ReadPlainDecimal).
 #pragma once
 
 #include <array>
@@ -11,7 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "document/sse2_target.h"
+
 namespace tarnwick {
+
+// The only blank the integer syntax skips, at the start of the text. (Trimming
+// a line removes every unit up to U+0020: IsTrimmable in document/block_masks.h.)
+inline constexpr char16_t kIntegerBlank = u' ';
 
 // Converts text by the document's integer rules, or nothing when it does not
 // convert: leading U+0020 blanks skipped, one sign, decimal within the signed
@@ -26,6 +33,14 @@ std::optional<std::int64_t> TextToInt64(std::u16string_view text);
 // byte converts nothing, as any code unit past U+007F does not).
 std::optional<std::int64_t> TextToInt64(std::string_view bytes);
 
+// TextToInt64 with the answer split in two, for the merge's fallback below.
+template <typename Unit>
+bool SlowValueToInt64(std::basic_string_view<Unit> text, std::int64_t& value) {
+  const std::optional<std::int64_t> converted = TextToInt64(text);
+  value = converted.value_or(0);
+  return converted.has_value();
+}
+
 // What the integer syntax sees in a text: the digits after the blanks, the
 // sign and any hexadecimal prefix, and which kind they are meant to be;
 // nothing when no unit follows those. The digits themselves are not checked.
@@ -35,33 +50,6 @@ struct IntegerParts {
   std::u16string_view Digits;
 };
 std::optional<IntegerParts> SplitInteger(std::u16string_view text);
-
-// TextToInt64 for a merge's every line: the common value (a sign or none,
-// then at most 18 decimal digits, which cannot leave 64 bits) is read here,
-// inline; any other text goes to TextToInt64. Returns false, leaving value 0,
-// when the text does not convert. (A plain bool keeps the hot loop free of
-// the stall that storing and reloading an optional's two parts costs.)
-template <typename Unit>
-inline bool ValueToInt64(std::basic_string_view<Unit> text, std::int64_t& value) {
-  value = 0;
-  std::size_t at = 0;
-  const bool negative = !text.empty() && text[0] == Unit('-');
-  if (negative || (!text.empty() && text[0] == Unit('+'))) at = 1;
-  bool plain = at < text.size() && text.size() - at <= 18;
-  std::int64_t magnitude = 0;
-  for (; plain && at < text.size(); ++at) {
-    const auto digit = static_cast<std::uint32_t>(text[at]) - std::uint32_t{'0'};
-    plain = digit <= 9;
-    magnitude = magnitude * 10 + static_cast<std::int64_t>(digit);
-  }
-  if (plain) {
-    value = negative ? -magnitude : magnitude;
-    return true;
-  }
-  const std::optional<std::int64_t> converted = TextToInt64(text);
-  if (converted) value = *converted;
-  return converted.has_value();
-}
 
 namespace integer_detail {
 
@@ -98,91 +86,97 @@ template <typename Word>
   }
 }
 
-// The value of the 1 to sizeof(Word) decimal digits at p, read as one word,
-// or -1 when a unit is no digit. The sizeof(Word) bytes at p must be
-// readable: the digits are the first count of them. Most values have four
-// digits at most and take the 32-bit word: two multiplications, where eight
-// digits take three, shorten the wait for the value on every line.
+// The value of the first count (1 to sizeof(Word)) digits of word, each
+// byte a digit's value, the first lowest and the most significant. The
+// shift to the top drops the bytes past the digits and puts zeros, as
+// leading zero digits, below them.
 template <typename Word>
-[[gnu::always_inline]] inline std::int64_t DigitsAt(const char* p, std::size_t count) {
-  static_assert(sizeof(Word) == 4 || sizeof(Word) == 8);
-  Word word = 0;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    if constexpr (sizeof(Word) == 8) {
-      word = __builtin_bswap64(word);
-    } else {
-      word = __builtin_bswap32(word);
-    }
-  }
-  // The digits to the top bytes, "0"s below them: the first byte is the most significant.
-  const unsigned padding = 8 * static_cast<unsigned>(sizeof(Word) - count);
-  constexpr Word kZeros = Repeated<Word>(0x30);
-  word = static_cast<Word>((word << padding) | (kZeros & ((Word{1} << padding) - 1)));
-  if (NonDigitBytes(word) != 0) return -1;
-  return ValueOfDigitBytes<Word>(static_cast<Word>(word - kZeros));
+[[gnu::always_inline]] inline std::int64_t LeadingDigitsValue(Word digitValues, std::size_t count) {
+  const auto drop = static_cast<unsigned>(8 * (sizeof(Word) - count));
+  return ValueOfDigitBytes<Word>(static_cast<Word>(digitValues << drop));
 }
 
-// The same for 1 to 4 digits of UTF-16 units, a unit a 16-bit lane: the four
-// units at p must be readable.
-[[gnu::always_inline]] inline std::int64_t WideDigitsAt(const char16_t* p, std::size_t count) {
+// The 8 units at p as bytes, the first lowest: a byte as it stands, a code
+// unit past U+00FF as 0xFF, which is no digit.
+[[gnu::always_inline]] inline std::uint64_t DigitBytes(const char* p) {
   std::uint64_t word = 0;
   std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    // The first unit to the lowest lane, as on little-endian processors.
-    word = (word >> 48U) | ((word >> 16U) & 0xFFFF0000ULL) | ((word << 16U) & 0xFFFF00000000ULL) |
-           (word << 48U);
-  }
-  const unsigned padding = 16 * static_cast<unsigned>(4 - count);
-  constexpr std::uint64_t kZeros = 0x0030003000300030ULL;
-  // A unit past U+00FF fails here by its high byte.
-  constexpr std::uint64_t kHighBits = 0xFFF0FFF0FFF0FFF0ULL;
-  word = (word << padding) | (kZeros & ((std::uint64_t{1} << padding) - 1));
-  if ((word & kHighBits) != kZeros || ((word + 0x0006000600060006ULL) & kHighBits) != kZeros) {
-    return -1;
-  }
-  word -= kZeros;
-  word = ((word * 655361) >> 16U) & 0x0000FFFF0000FFFFULL;
-  return static_cast<std::int64_t>(static_cast<std::uint16_t>((word * 429496729601ULL) >> 32U));
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
-
-// The value of 1 to 8 plain digits at p, or -1 when a unit is no digit; the
-// units read past them must be readable (8 bytes or 4 wide units from p).
-[[gnu::always_inline]] inline std::int64_t PlainDigitsAt(const char* p, std::size_t count) {
-  return count <= 4 ? DigitsAt<std::uint32_t>(p, count) : DigitsAt<std::uint64_t>(p, count);
-}
-[[gnu::always_inline]] inline std::int64_t PlainDigitsAt(const char16_t* p, std::size_t count) {
-  if (count <= 4) return WideDigitsAt(p, count);
-  const std::int64_t high = WideDigitsAt(p, count - 4);
-  const std::int64_t low = WideDigitsAt(p + count - 4, 4);
-  return high < 0 || low < 0 ? -1 : high * 10000 + low;
+[[gnu::always_inline]] inline std::uint64_t DigitBytes(const char16_t* p) {
+  std::uint64_t word = 0;
+#ifdef __SSE2__
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), _mm_packus_epi16(units, units));
+#else
+  for (unsigned i = 0; i < 8; ++i) {
+    const std::uint64_t byte = p[i] > 0xFF ? 0xFF : p[i];
+    word |= byte << (8 * i);
+  }
+#endif
+  return word;
 }
 
 }  // namespace integer_detail
 
-// ValueToInt64 for text whose units are followed by more readable units up
-// to limit: a sign and at most 8 digits, the value of nearly every line, is
-// read as one word or two. Inline wherever it is called, since that is once a line.
+// The fast path of the integer syntax: a plain decimal, a sign or none and 1
+// to kPlainDigits decimal digits, which nearly every value is. Its digits are
+// read as one 64-bit word, a byte each, so kPlainDigits is the most there are.
+inline constexpr std::size_t kPlainDigits = 8;
+inline constexpr std::uint64_t kMostPlainMagnitude = 99'999'999;
+
+struct PlainDecimal {
+  std::uint64_t Magnitude = 0;
+  bool Negative = false;
+
+  [[gnu::always_inline]] std::int64_t Signed() const {
+    const auto magnitude = static_cast<std::int64_t>(Magnitude);
+    return Negative ? -magnitude : magnitude;
+  }
+};
+
+// The units ReadPlainDecimal reads whole from where it starts: a sign and the
+// digits' word. They must be readable, whatever they hold.
+inline constexpr std::size_t kPlainDecimalReads = 1 + kPlainDigits;
+
+// Reads a sign or none at p, then the digits up to the first unit that is no
+// digit, kPlainDigits at most; returns where they stop, or null when no digit
+// follows. What it reads is the integer syntax's where the text ends there.
+// Inline wherever it is called, since that is once a line.
+template <typename Unit>
+[[gnu::always_inline]] inline const Unit* ReadPlainDecimal(const Unit* p, PlainDecimal& value) {
+  value.Negative = p[0] == Unit('-');
+  if (value.Negative || p[0] == Unit('+')) ++p;
+  const std::uint64_t word = integer_detail::DigitBytes(p);
+  const auto count =
+      static_cast<std::size_t>(std::countr_zero(integer_detail::NonDigitBytes(word))) / 8;
+  if (count == 0) return nullptr;
+  // Most values have four digits at most, which take half of the word and
+  // one multiplication less.
+  const std::uint64_t digits = word - integer_detail::Repeated<std::uint64_t>(0x30);
+  value.Magnitude = static_cast<std::uint64_t>(
+      count <= 4 ? integer_detail::LeadingDigitsValue(static_cast<std::uint32_t>(digits), count)
+                 : integer_detail::LeadingDigitsValue(digits, count));
+  return p + count;
+}
+
+// TextToInt64 for a merge's every line, whose units are followed by more
+// readable units up to limit: a plain decimal is read by the fast path, any
+// other text by TextToInt64. Returns false, leaving value 0, when the text
+// does not convert. (A plain bool keeps the hot loop free of the stall that
+// storing and reloading an optional's two parts costs.)
 template <typename Unit>
 [[gnu::always_inline]] inline bool ValueToInt64(std::basic_string_view<Unit> text,
                                                 std::int64_t& value, const Unit* limit) {
-  // A sign or none and 1 to 8 digits are at most 9 units; the first is
-  // there to look at once the size says so, and the sign's place and 8
-  // bytes past it are readable.
-  constexpr std::ptrdiff_t kReadable = 1 + 8 / static_cast<std::ptrdiff_t>(sizeof(Unit));
-  if (text.size() - 1 < 9 && limit - text.data() >= kReadable) {
-    const bool negative = text[0] == Unit('-');
-    const std::size_t at = negative || text[0] == Unit('+') ? 1 : 0;
-    const std::size_t count = text.size() - at;
-    if (count - 1 < 8) {
-      const std::int64_t magnitude = integer_detail::PlainDigitsAt(text.data() + at, count);
-      if (magnitude >= 0) {
-        value = negative ? -magnitude : magnitude;
-        return true;
-      }
+  if (limit - text.data() >= static_cast<std::ptrdiff_t>(kPlainDecimalReads)) {
+    PlainDecimal plain;
+    if (ReadPlainDecimal(text.data(), plain) == text.data() + text.size()) {
+      value = plain.Signed();
+      return true;
     }
   }
-  return ValueToInt64(text, value);
+  return SlowValueToInt64(text, value);
 }
 
 // The plain decimal text of a value: "-" for a negative one, no leading zeros.

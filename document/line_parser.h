@@ -28,8 +28,8 @@ namespace parse_detail {
 // Moves first and last inward past the blanks at either end of [first, last).
 template <typename Unit>
 void TrimBlanks(const Unit* units, std::size_t& first, std::size_t& last) {
-  while (first < last && IsBlank(units[first])) ++first;
-  while (last > first && IsBlank(units[last - 1])) --last;
+  while (first < last && IsTrimmable(units[first])) ++first;
+  while (last > first && IsTrimmable(units[last - 1])) --last;
 }
 
 // A sink that reads the lines it expects itself (ExpectedLineReader).
@@ -99,9 +99,9 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
     }
     // The "=" is no blank, so the name and the value lie within the trimmed line.
     std::size_t nameLast = shape.Equals;
-    while (nameLast > first && IsBlank(units[nameLast - 1])) --nameLast;
+    while (nameLast > first && IsTrimmable(units[nameLast - 1])) --nameLast;
     std::size_t valueFirst = shape.Equals + 1;
-    while (valueFirst < last && IsBlank(units[valueFirst])) ++valueFirst;
+    while (valueFirst < last && IsTrimmable(units[valueFirst])) ++valueFirst;
     sink.Value(View(units + first, nameLast - first), View(units + valueFirst, last - valueFirst),
                shape.SeveralEquals, number);
   }

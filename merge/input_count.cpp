@@ -503,8 +503,8 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, std::size_t places, const
   // and what they spend is summed on the way. A line past them is left to
   // TakeLine, which spends its value exactly and stops the count where it
   // does not fit, at the same line as ever.
-  if (budget_ < places * ExpectedValue::kMostMagnitude) {
-    places = static_cast<std::size_t>(budget_ / ExpectedValue::kMostMagnitude);
+  if (budget_ < places * kMostPlainMagnitude) {
+    places = static_cast<std::size_t>(budget_ / kMostPlainMagnitude);
   }
   // The sum stays in a register until the last line, as do the reader and
   // the count: the write of a total might change members otherwise.
@@ -512,7 +512,7 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, std::size_t places, const
   std::size_t taken = 0;
   for (; taken != places; ++taken) {
     ExpectedName<> room;
-    ExpectedValue value;
+    PlainDecimal value;
     const auto* const name = nameAt(taken, room);
     if (name == nullptr || !lines.ReadLine(*name, value)) break;
     lines.Pass();

@@ -402,7 +402,7 @@ struct ExpectingSink : RecordingSink<Unit> {
                                           FromBytes(Section)) != this->Repeats.end();
     for (;;) {
       const std::string& expected = Names[Turn % Names.size()];
-      ExpectedValue value;
+      PlainDecimal value;
       if (lines.ReadLine(NameOf(expected), value)) {
         ++number;
         ++Taken;
