@@ -12,6 +12,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "document/short_name.h"
+
 namespace tarnwick {
 
 // The code unit a unit of either form stands for: a byte stands for the unit
@@ -68,40 +70,6 @@ template <typename A, typename B>
   }
 }
 
-// For each count of bytes up to 8 * kWords, the masks of kWords little-endian
-// words that keep the first count bytes of them: a look-up a line, where
-// working the masks out takes a shift and two comparisons.
-template <std::size_t kWords>
-inline constexpr std::array<std::array<std::uint64_t, kWords>, 8 * kWords + 1> kKeepBytesOf = [] {
-  std::array<std::array<std::uint64_t, kWords>, 8 * kWords + 1> masks{};
-  for (std::size_t count = 0; count <= 8 * kWords; ++count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      masks[count][i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
-    }
-  }
-  return masks;
-}();
-inline constexpr const auto& kKeepBytes = kKeepBytesOf<2>;
-
-// The first count bytes at p (8 * kWords at most) as kWords little-endian
-// words, zeros past them; the words' bytes at p may be read whole when end allows.
-template <std::size_t kWords = 2>
-[[gnu::always_inline]] inline std::array<std::uint64_t, kWords> NameWords(const char* p,
-                                                                          std::size_t count,
-                                                                          const char* end) {
-  std::array<std::uint64_t, kWords> words{};
-  if (std::endian::native == std::endian::little && end - p >= std::ptrdiff_t{8 * kWords}) {
-    std::memcpy(words.data(), p, sizeof words);
-    for (std::size_t i = 0; i < kWords; ++i) words[i] &= kKeepBytesOf<kWords>[count][i];
-    return words;
-  }
-  // Byte by byte, so that the words are little-endian on every host.
-  for (std::size_t i = 0; i < count; ++i) {
-    words[i / 8] |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i % 8));
-  }
-  return words;
-}
-
 // Sixteen bytes, as the merge keeps one beside every record: a name of up
 // to 12 bytes is held in place, a longer one in a block of its own.
 class KeyText {
@@ -145,54 +113,53 @@ class KeyText {
     });
   }
 
-  // The most one-byte units that HoldsShortBytes compares.
-  static constexpr std::size_t kShortBytes = 12;
+  // The most bytes held in place; a longer name is held in a block of its own.
+  static constexpr std::size_t kInlineBytes = 12;
 
-  // Whether the name is count one-byte units (kShortBytes at most) whose
-  // bytes are the first count of words, little-endian, with zeros past
-  // them: a name held in place compares as two words and its size, as the
-  // merge asks once a line.
-  [[gnu::always_inline]] bool HoldsShortBytes(const std::array<std::uint64_t, 2>& words,
-                                              std::size_t count) const {
-    static_assert(kShortBytes == kInlineBytes);
+  // Whether the name is name.Length one-byte units (kInlineBytes at most)
+  // whose bytes are name's: a name held in place compares as two words and
+  // its size, as the merge asks once a line.
+  [[gnu::always_inline]] bool HoldsShort(const ShortKeyName& name) const {
     if constexpr (std::endian::native == std::endian::little) {
       const std::array<std::uint64_t, 2> place = PlaceWords();
       // One test of every difference: which part differs is of no interest.
-      return ((place[0] ^ words[0]) | (place[1] ^ words[1]) | (meta_ ^ count)) == 0;
+      return ((place[0] ^ name.Words[0]) | (place[1] ^ name.Words[1]) | (meta_ ^ std::uint32_t{name.Length})) ==
+             0;
     } else {
-      if (meta_ != count) return false;
-      for (std::size_t i = 0; i < count; ++i) {
-        if (place_[i] != static_cast<unsigned char>(words[i / 8] >> (8 * (i % 8)))) return false;
+      if (meta_ != std::uint32_t{name.Length}) return false;
+      for (std::size_t i = 0; i < name.Length; ++i) {
+        if (place_[i] != static_cast<unsigned char>(name.Words[i / 8] >> (8 * (i % 8)))) {
+          return false;
+        }
       }
       return true;
     }
   }
 
-  // The name as HoldsShortBytes compares it, its words and count of bytes,
-  // when it is one to kShortBytes one-byte units; false for any other name.
-  bool ShortBytes(std::array<std::uint64_t, 2>& words, std::size_t& count) const {
-    if (std::endian::native != std::endian::little || meta_ == 0 || meta_ > kShortBytes) {
+  // The name as HoldsShort compares it, when it is one to kInlineBytes
+  // one-byte units; false for any other name.
+  bool ShortBytes(ShortKeyName& name) const {
+    if (std::endian::native != std::endian::little || meta_ == 0 || meta_ > kInlineBytes) {
       return false;
     }
-    words = PlaceWords();
-    count = meta_;
+    name.Words = PlaceWords();
+    name.Length = static_cast<std::uint8_t>(meta_);
     return true;
   }
 
-  // The name as the bytes of its UTF-16 code units in little-endian words,
-  // zeros past them, and its count of units, when it is 1 to 8 units held
-  // in place; false for any other name.
-  bool ShortUnits(std::array<std::uint64_t, 2>& words, std::size_t& count) const {
+  // The name as the bytes of its UTF-16 code units, when it is 1 to 8 units
+  // held in place; false for any other name.
+  bool ShortUnits(ShortKeyName& name) const {
     const std::size_t size = Size();
     if (std::endian::native != std::endian::little || size == 0 || !InPlace()) return false;
     if ((meta_ & kWide) != 0) {
-      words = PlaceWords();
+      name.Words = PlaceWords();
     } else {
       if (size > 8) return false;
       const std::uint64_t bytes = PlaceWords()[0];
-      words = {WidenedBytes(bytes), WidenedBytes(bytes >> 32)};
+      name.Words = {WidenedBytes(bytes), WidenedBytes(bytes >> 32)};
     }
-    count = size;
+    name.Length = static_cast<std::uint8_t>(size);
     return true;
   }
 
@@ -202,7 +169,6 @@ class KeyText {
   friend bool operator!=(const KeyText& a, const KeyText& b) { return !(a == b); }
 
  private:
-  static constexpr std::size_t kInlineBytes = 12;
   static constexpr std::uint32_t kWide = 0x80000000U;
   static constexpr std::uint32_t kSizeMask = 0x7FFFFFFFU;
 
@@ -224,7 +190,7 @@ class KeyText {
     word = (word | (word << 16U)) & 0x0000FFFF0000FFFFULL;
     return (word | (word << 8U)) & 0x00FF00FF00FF00FFULL;
   }
-  // The bytes in place as little-endian words, as HoldsShortBytes compares them.
+  // The bytes in place as little-endian words, as HoldsShort compares them.
   std::array<std::uint64_t, 2> PlaceWords() const {
     std::uint64_t head = 0;
     std::uint32_t tail = 0;

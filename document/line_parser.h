@@ -16,12 +16,27 @@
 #include <string_view>
 
 #include "document/block_masks.h"
-#include "document/expected_line.h"
 #include "document/line_walk.h"
 
 namespace tarnwick {
 
 enum class IgnoredLine { BeforeFirstHeader, UnderRepeatedHeader };
+
+// Where a sink that takes lines itself (LineTakingSink) may start: the text,
+// its size, where the walk's next line starts and the walk's masks.
+template <typename Unit, typename MakeMasks>
+struct LinesFrom {
+  const Unit* Units;
+  std::size_t Size;
+  std::size_t Start;
+  MakeMasks Masks;
+};
+
+template <typename Sink, typename Unit>
+concept LineTakingSink =
+    requires(Sink& sink, const LinesFrom<Unit, ScalarBlockMasks>& lines, std::uint32_t& number) {
+      { sink.TakeLines(lines, number) } -> std::same_as<std::size_t>;
+    };
 
 namespace parse_detail {
 
@@ -32,24 +47,17 @@ void TrimBlanks(const Unit* units, std::size_t& first, std::size_t& last) {
   while (last > first && IsTrimmable(units[last - 1])) --last;
 }
 
-// A sink that reads the lines it expects itself (ExpectedLineReader).
-template <typename Sink, typename Unit>
-concept ExpectingSink = requires(Sink& sink, ExpectedLineReader<Unit, ScalarBlockMasks> reader,
-                                 std::uint32_t& number) {
-  { sink.TakeExpectedLines(reader, number) } -> std::same_as<std::size_t>;
-};
-
-// Lets an expecting sink take the lines it expects from the walk's next line
-// on, and moves the walk past them; other sinks take none. Returns whether
-// lines remain: always, for them, so that their parse does no more work.
+// Lets a sink that takes lines itself take them from the walk's next line on,
+// and moves the walk past them; other sinks take none. Returns whether lines
+// remain: always, for them, so that their parse does no more work.
 template <typename Unit, typename Sink, typename Walk, typename MakeMasks>
-[[gnu::always_inline]] inline bool TakeExpectedLines(const Unit* units, std::size_t size,
-                                                     Walk& lines, Sink& sink, MakeMasks makeMasks,
-                                                     std::uint32_t& number) {
-  if constexpr (ExpectingSink<Sink, Unit>) {
+[[gnu::always_inline]] inline bool LetSinkTakeLines(const Unit* units, std::size_t size,
+                                                    Walk& lines, Sink& sink, MakeMasks makeMasks,
+                                                    std::uint32_t& number) {
+  if constexpr (LineTakingSink<Sink, Unit>) {
     const std::size_t start = lines.UnitsStart();
-    const std::size_t after = sink.TakeExpectedLines(
-        ExpectedLineReader<Unit, MakeMasks>(units, size, start, makeMasks), number);
+    const std::size_t after =
+        sink.TakeLines(LinesFrom<Unit, MakeMasks>{units, size, start, makeMasks}, number);
     // The walk goes on at the first line not taken there, well within the text.
     if (after != start) lines.SkipTo(after);
     return lines.More();
@@ -68,7 +76,7 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
   std::uint32_t number = 0;
   for (LineWalk<Unit, MakeMasks> lines(units, text.size(), makeMasks); lines.More();) {
     if (inSection && !repeated &&
-        !TakeExpectedLines(units, text.size(), lines, sink, makeMasks, number)) {
+        !LetSinkTakeLines(units, text.size(), lines, sink, makeMasks, number)) {
       break;
     }
     ++number;
@@ -122,16 +130,14 @@ void ParseWith(std::basic_string_view<Unit> text, Sink& sink, MakeMasks makeMask
 //       A trimmed line without "=" in a section.
 //   void Ignored(View line, std::uint32_t line, IgnoredLine why);
 //       A trimmed line before the first header or under a repeated one.
-// A sink may have this too (ExpectingSink), to take the lines it expects
-// without the walk; the other lines go as above.
-//   std::size_t TakeExpectedLines(ExpectedLineReader<Unit, MakeMasks> lines,
-//                                 std::uint32_t& number);
+// A sink may have this too (LineTakingSink), to read lines itself, without
+// the walk; the other lines go as above.
+//   std::size_t TakeLines(const LinesFrom<Unit, MakeMasks>& lines, std::uint32_t& number);
 //       Called in a section that does not repeat one, at each line the walk
-//       reaches: reads from there on the lines with the names the sink
-//       expects, as Value would take each, and the headers it expects, as
-//       Header would take each where it returns false. Counts them into
-//       number, and returns where the first line it did not take starts
-//       (lines.Start()).
+//       reaches: may read lines from lines.Start on, each of which it must
+//       take as Value would take it, and headers as Header would take each
+//       where it returns false. Counts them into number, and returns where
+//       the first line it did not take starts (lines.Start when none).
 template <typename Unit, typename Sink>
 void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
   WithBlockMasks([&](auto makeMasks) { parse_detail::ParseWith(text, sink, makeMasks); });

@@ -10,12 +10,12 @@
 
 #include "base/failure.h"
 #include "base/unicode.h"
-#include "document/expected_line.h"
 #include "document/integer_text.h"
 #include "document/line_parser.h"
 #include "document/name_match.h"
 #include "document/text_file.h"
 #include "document/text_reading.h"
+#include "merge/expected_line.h"
 #include "platform/platform.h"
 
 namespace tarnwick {
@@ -89,13 +89,14 @@ template <typename Stored, typename Unit, typename Decode>
 }
 
 // Whether a name of ASCII bytes is told from a stored key by the words of
-// its bytes alone: it is short, and the text goes on for 16 bytes from it.
+// its bytes alone: it is read whole, and no longer than a key held in place.
 [[gnu::always_inline]] inline bool ComparesAsWords(std::string_view name, const char* end) {
-  return name.size() <= KeyText::kShortBytes && end - name.data() >= 16;
+  return name.size() <= KeyText::kInlineBytes &&
+         ShortKeyName::ReadsWhole(name.data(), name.size(), end);
 }
-[[gnu::always_inline]] inline bool IsShortStoredAscii(const KeyText& stored, std::string_view name,
-                                                      const char* end) {
-  return stored.HoldsShortBytes(NameWords(name.data(), name.size(), end), name.size());
+[[gnu::always_inline]] inline bool IsShortStoredAscii(const KeyText& stored,
+                                                      std::string_view name) {
+  return stored.HoldsShort(ShortKeyName::Whole(name.data(), name.size()));
 }
 
 // The merge's side of the parser: hands each header and each line that
@@ -130,9 +131,12 @@ struct CountSink {
   }
 
   // The lines the count expects, in the order of the last file.
-  template <typename Reader>
-  [[gnu::always_inline]] std::size_t TakeExpectedLines(Reader lines, std::uint32_t& number) {
-    return Out.TakeExpectedLines(lines, number, DecodePiece);
+  template <typename MakeMasks>
+  [[gnu::always_inline]] std::size_t TakeLines(const LinesFrom<Unit, MakeMasks>& lines,
+                                               std::uint32_t& number) {
+    return Out.TakeExpectedLines(
+        ExpectedLineReader<Unit, MakeMasks>(lines.Units, lines.Size, lines.Start, lines.Masks),
+        number, DecodePiece);
   }
 
   [[gnu::noinline]] void NoteValueNotRead(View name, View value, std::uint32_t line) const {
@@ -268,8 +272,8 @@ inline auto RecordsTotals(TConfig* const* records) {
 // handed; null for a record that has no such text.
 template <auto kShortName>
 auto RecordsOwnNames(TConfig* const* records) {
-  return [records](std::size_t i, ExpectedName<>& room) -> const ExpectedName<>* {
-    return (records[i]->Ident.*kShortName)(room.Words, room.Length) ? &room : nullptr;
+  return [records](std::size_t i, ShortKeyName& room) -> const ShortKeyName* {
+    return (records[i]->Ident.*kShortName)(room) ? &room : nullptr;
   };
 }
 
@@ -362,13 +366,13 @@ bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode&
   const KeyText& stored = (*next_)->Ident;
   if constexpr (std::is_same_v<Unit, char>) {
     if (AllAscii(decode)) {
-      return ComparesAsWords(ident, bytesEnd_) && IsShortStoredAscii(stored, ident, bytesEnd_);
+      return ComparesAsWords(ident, bytesEnd_) && IsShortStoredAscii(stored, ident);
     }
-    if (ident.size() > SeenBytes::kMost || bytesEnd_ - ident.data() < 16) return false;
+    if (!ShortKeyName::ReadsWhole(ident.data(), ident.size(), bytesEnd_)) return false;
     const std::vector<SeenBytes>& seen = recent_->Seen;
     return sectionCounted_ < seen.size() &&
-           seen[sectionCounted_].Holds(NameWords(ident.data(), ident.size(), bytesEnd_),
-                                       ident.size(), Decode::kUtf8);
+           seen[sectionCounted_].Holds(ShortKeyName::Whole(ident.data(), ident.size()),
+                                       Decode::kUtf8);
   } else {
     return SameKeyText(stored, ident);
   }
@@ -389,19 +393,17 @@ std::uint32_t InputCounter::NextUnopenedSection() const {
   return at;
 }
 
-std::uint32_t InputCounter::ExpectedHeader(bool utf8,
-                                           ExpectedName<HeaderBytes::kWordCount>& name) const {
+std::uint32_t InputCounter::ExpectedHeader(bool utf8, ShortSectionName& name) const {
   // The header ExpectedSection would find by the bytes its section kept.
   const std::uint32_t at = NextUnopenedSection();
   if (at == NameIndex::kNone) return NameIndex::kNone;
   const HeaderBytes& kept = headerSeen_[at];
   if (!kept.Names(utf8)) return NameIndex::kNone;
-  name.Words = kept.Words;
-  name.Length = kept.Length;
+  name = kept;
   return at;
 }
 
-std::uint32_t InputCounter::ExpectedUnitsHeader(ExpectedName<>& name) const {
+std::uint32_t InputCounter::ExpectedUnitsHeader(ShortKeyName& name) const {
   // The header ExpectedSection would find by its name's code units.
   const std::uint32_t at = NextUnopenedSection();
   if (at == NameIndex::kNone) return NameIndex::kNone;
@@ -409,7 +411,7 @@ std::uint32_t InputCounter::ExpectedUnitsHeader(ExpectedName<>& name) const {
   if (text.empty() || text.size() > sizeof name.Words / sizeof(char16_t)) return NameIndex::kNone;
   name.Words = {};
   std::memcpy(name.Words.data(), text.data(), text.size() * sizeof(char16_t));
-  name.Length = text.size();
+  name.Length = static_cast<std::uint8_t>(text.size());
   return at;
 }
 
@@ -436,18 +438,18 @@ std::size_t InputCounter::TakeExpectedRun(Reader lines, std::uint32_t& number,
       if (AllAscii(decode)) break;
       // Section names of bytes run longer than keys' (HeaderBytes): a short
       // one compares as two words.
-      ExpectedName<HeaderBytes::kWordCount> header;
+      ShortSectionName header;
       at = ExpectedHeader(Decode::kUtf8, header);
       if (at == NameIndex::kNone) break;
       if (header.Length <= SeenBytes::kMost) {
-        if (!lines.ReadHeader(ExpectedName<>{{header.Words[0], header.Words[1]}, header.Length})) {
+        if (!lines.ReadHeader(ShortKeyName{{header.Words[0], header.Words[1]}, header.Length})) {
           break;
         }
       } else if (!lines.ReadHeader(header)) {
         break;
       }
     } else {
-      ExpectedName<> header;
+      ShortKeyName header;
       at = ExpectedUnitsHeader(header);
       if (at == NameIndex::kNone || !lines.ReadHeader(header)) break;
     }
@@ -483,7 +485,7 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
       SeenBytes* const kept = seen.data() + (records - recent_->Records.data());
       taken = TakeNamedKeys(
           lines, places,
-          [kept](std::size_t i, ExpectedName<>&) -> const SeenBytes* {
+          [kept](std::size_t i, ShortKeyName&) -> const SeenBytes* {
             return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
           },
           [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& { return kept[i].Held; });
@@ -511,7 +513,7 @@ std::size_t InputCounter::TakeNamedKeys(Reader& lines, std::size_t places, const
   std::uint64_t spent = 0;
   std::size_t taken = 0;
   for (; taken != places; ++taken) {
-    ExpectedName<> room;
+    ShortKeyName room;
     PlainDecimal value;
     const auto* const name = nameAt(taken, room);
     if (name == nullptr || !lines.ReadLine(*name, value)) break;
@@ -579,18 +581,16 @@ template <typename Stored, typename Unit, typename Decode, typename SeenOf>
   if constexpr (std::is_same_v<Unit, char>) {
     if constexpr (std::is_same_v<Stored, KeyText>) {
       // A short ASCII name, as most are, is the words of its bytes.
-      if (AllAscii(decode) && ComparesAsWords(name, end)) {
-        return IsShortStoredAscii(stored, name, end);
-      }
+      if (AllAscii(decode) && ComparesAsWords(name, end)) return IsShortStoredAscii(stored, name);
     }
     // Other ASCII text compares at least as fast as its bytes would.
     using Kept = std::remove_cvref_t<std::invoke_result_t<SeenOf>>;
     if (!AllAscii(decode) && name.size() <= Kept::kMost) {
       Kept& seen = seenOf();
-      const auto words = NameWords<Kept::kWordCount>(name.data(), name.size(), end);
-      if (seen.Holds(words, name.size(), Decode::kUtf8)) return true;
+      const auto words = ShortName<Kept::kWordCount>::Of(name.data(), name.size(), end);
+      if (seen.Holds(words, Decode::kUtf8)) return true;
       if (!IsStoredText(stored, name, decode)) return false;
-      seen.Keep(words, name.size(), Decode::kUtf8);
+      seen.Keep(words, Decode::kUtf8);
       return true;
     }
   }

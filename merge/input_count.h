@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/expected_line.h"
+#include "document/short_name.h"
 #include "document/name_index.h"
 #include "merge/accumulation_table.h"
 #include "merge/config.h"
@@ -46,28 +46,25 @@ inline void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& r
 // A name of 8 * kWords bytes at most as a file gave it, with how its bytes
 // decode: the same bytes in the same form are the same text.
 template <std::size_t kWords>
-struct KeptBytes {
-  static constexpr std::size_t kWordCount = kWords;
+struct KeptBytes : ShortName<kWords> {
   static constexpr std::size_t kMost = 8 * kWords;
   static constexpr std::uint8_t kNone = 0xFF;
-  std::array<std::uint64_t, kWords> Words{};  // the bytes, zeros past Length
-  std::uint8_t Length = kNone;                // kNone: no bytes kept
   bool Utf8 = false;
+
+  KeptBytes() { this->Length = kNone; }
 
   // Whether these are the kept bytes, field by field: a line's bytes stay in
   // registers, where a whole record built to compare would be stored and
   // read back at once, which the processor forwards slowly.
-  [[gnu::always_inline]] bool Holds(const std::array<std::uint64_t, kWords>& words,
-                                    std::size_t length, bool utf8) const {
-    return Length == length && Utf8 == utf8 && Words == words;
+  [[gnu::always_inline]] bool Holds(const ShortName<kWords>& name, bool utf8) const {
+    return Utf8 == utf8 && this->Same(name);
   }
   // Whether these are the bytes of a name read in the form utf8 tells.
   [[gnu::always_inline]] bool Names(bool utf8) const {
-    return Length != kNone && Length != 0 && Utf8 == utf8;
+    return this->Length != kNone && this->Length != 0 && Utf8 == utf8;
   }
-  void Keep(const std::array<std::uint64_t, kWords>& words, std::size_t length, bool utf8) {
-    Words = words;
-    Length = static_cast<std::uint8_t>(length);
+  void Keep(const ShortName<kWords>& name, bool utf8) {
+    static_cast<ShortName<kWords>&>(*this) = name;
     Utf8 = utf8;
   }
 };
@@ -77,6 +74,7 @@ struct KeptBytes {
 struct SeenBytes : KeptBytes<2> {
   std::int64_t Held = 0;
 };
+static_assert(sizeof(SeenBytes) == 32, "the kept bytes' flags lie in the name's padding");
 // A section's name, as most are longer: 32 bytes hold ten Chinese characters
 // of UTF-8.
 using HeaderBytes = KeptBytes<4>;
@@ -188,10 +186,10 @@ class InputCounter {
   // The section the last file listed next, where its header is known by
   // the bytes it kept in the form utf8 tells, with those bytes in name; or
   // kNone, as for a section that this file has opened already.
-  [[gnu::always_inline]] inline std::uint32_t ExpectedHeader(
-      bool utf8, ExpectedName<HeaderBytes::kWordCount>& name) const;
+  [[gnu::always_inline]] inline std::uint32_t ExpectedHeader(bool utf8,
+                                                            ShortSectionName& name) const;
   // The same for text of code units, by the section's name.
-  std::uint32_t ExpectedUnitsHeader(ExpectedName<>& name) const;
+  std::uint32_t ExpectedUnitsHeader(ShortKeyName& name) const;
   // The section the last file listed after the one before; kNone when
   // there is none.
   [[gnu::always_inline]] inline std::uint32_t NextListedSection() const;

@@ -180,11 +180,12 @@ TEST(KeyTextShortBytes, HoldsTheBytesOfItsOneByteUnitsAlone) {
   for (const KeyText* const keyAt : keys) {
     const KeyText& key = *keyAt;
     for (const std::string& line : lines) {
-      std::array<std::uint64_t, 2> words{};
+      ShortKeyName name;
       for (std::size_t i = 0; i < line.size(); ++i) {
-        words[i / 8] |= std::uint64_t{static_cast<unsigned char>(line[i])} << (8 * (i % 8));
+        name.Words[i / 8] |= std::uint64_t{static_cast<unsigned char>(line[i])} << (8 * (i % 8));
       }
-      EXPECT_EQ(key.HoldsShortBytes(words, line.size()), SameCodeUnits(key, std::string_view(line)))
+      name.Length = static_cast<std::uint8_t>(line.size());
+      EXPECT_EQ(key.HoldsShort(name), SameCodeUnits(key, std::string_view(line)))
           << "name " << testing::PrintToString(key) << ", line \"" << line << "\"";
     }
   }

@@ -1,59 +1,22 @@
-// The lines a sink expects next, read without the parser's walk: a merge
-// counts most files in the order of the last one, so most lines are the name
-// the last file had at their place, "=", a plain decimal value and the line's
-// end, and most headers the one of the section the last file listed next.
-// Such a line is told by its code units and its end alone; every other line
-// goes the parser's general way, which the line read here matches in every
-// part (its bounds, its split at the "=", its value).
+// The expected run's reader of lines (merge/README.md): most files list their
+// keys in the order of the last one, so most lines are the name the last
+// file had at their place, "=", a plain decimal value and the line's end, and
+// most headers the one of the section the last file listed next. Such a line
+// is told by its code units and its end alone, without the parser's walk;
+// every other line is left to the parser, whose reading of the lines read
+// here is the same in every part (their bounds, the split at the "=", the value).
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <tuple>
 
 #include "document/block_masks.h"
 #include "document/integer_text.h"
 #include "document/line_ends.h"
-#include "document/key_text.h"
-#include "document/sse2_target.h"
+#include "document/short_name.h"
 
 namespace tarnwick {
-
-// A name of 1 to 8 * kWords bytes (half as many code units of UTF-16 text)
-// with no blank at either end, no "=" and no ";" first, as a line that
-// counted gave it: its bytes as little-endian words (NameWords), zeros past
-// them, and how many code units. A key's name has two words, a section's may
-// have more.
-template <std::size_t kWords = 2>
-struct ExpectedName {
-  std::array<std::uint64_t, kWords> Words{};
-  std::size_t Length = 0;
-};
-
-namespace expected_detail {
-
-// Whether the units at p start with name, an ExpectedName or what holds its
-// Words and Length as one does; the bytes of its words at p are read whole.
-template <typename Unit, typename Name>
-[[gnu::always_inline]] inline bool StartsWithName(const Unit* p, const Name& name) {
-  constexpr std::size_t kWords = std::tuple_size_v<decltype(name.Words)>;
-  const std::size_t bytes = name.Length * sizeof(Unit);
-  const std::array<std::uint64_t, kWords>& keep = kKeepBytesOf<kWords>[bytes];
-  // Most names fit the first word, and the words past it are zeros then:
-  // each is read only when the name reaches it.
-  for (std::size_t i = 0; i < kWords; ++i) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, reinterpret_cast<const char*>(p) + 8 * i, sizeof word);
-    if (((word & keep[i]) ^ name.Words[i]) != 0) return false;
-    if (bytes <= 8 * (i + 1)) return true;
-  }
-  return true;
-}
-
-}  // namespace expected_detail
 
 // Reads the expected lines from a line's start on, one after another. Where
 // each line's next one starts comes from the masks of a window of 64 units
@@ -75,18 +38,15 @@ class ExpectedLineReader {
   // Where the first line not read starts.
   std::size_t Start() const { return static_cast<std::size_t>(start_ - units_); }
 
-  // Reads the line at Start() when it is name, "=", a sign or none and 1 to
-  // 8 decimal digits up to its end: the line the parser would split at that
-  // "=" into exactly name and the digits' text. Gives its value; false for
-  // every other line.
-  // The name is an ExpectedName<>, or what holds its Words and Length as
-  // one does, where they are read only as far as the name needs.
-  template <typename Name>
-  [[gnu::always_inline]] bool ReadLine(const Name& name, PlainDecimal& value) {
-    static_assert(std::tuple_size_v<decltype(name.Words)> == 2);
+  // Reads the line at Start() when it is name, "=" and a plain decimal
+  // (document/integer_text.h) up to its end: the line the parser would split
+  // at that "=" into exactly name and the value's text. The name is not
+  // empty, has no blank at either end, holds no "=" and starts with no ";".
+  // Gives its value; false for every other line.
+  [[gnu::always_inline]] bool ReadLine(const ShortKeyName& name, PlainDecimal& value) {
     if (!FindLast()) return false;
     const Unit* p = start_;
-    if (!expected_detail::StartsWithName(p, name) || p[name.Length] != Unit('=')) return false;
+    if (!name.StartsAt(p) || p[name.Length] != Unit('=')) return false;
     // The line ends where its value's digits stop.
     const Unit* const end = ReadPlainDecimal(p + name.Length + 1, value);
     return end != nullptr && IsBreakUnit(*end);
@@ -96,9 +56,8 @@ class ExpectedLineReader {
   // header the parser would find with exactly that name, as the name has no
   // blank at either end. False for every other line.
   template <std::size_t kWords>
-  [[gnu::always_inline]] bool ReadHeader(const ExpectedName<kWords>& name) {
-    return FindLast() && start_[0] == Unit('[') &&
-           expected_detail::StartsWithName(start_ + 1, name) &&
+  [[gnu::always_inline]] bool ReadHeader(const ShortName<kWords>& name) {
+    return FindLast() && start_[0] == Unit('[') && name.StartsAt(start_ + 1) &&
            start_[name.Length + 1] == Unit(']') && IsBreakUnit(start_[name.Length + 2]);
   }
 
