@@ -21,55 +21,6 @@ namespace tarnwick {
 inline char16_t UnitOf(char byte) { return static_cast<unsigned char>(byte); }
 inline char16_t UnitOf(char16_t unit) { return unit; }
 
-// Whether two runs of bytes of one length are the same. Eight bytes a step,
-// the last step overlapping the one before: key names are mostly a few
-// bytes long, and a call to compare costs more than they do.
-[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t length) {
-  if (length >= 8) {
-    std::uint64_t wordA = 0;
-    std::uint64_t wordB = 0;
-    for (std::size_t at = 0; at + 8 < length; at += 8) {
-      std::memcpy(&wordA, a + at, 8);
-      std::memcpy(&wordB, b + at, 8);
-      if (wordA != wordB) return false;
-    }
-    std::memcpy(&wordA, a + length - 8, 8);
-    std::memcpy(&wordB, b + length - 8, 8);
-    return wordA == wordB;
-  }
-  if (length >= 4) {
-    std::uint32_t headA = 0;
-    std::uint32_t headB = 0;
-    std::uint32_t tailA = 0;
-    std::uint32_t tailB = 0;
-    std::memcpy(&headA, a, 4);
-    std::memcpy(&headB, b, 4);
-    std::memcpy(&tailA, a + length - 4, 4);
-    std::memcpy(&tailB, b + length - 4, 4);
-    return headA == headB && tailA == tailB;
-  }
-  for (std::size_t at = 0; at < length; ++at) {
-    if (a[at] != b[at]) return false;
-  }
-  return true;
-}
-
-// Whether two runs of units, of either form, hold the same code units in order.
-template <typename A, typename B>
-[[gnu::always_inline]] inline bool SameCodeUnits(std::basic_string_view<A> a,
-                                                 std::basic_string_view<B> b) {
-  if (a.size() != b.size()) return false;
-  if constexpr (std::is_same_v<A, char> && std::is_same_v<B, char>) {
-    return SameBytes(a.data(), b.data(), a.size());
-  } else {
-    // A loop: the names compared are short, and a call to compare bytes costs more.
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (UnitOf(a[i]) != UnitOf(b[i])) return false;
-    }
-    return true;
-  }
-}
-
 // Sixteen bytes, as the merge keeps one beside every record: a name of up
 // to 12 bytes is held in place, a longer one in a block of its own.
 class KeyText {
@@ -205,14 +156,5 @@ class KeyText {
   alignas(std::uint32_t) std::array<unsigned char, kInlineBytes> place_{};
   std::uint32_t meta_ = 0;  // kWide, and the number of units
 };
-
-// Whether a name holds the given code units, in order. Inline by force, as
-// the merge compares a line's name with a record's once a line.
-template <typename Unit>
-[[gnu::always_inline]] inline bool SameCodeUnits(const KeyText& key,
-                                                 std::basic_string_view<Unit> units) {
-  return key.Visit([units](auto own)
-                       __attribute__((always_inline)) { return SameCodeUnits(own, units); });
-}
 
 }  // namespace tarnwick

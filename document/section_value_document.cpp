@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "document/integer_text.h"
+#include "document/key_forms.h"
 #include "document/key_text.h"
 #include "document/line_parser.h"
 #include "document/name_index.h"
@@ -177,7 +178,7 @@ struct TSectionValueDocument::Data {
     // A merge writes mostly into the section it wrote last. No two sections
     // match one name, so a name that is that section's own, unit for unit, is it.
     if (LastWritten != kNone && hash == LastWrittenHash &&
-        SameCodeUnits(SectionName(Sections[LastWritten]), name)) {
+        SameKeyText(SectionName(Sections[LastWritten]), name)) {
       return LastWritten;
     }
     std::uint32_t at = FindSection(name, hash);

@@ -17,17 +17,29 @@
 #include <string>
 #include <string_view>
 
+#include "base/unicode.h"
 #include "document/double_byte_text.h"
+#include "document/key_forms.h"
 #include "document/text_encoding.h"
 #include "document/text_file.h"
 
 namespace tarnwick {
+
+// The forms a text is read in, each with what the count needs of it: how a
+// piece of it becomes text, whether the whole is ASCII, and whether a name
+// of it is a stored name (document/key_forms.h).
 
 // Pieces of well-formed UTF-8, each cut at ASCII bytes and so well-formed too.
 struct Utf8Pieces {
   static constexpr bool kUtf8 = true;
   std::u16string operator()(std::string_view piece) const;
   void Append(std::string_view piece, std::u16string& text) const;
+  bool AllAscii() const { return Ascii; }
+  // Whether a name of these bytes is the stored text, unit for unit.
+  template <typename Stored>
+  [[gnu::always_inline]] bool Spells(const Stored& stored, std::string_view name) const {
+    return Ascii || IsAscii(name) ? SameKeyText(stored, name) : SameKeyText(stored, Utf8Ident{name});
+  }
   // True when every byte of the text is ASCII, so that no piece needs a look.
   bool Ascii = false;
   // One scratch text for the whole file, so a name costs no allocation.
@@ -39,6 +51,13 @@ struct CodePagePieces {
   static constexpr bool kUtf8 = false;
   std::u16string operator()(std::string_view piece) const;
   void Append(std::string_view piece, std::u16string& text) const { text += (*this)(piece); }
+  static constexpr bool AllAscii() { return false; }
+  // Names past ASCII would need decoding to tell: they count as not the same
+  // here, and take the path that decodes them.
+  template <typename Stored>
+  [[gnu::always_inline]] static bool Spells(const Stored& stored, std::string_view name) {
+    return IsAscii(name) && SameKeyText(stored, name);
+  }
 };
 
 // Pieces of double-byte code-page text that the reading step let through, each
@@ -47,6 +66,11 @@ struct DoubleBytePieces {
   static constexpr bool kUtf8 = false;
   std::u16string operator()(std::string_view piece) const;
   void Append(std::string_view piece, std::u16string& text) const;
+  static constexpr bool AllAscii() { return false; }
+  template <typename Stored>
+  [[gnu::always_inline]] bool Spells(const Stored& stored, std::string_view name) const {
+    return SameKeyText(stored, DoubleByteIdent{name, Pairs});
+  }
   const DoubleBytePairs* Pairs = nullptr;
 };
 
@@ -54,6 +78,11 @@ struct DoubleBytePieces {
 struct SameUnits {
   std::u16string operator()(std::u16string_view piece) const { return std::u16string(piece); }
   static void Append(std::u16string_view piece, std::u16string& text) { text += piece; }
+  static constexpr bool AllAscii() { return false; }
+  template <typename Stored>
+  [[gnu::always_inline]] static bool Spells(const Stored& stored, std::u16string_view name) {
+    return SameKeyText(stored, name);
+  }
 };
 
 // What the parser reads of one file, and the encoding that chose it.

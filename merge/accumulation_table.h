@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/utf8_sequence.h"
+#include "document/key_forms.h"
 #include "document/key_text.h"
 #include "merge/config.h"
 #include "platform/large_allocator.h"
@@ -43,29 +44,8 @@ inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, std::string_v
   return hash;
 }
 
-// The table's key comparison: the same code units, in the same order. A
-// byte stands for its own code unit.
-[[gnu::always_inline]] inline bool SameKeyText(std::u16string_view stored,
-                                               std::u16string_view text) {
-  return SameCodeUnits(stored, text);
-}
-[[gnu::always_inline]] inline bool SameKeyText(std::u16string_view stored, std::string_view ascii) {
-  return SameCodeUnits(stored, ascii);
-}
-// A stored key name of one byte a unit and a line's ASCII bytes compare as bytes.
-[[gnu::always_inline]] inline bool SameKeyText(const KeyText& stored, std::u16string_view text) {
-  return SameCodeUnits(stored, text);
-}
-[[gnu::always_inline]] inline bool SameKeyText(const KeyText& stored, std::string_view ascii) {
-  return SameCodeUnits(stored, ascii);
-}
-inline bool SameKeyText(const KeyText& stored, const KeyText& key) { return stored == key; }
-
-// An ident of well-formed UTF-8 bytes: hashed and compared as the code units
-// it stands for, low byte first, without a decoded copy.
-struct Utf8Ident {
-  std::string_view Bytes;
-};
+// Utf8Ident (document/key_forms.h), hashed as the code units it stands for,
+// low byte first, without a decoded copy.
 inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, Utf8Ident ident) {
   std::uint32_t hash = sectionPrefix;
   utf8::VisitWellFormedUnits(ident.Bytes, [&hash](char16_t unit) {
@@ -74,22 +54,6 @@ inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, Utf8Ident ide
     return true;
   });
   return hash;
-}
-template <typename Unit>
-bool SameKeyText(std::basic_string_view<Unit> stored, Utf8Ident ident) {
-  // Each code unit takes one byte or more: more units than bytes never match.
-  if (stored.size() > ident.Bytes.size()) return false;
-  std::size_t at = 0;
-  const bool same = utf8::VisitWellFormedUnits(ident.Bytes, [&](char16_t unit) {
-    return at < stored.size() && UnitOf(stored[at++]) == unit;
-  });
-  return same && at == stored.size();
-}
-inline bool SameKeyText(std::u16string_view stored, Utf8Ident ident) {
-  return SameKeyText<char16_t>(stored, ident);
-}
-inline bool SameKeyText(const KeyText& stored, Utf8Ident ident) {
-  return stored.Visit([ident](auto units) { return SameKeyText(units, ident); });
 }
 // The hash of a stored key name, from its bytes or units as they stand.
 inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, const KeyText& ident) {

@@ -47,47 +47,6 @@ ListedFileKind KindOf(platform::FileKind kind) {
   return ListedFileKind::Other;
 }
 
-// Whether the reading step found every byte of the text ASCII.
-bool AllAscii(const Utf8Pieces& pieces) { return pieces.Ascii; }
-bool AllAscii(const CodePagePieces& /*pieces*/) { return false; }
-bool AllAscii(const DoubleBytePieces& /*pieces*/) { return false; }
-
-// Whether a name of bytes is the stored text, unit for unit. Single-byte
-// code-page names past ASCII would need decoding for that: they count as not
-// the same here, and take the path that decodes them. Inline: the count asks
-// once a line.
-template <typename Stored>
-[[gnu::always_inline]] inline bool IsStoredBytes(const Stored& stored, std::string_view name,
-                                                 const Utf8Pieces& /*pieces*/) {
-  return IsAscii(name) ? SameKeyText(stored, name) : SameKeyText(stored, Utf8Ident{name});
-}
-template <typename Stored>
-[[gnu::always_inline]] inline bool IsStoredBytes(const Stored& stored, std::string_view name,
-                                                 const CodePagePieces& /*pieces*/) {
-  return IsAscii(name) && SameKeyText(stored, name);
-}
-[[gnu::always_inline]] inline bool IsStoredBytes(std::u16string_view stored, std::string_view name,
-                                                 const DoubleBytePieces& pieces) {
-  return pieces.Pairs->Spell(name, stored);
-}
-[[gnu::always_inline]] inline bool IsStoredBytes(const KeyText& stored, std::string_view name,
-                                                 const DoubleBytePieces& pieces) {
-  return stored.Visit([&](auto units) { return pieces.Pairs->Spell(name, units); });
-}
-
-// Whether a name, in the form the file's text gives it, is the stored text.
-template <typename Stored, typename Unit, typename Decode>
-[[gnu::always_inline]] inline bool IsStoredText(const Stored& stored,
-                                                std::basic_string_view<Unit> name,
-                                                const Decode& decode) {
-  if constexpr (std::is_same_v<Unit, char>) {
-    if (AllAscii(decode)) return SameKeyText(stored, name);
-    return IsStoredBytes(stored, name, decode);
-  } else {
-    return SameKeyText(stored, name);
-  }
-}
-
 // Whether a name of ASCII bytes is told from a stored key by the words of
 // its bytes alone: it is read whole, and no longer than a key held in place.
 [[gnu::always_inline]] inline bool ComparesAsWords(std::string_view name, const char* end) {
@@ -365,7 +324,7 @@ template <typename Unit, typename Decode>
 bool InputCounter::CursorHolds(std::basic_string_view<Unit> ident, const Decode& decode) const {
   const KeyText& stored = (*next_)->Ident;
   if constexpr (std::is_same_v<Unit, char>) {
-    if (AllAscii(decode)) {
+    if (decode.AllAscii()) {
       return ComparesAsWords(ident, bytesEnd_) && IsShortStoredAscii(stored, ident);
     }
     if (!ShortKeyName::ReadsWhole(ident.data(), ident.size(), bytesEnd_)) return false;
@@ -435,7 +394,7 @@ std::size_t InputCounter::TakeExpectedRun(Reader lines, std::uint32_t& number,
     TakeExpectedKeys(lines, number, decode);
     std::uint32_t at = NameIndex::kNone;
     if constexpr (std::is_same_v<Unit, char>) {
-      if (AllAscii(decode)) break;
+      if (decode.AllAscii()) break;
       // Section names of bytes run longer than keys' (HeaderBytes): a short
       // one compares as two words.
       ShortSectionName header;
@@ -472,7 +431,7 @@ void InputCounter::TakeExpectedKeys(Reader& lines, std::uint32_t& number, const 
   if constexpr (!std::is_same_v<typename Reader::UnitType, char>) {
     taken = TakeNamedKeys(lines, places, RecordsOwnNames<&KeyText::ShortUnits>(records),
                           RecordsTotals(records));
-  } else if (AllAscii(decode)) {
+  } else if (decode.AllAscii()) {
     taken = TakeNamedKeys(lines, places, RecordsOwnNames<&KeyText::ShortBytes>(records),
                           RecordsTotals(records));
   } else {
@@ -581,20 +540,20 @@ template <typename Stored, typename Unit, typename Decode, typename SeenOf>
   if constexpr (std::is_same_v<Unit, char>) {
     if constexpr (std::is_same_v<Stored, KeyText>) {
       // A short ASCII name, as most are, is the words of its bytes.
-      if (AllAscii(decode) && ComparesAsWords(name, end)) return IsShortStoredAscii(stored, name);
+      if (decode.AllAscii() && ComparesAsWords(name, end)) return IsShortStoredAscii(stored, name);
     }
     // Other ASCII text compares at least as fast as its bytes would.
     using Kept = std::remove_cvref_t<std::invoke_result_t<SeenOf>>;
-    if (!AllAscii(decode) && name.size() <= Kept::kMost) {
+    if (!decode.AllAscii() && name.size() <= Kept::kMost) {
       Kept& seen = seenOf();
       const auto words = ShortName<Kept::kWordCount>::Of(name.data(), name.size(), end);
       if (seen.Holds(words, Decode::kUtf8)) return true;
-      if (!IsStoredText(stored, name, decode)) return false;
+      if (!decode.Spells(stored, name)) return false;
       seen.Keep(words, Decode::kUtf8);
       return true;
     }
   }
-  return IsStoredText(stored, name, decode);
+  return decode.Spells(stored, name);
 }
 
 template <typename Unit, typename Decode>
@@ -797,7 +756,7 @@ InputCounter::Lookup InputCounter::LookupOf(std::basic_string_view<Unit> ident, 
   Lookup lookup;
   lookup.Value = value;
   if constexpr (std::is_same_v<Unit, char>) {
-    if (AllAscii(decode) || IsAscii(ident)) {
+    if (decode.AllAscii() || IsAscii(ident)) {
       lookup.Bytes = ident;
     } else if constexpr (Decode::kUtf8) {
       lookup.Form = IdentForm::Utf8;

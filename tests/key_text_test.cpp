@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "document/key_forms.h"
 #include "document/name_match.h"
 #include "tests/test_support.h"
 
@@ -59,7 +60,7 @@ TEST_P(KeyTextForms, HoldsTheUnitsOneByteEachWhereTheyAllFit) {
     EXPECT_EQ(IsOneByte(*key), c.OneByte);
     EXPECT_EQ(key->Text(), units);
     EXPECT_EQ(key->Size(), units.size());
-    EXPECT_TRUE(SameCodeUnits(*key, std::u16string_view(units)));
+    EXPECT_TRUE(SameKeyText(*key, std::u16string_view(units)));
   }
   EXPECT_EQ(fromUnits, fromUtf8);
   if (IsAscii(c.Utf8)) {
@@ -80,13 +81,13 @@ TEST_P(KeyTextForms, DiffersFromEveryOtherName) {
   const KeyText key(units);
   EXPECT_NE(key, KeyText(units + u"x"));
   EXPECT_NE(key, KeyText(u"\u0100" + units));
-  EXPECT_FALSE(SameCodeUnits(key, std::u16string_view(units + u"\u00E9")));
+  EXPECT_FALSE(SameKeyText(key, std::u16string_view(units + u"\u00E9")));
   if (!units.empty()) {
     std::u16string changed = units;
     changed.back() = static_cast<char16_t>(changed.back() ^ 0x0100);
     EXPECT_NE(key, KeyText(changed));
-    EXPECT_FALSE(SameCodeUnits(key, std::u16string_view(changed)));
-    EXPECT_FALSE(SameCodeUnits(key, std::u16string_view(units).substr(1)));
+    EXPECT_FALSE(SameKeyText(key, std::u16string_view(changed)));
+    EXPECT_FALSE(SameKeyText(key, std::u16string_view(units).substr(1)));
   }
 }
 
@@ -114,13 +115,13 @@ TEST(KeyTextCompare, SeesADifferenceAtEveryPlaceOfEveryLength) {
   for (std::size_t length = 0; length <= 20; ++length) {
     const std::string name(length, 'k');
     const std::string same = name;
-    EXPECT_TRUE(SameCodeUnits(std::string_view(name), std::string_view(same)));
+    EXPECT_TRUE(SameKeyText(std::string_view(name), std::string_view(same)));
     for (std::size_t at = 0; at < length; ++at) {
       std::string other = name;
       other[at] = 'K';
-      EXPECT_FALSE(SameCodeUnits(std::string_view(name), std::string_view(other)))
+      EXPECT_FALSE(SameKeyText(std::string_view(name), std::string_view(other)))
           << "length " << length << ", place " << at;
-      EXPECT_FALSE(SameCodeUnits(KeyText::FromAscii(other), std::string_view(name)))
+      EXPECT_FALSE(SameKeyText(KeyText::FromAscii(other), std::string_view(name)))
           << "length " << length << ", place " << at;
     }
   }
@@ -185,7 +186,7 @@ TEST(KeyTextShortBytes, HoldsTheBytesOfItsOneByteUnitsAlone) {
         name.Words[i / 8] |= std::uint64_t{static_cast<unsigned char>(line[i])} << (8 * (i % 8));
       }
       name.Length = static_cast<std::uint8_t>(line.size());
-      EXPECT_EQ(key.HoldsShort(name), SameCodeUnits(key, std::string_view(line)))
+      EXPECT_EQ(key.HoldsShort(name), SameKeyText(key, std::string_view(line)))
           << "name " << testing::PrintToString(key) << ", line \"" << line << "\"";
     }
   }
