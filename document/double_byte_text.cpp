@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/avx2_target.h"
+#include "platform/per_code_page.h"
 #include "platform/platform.h"
 #include "platform/processor_level.h"
 
@@ -77,15 +78,9 @@ std::shared_ptr<const DoubleBytePairs> BuildPairs() {
 }  // namespace
 
 std::shared_ptr<const DoubleBytePairs> PairsOfDefaultCodePage() {
-  const platform::CodePageSize codePage = platform::DefaultCodePageSize();
-  if (codePage.MaxCharSize != 2) return nullptr;
-  static std::string builtFor;
-  static std::shared_ptr<const DoubleBytePairs> pairs;
-  if (builtFor != codePage.Name) {
-    pairs = BuildPairs();
-    builtFor = codePage.Name;
-  }
-  return pairs;
+  if (platform::DefaultCodePageSize().MaxCharSize != 2) return nullptr;
+  static platform::PerCodePage<std::shared_ptr<const DoubleBytePairs>> pairs;
+  return pairs.Get(BuildPairs);
 }
 
 DoubleBytePairs::DoubleBytePairs(std::vector<char16_t> units) : units_(std::move(units)) {

@@ -88,12 +88,12 @@ class DoubleBytePairs {
   // for the lead 16 h + l. A block check takes them in one look each.
   using LeadRows = std::array<std::uint8_t, 16>;
   const LeadRows& FullLeads() const { return fullLeads_; }
-  // Whether every byte from 0x81 to 0xFE is such a lead, as in GBK.
-  bool EveryLeadFull() const { return everyLeadFull_; }
 
  private:
   std::vector<char16_t> units_;
   LeadRows fullLeads_{};
+  // Whether every byte from 0x81 to 0xFE is such a lead, as in GBK: a block
+  // is then checked by its bytes alone.
   bool everyLeadFull_ = true;
 };
 

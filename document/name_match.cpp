@@ -75,12 +75,6 @@ std::uint32_t UnitsHash(std::basic_string_view<Unit> name) {
 
 char16_t UpperUnit(char16_t unit) { return Table().Upper(unit); }
 
-std::u16string UpperName(std::u16string_view name) {
-  std::u16string upper(name.size(), u'\0');
-  for (std::size_t i = 0; i < name.size(); ++i) upper[i] = UpperUnit(name[i]);
-  return upper;
-}
-
 bool NamesMatch(std::u16string_view a, std::u16string_view b) { return UnitsMatch(a, b); }
 
 bool NamesMatch(std::u16string_view a, const KeyText& b) {
@@ -99,18 +93,13 @@ std::uint32_t NameHash(const KeyText& name) {
   return name.Visit([](auto units) { return UnitsHash(units); });
 }
 
-bool SameEntry(std::u16string_view sectionA, std::u16string_view identA,
-               std::u16string_view sectionB, std::u16string_view identB) {
-  return NamesMatch(sectionA, sectionB) && NamesMatch(identA, identB);
-}
-
 bool SameEntry(std::u16string_view sectionA, const KeyText& identA, std::u16string_view sectionB,
                const KeyText& identB) {
   return NamesMatch(sectionA, sectionB) && NamesMatch(identA, identB);
 }
 
 std::uint64_t EntryHash(std::u16string_view section, std::u16string_view ident) {
-  return (std::uint64_t{NameHash(section)} << 32) | NameHash(ident);
+  return EntryHashFrom(NameHash(section), NameHash(ident));
 }
 
 }  // namespace tarnwick

@@ -174,7 +174,7 @@ struct TSectionValueDocument::Data {
   // The section a write of a pair with this EntryHash lands in, added when missing.
   [[gnu::always_inline]] std::uint32_t SectionForWrite(std::u16string_view name,
                                                        std::uint64_t entryHash) {
-    const auto hash = static_cast<std::uint32_t>(entryHash >> 32U);
+    const auto hash = SectionHashOf(entryHash);
     // A merge writes mostly into the section it wrote last. No two sections
     // match one name, so a name that is that section's own, unit for unit, is it.
     if (LastWritten != kNone && hash == LastWrittenHash &&
@@ -455,7 +455,7 @@ template <typename Ident>
 void TSectionValueDocument::WriteHashed(std::u16string_view section, const Ident& ident,
                                         std::u16string_view value, std::uint64_t entryHash) {
   const std::uint32_t at = data_->SectionForWrite(section, entryHash);
-  const auto identHash = static_cast<std::uint32_t>(entryHash);
+  const auto identHash = IdentHashOf(entryHash);
   const std::uint32_t entry = data_->FindEntry(at, ident, identHash);
   if (entry == kNone) {
     const std::uint32_t added = data_->AppendEntry(at, ident, value);
@@ -506,9 +506,9 @@ void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
 void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
                                           std::uint64_t entryHash) const {
   const std::uint32_t at =
-      data_->FindSection(section, static_cast<std::uint32_t>(entryHash >> 32U));
+      data_->FindSection(section, SectionHashOf(entryHash));
   if (at != kNone && data_->Sections[at].Indexed) {
-    data_->Sections[at].Entries.Prefetch(static_cast<std::uint32_t>(entryHash));
+    data_->Sections[at].Entries.Prefetch(IdentHashOf(entryHash));
   }
 }
 

@@ -331,8 +331,7 @@ std::string EncodeTextSource(const TextSource& source, TextEncoding encoding, Te
   const TextCodec& codec = CodecOf(encoding);
   std::string bytes(codec.Mark());
   // The fewest bytes the units take: two each in UTF-16, one elsewhere.
-  const bool wide = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
-  bytes.reserve(bytes.size() + (wide ? 2 : 1) * units);
+  bytes.reserve(bytes.size() + (IsUtf16(encoding) ? 2 : 1) * units);
   platform::AdviseFilledWhole(bytes.data(), bytes.capacity());
   if (EncodeAll(source, codec, bytes)) {
     if (written != nullptr) *written = encoding;

@@ -40,10 +40,6 @@ bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes)
   return true;
 }
 
-bool IsUtf16(TextEncoding encoding) {
-  return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
-}
-
 }  // namespace
 
 std::u16string Utf8Pieces::operator()(std::string_view piece) const {

@@ -154,7 +154,7 @@ void Merge::JoinEntries() {
       sectionHash = NameHash(section);
       sectionNumber = sections.NumberOf(section, sectionHash);
     }
-    hashes_[i] = std::uint64_t{sectionHash} << 32U | NameHash(record.Ident);
+    hashes_[i] = EntryHashFrom(sectionHash, NameHash(record.Ident));
     sectionOf_[i] = sectionNumber;
   }
   sectionCount_ = sections.Count();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/per_code_page.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
 
@@ -19,19 +20,16 @@ FileSystem& Files() { return installed != nullptr ? *installed : SystemFiles(); 
 void SetFilesForTesting(FileSystem* files) { installed = files; }
 
 bool DefaultCodePageMapsAsciiToItself() {
-  const CodePageSize codePage = DefaultCodePageSize();
-  // Asked once per code page: a merge asks for every file it reads.
-  static std::string askedName;
-  static bool answer = false;
-  if (askedName == codePage.Name) return answer;
-  std::string ascii(0x80, '\0');
-  for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
-  const std::u16string units = DecodeDefaultCodePage(ascii);
-  answer = units.size() == ascii.size() &&
-           std::equal(units.begin(), units.end(), ascii.begin(),
-                      [](char16_t unit, char byte) { return unit == static_cast<char16_t>(byte); });
-  askedName = codePage.Name;
-  return answer;
+  static PerCodePage<bool> answer;
+  return answer.Get([] {
+    std::string ascii(0x80, '\0');
+    for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
+    const std::u16string units = DecodeDefaultCodePage(ascii);
+    return units.size() == ascii.size() &&
+           std::equal(units.begin(), units.end(), ascii.begin(), [](char16_t unit, char byte) {
+             return unit == static_cast<char16_t>(byte);
+           });
+  });
 }
 
 bool DefaultCodePageIsSingleByteAscii() {

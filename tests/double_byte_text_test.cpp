@@ -189,6 +189,14 @@ TEST(DoubleByteText, ChecksEveryPlaceOfABlockAsOneCharacterAtATime) {
   ExpectEveryLevelToCheckAsOneCharacterAtATime(*pairs);
 }
 
+// Whether every lead from 0x81 to 0xFE is full, as the rows of full leads tell.
+bool EveryLeadFull(const DoubleBytePairs& pairs) {
+  for (unsigned lead = 0x81; lead < 0xFF; ++lead) {
+    if ((pairs.FullLeads()[lead & 0x0FU] & (1U << ((lead >> 4U) - 8))) == 0) return false;
+  }
+  return true;
+}
+
 // The same where every lead from 0x81 to 0xFE takes every trail, as GBK's
 // do under some conversions, and a block is checked by its bytes alone; and
 // where some of them do not, and a block's leads are looked up.
@@ -203,7 +211,7 @@ TEST(DoubleByteText, ChecksEveryPlaceOfABlockWhetherOrNotEveryLeadIsFull) {
       }
     }
     const DoubleBytePairs pairs(std::move(units));
-    ASSERT_EQ(pairs.EveryLeadFull(), everyLeadFull);
+    ASSERT_EQ(EveryLeadFull(pairs), everyLeadFull);
     ExpectEveryLevelToCheckAsOneCharacterAtATime(pairs);
   }
 }

@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "document/key_forms.h"
 #include "document/name_match.h"
+#include "tests/upper_name.h"
 #include "tests/test_support.h"
 
 namespace tarnwick {

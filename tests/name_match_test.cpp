@@ -1,4 +1,5 @@
 #include "document/name_match.h"
+#include "tests/upper_name.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "base/failure.h"
 #include "base/unicode.h"
 #include "document/name_match.h"
+#include "tests/upper_name.h"
 #include "document/text_file.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"

@@ -35,7 +35,7 @@ std::vector<std::u16string> Lines(std::basic_string_view<Char> text, Decode deco
 std::vector<std::u16string> PathsFromList(std::string_view bytes, const std::u16string& listName) {
   const TextEncoding encoding = DetectEncoding(bytes);
   const std::string_view body = BodyAfterMark(bytes, encoding);
-  if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
+  if (IsUtf16(encoding)) {
     // A text file drops an odd last byte; a list of paths refuses it rather than guess.
     if (body.size() % 2 != 0) {
       throw Failure(u"The file list \"" + listName +
