@@ -61,6 +61,12 @@ inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, const KeyText
       [sectionPrefix](auto units) { return MergeKeyHashFrom(sectionPrefix, units); });
 }
 
+// How many keys ahead a loop over many of them fetches their slots, and then
+// the records the slots refer to, so that the cache misses overlap instead of
+// coming one after the other.
+inline constexpr std::size_t kSlotsAhead = 16;
+inline constexpr std::size_t kRecordsAhead = 8;
+
 // The hash a slot keeps: low 31 bits of the key hash, plus one, low 31 bits again.
 std::int32_t StoredHash(std::uint32_t keyHash);
 

@@ -16,4 +16,13 @@ struct TConfig {
   std::int64_t Value = 0;  // the sum of every value counted for the pair
 };
 
+// Adds value to a record's total. Throws OverflowError "The total of key "%s"
+// in section "%s" exceeds the 64-bit integer range" for the record when the
+// sum leaves 64 bits.
+[[noreturn]] void ThrowTotalOverflow(const TConfig& record);
+inline void AddChecked(std::int64_t& total, std::int64_t value, const TConfig& record) {
+  // Inline, with the throw out of the way: the replay adds once a line.
+  if (__builtin_add_overflow(total, value, &total)) ThrowTotalOverflow(record);
+}
+
 }  // namespace tarnwick

@@ -59,10 +59,7 @@ class Merge {
 
   // Sums every listed file into the records, in list order.
   void CountFiles(const std::vector<std::u16string>& fileList) {
-    for (std::size_t index = 0; index < fileList.size(); ++index) {
-      counter_->CountFile(index, fileList[index]);
-    }
-    counter_->AddHeldTotals();
+    counter_->CountFiles(fileList);
     counter_.reset();
   }
 

@@ -1,0 +1,215 @@
+// The expected run, the first fast path of the forward count (merge/README.md):
+// at the cursor, the lines that the places' records expect are read straight
+// from the text (merge/expected_line.h), without the parser's walk, section
+// after section while each header is that of the section the last file
+// listed next. A line is taken when it is exactly one that the cursor path
+// would count at its place: the name CursorHolds compares, "=", a plain
+// decimal; every other line is left to the parser.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "document/integer_text.h"
+#include "document/line_parser.h"
+#include "document/short_name.h"
+#include "merge/expected_line.h"
+#include "merge/forward_count.h"
+#include "merge/layout_cache.h"
+
+namespace tarnwick {
+
+template <typename Unit>
+struct ExpectedRun {
+  // Takes the expected lines from lines.Start on; returns where the first
+  // line not taken starts. Without a cursor, as in a drop's first file, no
+  // line is expected: no call.
+  template <typename MakeMasks, typename Decode>
+  [[gnu::always_inline]] static std::size_t Take(ForwardCount& count,
+                                                 const LinesFrom<Unit, MakeMasks>& lines,
+                                                 std::uint32_t& number, const Decode& decode) {
+    if (!count.cursor_.AtPlace() || !count.paths_.ExpectedRun) return lines.Start;
+    return Run(count, ExpectedLineReader<Unit, MakeMasks>(lines.Units, lines.Size, lines.Start,
+                                                          lines.Masks),
+               number, decode);
+  }
+
+ private:
+  // The run, a function of its own, whose registers the parse loop does not
+  // crowd: the lines of a section, then the header of the section the last
+  // file listed next, when it opens one this file has not. The reader stays
+  // in registers: no call is handed it.
+  template <typename Reader, typename Decode>
+  [[gnu::noinline]] static std::size_t Run(ForwardCount& count, Reader lines,
+                                           std::uint32_t& number, const Decode& decode) {
+    for (;;) {
+      TakeKeys(count, lines, number, decode);
+      std::uint32_t at = LayoutCache::kNone;
+      if constexpr (std::is_same_v<Unit, char>) {
+        // Headers of ASCII text go the parser's way: its sections are long,
+        // and their names keep no bytes.
+        if (decode.AllAscii()) break;
+        ShortSectionName header;
+        at = HeaderOfBytes(count, Decode::kUtf8, header);
+        if (at == LayoutCache::kNone) break;
+        // A short section name compares as two words.
+        if (header.Length <= ShortKeyName::kBytes) {
+          if (!lines.ReadHeader(ShortKeyName{{header.Words[0], header.Words[1]}, header.Length})) {
+            break;
+          }
+        } else if (!lines.ReadHeader(header)) {
+          break;
+        }
+      } else {
+        ShortKeyName header;
+        at = HeaderOfUnits(count, header);
+        if (at == LayoutCache::kNone || !lines.ReadHeader(header)) break;
+      }
+      lines.Pass();
+      ++number;
+      // What EnterSection does, less what the run makes needless: no lookup
+      // waits, the count goes on, and the section before has this one as
+      // its next already.
+      count.fold_ = count.layout_.MarkOpened(at, count.fileSerial_, number);
+      count.cursor_.Enter(at, count.layout_[at]);
+    }
+    return lines.Start();
+  }
+
+  // The lines that CursorHolds and the budget would let TakeLine count at
+  // the cursor, the name of each the one CursorHolds compares: the record's
+  // own short ASCII bytes, the bytes its place kept, or in text of code
+  // units the record's own short units.
+  template <typename Reader, typename Decode>
+  [[gnu::always_inline]] static void TakeKeys(ForwardCount& count, Reader& lines,
+                                              std::uint32_t& number, const Decode& decode) {
+    Cursor& cursor = count.cursor_;
+    TConfig** const records = cursor.Next;
+    const std::size_t places = cursor.PlacesLeft();
+    std::size_t taken = 0;
+    if constexpr (!std::is_same_v<Unit, char>) {
+      taken = TakeNamed(count, lines, places, RecordsOwnNames<&KeyText::ShortUnits>(records),
+                        RecordsTotals(records));
+    } else if (decode.AllAscii()) {
+      taken = TakeNamed(count, lines, places, RecordsOwnNames<&KeyText::ShortBytes>(records),
+                        RecordsTotals(records));
+    } else {
+      // The places' kept bytes as they lie, not a copy: the second word is
+      // read only for a name longer than the first.
+      std::vector<SeenBytes>& seen = cursor.Recent->Seen;
+      if (!seen.empty()) {
+        SeenBytes* const kept = seen.data() + (records - cursor.Recent->Records.data());
+        const auto keptName = [kept](std::size_t i, ShortKeyName&) -> const SeenBytes* {
+          return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
+        };
+        if (count.paths_.HeldValues) {
+          // The values go into what each place holds, not into the record:
+          // the lines so read the kept bytes alone, where a total would take
+          // a look at a record apiece.
+          taken = TakeNamed(
+              count, lines, places, keptName,
+              [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& {
+                return kept[i].Held;
+              });
+        } else {
+          taken = TakeNamed(count, lines, places, keptName, RecordsTotals(records));
+        }
+      }
+    }
+    cursor.Pass(taken);
+    count.fileCounted_ += static_cast<std::uint32_t>(taken);
+    number += static_cast<std::uint32_t>(taken);
+  }
+
+  // The loop over the next places, with the name of the i-th at nameAt(i,
+  // room), which may fill room with it, or null for none, and its total at
+  // totalAt(i, places); returns how many lines it counted.
+  template <typename Reader, typename NameAt, typename TotalAt>
+  [[gnu::always_inline]] static std::size_t TakeNamed(ForwardCount& count, Reader& lines,
+                                                      std::size_t places, const NameAt& nameAt,
+                                                      const TotalAt& totalAt) {
+    // An expected line's value is a plain decimal: the lines taken are the
+    // places whose every value the budget holds, so that no line looks at
+    // it, and what they spend is summed on the way. A line past them is
+    // left to TakeLine, which spends its value exactly and stops the count
+    // where it does not fit, at the same line as ever.
+    places = count.budget_.LinesHeld(places);
+    // The sum stays in a register until the last line, as do the reader and
+    // the count: the write of a total might change members otherwise.
+    std::uint64_t spent = 0;
+    std::size_t taken = 0;
+    for (; taken != places; ++taken) {
+      ShortKeyName room;
+      PlainDecimal value;
+      const auto* const name = nameAt(taken, room);
+      if (name == nullptr || !lines.ReadLine(*name, value)) break;
+      lines.Pass();
+      totalAt(taken, places) += value.Signed();
+      spent += value.Magnitude;
+    }
+    count.budget_.SpendHeld(spent);
+    return taken;
+  }
+
+  // The totals of the places from records on, their records', each of which
+  // is fetched a few places ahead.
+  static auto RecordsTotals(TConfig* const* records) {
+    return [records](std::size_t i, std::size_t places) -> std::int64_t& {
+      if (i + kRecordsAhead < places) __builtin_prefetch(records[i + kRecordsAhead]);
+      return records[i]->Value;
+    };
+  }
+
+  // The names of the places from records on as their records' own short
+  // text gives them (KeyText::ShortBytes or ShortUnits), each in the room it
+  // is handed; null for a record that has no such text.
+  template <auto kShortName>
+  static auto RecordsOwnNames(TConfig* const* records) {
+    return [records](std::size_t i, ShortKeyName& room) -> const ShortKeyName* {
+      return (records[i]->Ident.*kShortName)(room) ? &room : nullptr;
+    };
+  }
+
+  // The section the last file listed next, unless this file has opened it
+  // already: a header that repeats a section is left to the parser, which
+  // notes it and ignores the lines under it.
+  [[gnu::always_inline]] static std::uint32_t NextUnopenedSection(const ForwardCount& count) {
+    const std::uint32_t at = count.NextListedSection();
+    if (at == LayoutCache::kNone || count.layout_.OpenedIn(at, count.fileSerial_)) {
+      return LayoutCache::kNone;
+    }
+    return at;
+  }
+
+  // That section, where its header is known by the bytes it kept in the form
+  // utf8 tells, with those bytes in name; or kNone.
+  [[gnu::always_inline]] static std::uint32_t HeaderOfBytes(const ForwardCount& count, bool utf8,
+                                                            ShortSectionName& name) {
+    const std::uint32_t at = NextUnopenedSection(count);
+    if (at == LayoutCache::kNone) return LayoutCache::kNone;
+    const HeaderBytes& kept = count.layout_.Header(at);
+    if (!kept.Names(utf8)) return LayoutCache::kNone;
+    name = kept;
+    return at;
+  }
+
+  // The same for text of code units, by the section's name.
+  static std::uint32_t HeaderOfUnits(const ForwardCount& count, ShortKeyName& name) {
+    const std::uint32_t at = NextUnopenedSection(count);
+    if (at == LayoutCache::kNone) return LayoutCache::kNone;
+    const std::u16string& text = count.layout_[at].Name;
+    if (text.empty() || text.size() > sizeof name.Words / sizeof(char16_t)) {
+      return LayoutCache::kNone;
+    }
+    name.Words = {};
+    std::memcpy(name.Words.data(), text.data(), text.size() * sizeof(char16_t));
+    name.Length = static_cast<std::uint8_t>(text.size());
+    return at;
+  }
+};
+
+}  // namespace tarnwick
