@@ -16,6 +16,7 @@
 #include "document/text_file.h"
 #include "platform/platform.h"
 #include "platform/processor_level.h"
+#include "tests/fast_paths_scope.h"
 #include "tests/reference/engine_merge.h"
 #include "tests/reference/reference_merge.h"
 #include "tests/test_support.h"
@@ -175,6 +176,10 @@ std::u16string NumberedKeys(int first, int last, int step = 1) {
   return text;
 }
 
+// A comment line of 100 units: text enough past the lines before it for the
+// expected run's window to reach them.
+std::u16string LongComment() { return u";" + std::u16string(99, u'x') + u"\n"; }
+
 std::vector<TextCase> TextCases() {
   return {
       {"RepeatedHeadersInOtherLetterCase",
@@ -255,6 +260,21 @@ std::vector<TextCase> TextCases() {
       {"SectionsPastOneReplayChunk",
        {u"[S]\n" + NumberedKeys(0, 9000), u"[S]\n" + NumberedKeys(0, 9000),
         u"[S]\n" + NumberedKeys(1, 9000) + u"[T]\n" + NumberedKeys(0, 5000, 3)}},
+      // The third file's lines stand where the fast paths expect a key of
+      // the last file and a plain value, or the next section's header; the
+      // long comment gives them text enough to be read that way.
+      {"ShortValueThenBlankAndTextWhereAPlainValueIsExpected",
+       {u"[S]\na=1\n[城]\n金=1\n", u"[S]\na=1\n[城]\n金=1\n",
+        u"[S]\na=5 x\n[城]\n金=7 x\n" + LongComment()}},
+      {"HeaderThenTextWhereTheNextHeaderIsExpected",
+       {u"[城]\n金=1\n[B]\nb=1\n", u"[城]\n金=1\n[B]\nb=1\n",
+        u"[城]\n金=1\n[B] x\nb=2\n[B]x\nb=4\n" + LongComment()}},
+      // The first file leaves no budget: the second is replayed, its
+      // sections from the last to the first, which names the shared record
+      // after [a] and gives the new keys their slots in that order.
+      {"ReplayCountsSectionsFromTheLastToTheFirst",
+       {u"[K]\nx=9223372036854775807\n",
+        u"[a_b]\nc=1\n[a]\nb_c=2\n[T]\nt=1\nu=1\n[U]\nv=1\nw=1\n"}},
   };
 }
 
@@ -488,7 +508,10 @@ Text RandomDocument(Pick& pick, const std::vector<Text>& namePieces) {
                                                    "2147483648",
                                                    "x=1",
                                                    "-9223372036854775808",
-                                                   "99999999999"};
+                                                   "99999999999",
+                                                   "5 x",
+                                                   "-12345678",
+                                                   "123456789"};
   static const std::vector<std::string> kLoose = {"=", "[",  "]",  ";",  "#",
                                                   " ", "\t", "\r", "\n", "1"};
   const auto blank = [&] { return Widened<Text>(pick.One(kBlanks)); };
@@ -508,7 +531,7 @@ Text RandomDocument(Pick& pick, const std::vector<Text>& namePieces) {
         line = blank() + Widened<Text>("[") + blank() +
                (pick.OneIn(4) ? name() : Widened<Text>(pick.One(kSections))) + blank() +
                Widened<Text>("]");
-        if (pick.OneIn(8)) line += Widened<Text>(" ;c");
+        if (pick.OneIn(8)) line += Widened<Text>(pick.OneIn(2) ? " ;c" : " x");
         break;
       case 8:
         line = blank() + name() + blank();
@@ -535,6 +558,59 @@ Text RandomDocument(Pick& pick, const std::vector<Text>& namePieces) {
     if (lines > 1 || !pick.OneIn(3)) document += Widened<Text>(pick.One(kEnds));
   }
   return document;
+}
+
+// A drop of files that share one layout, as most real drops do: the same
+// sections and keys in the same order, each file with values of its own and
+// now and then a line written at the edge of a fast path (a value they do
+// not read, blanks at the "=", a header followed by text, another key at a
+// place, a line or a header more or less). A long comment ends most files,
+// so that the expected run's window reaches their lines.
+template <typename Text>
+std::vector<Text> LayoutDrop(Pick& pick, const std::vector<Text>& namePieces) {
+  static const std::vector<std::string> kPlain = {"1", "-2", "0", "+3", "007", "1234", "-98765",
+                                                  "12345678", "-99999999"};
+  static const std::vector<std::string> kEdges = {"5 x",  "123456789", "",     "x",  "5=6",
+                                                  "0x10", "-",         "1 ;c", "\t7", "9223372036854775807"};
+  static const std::vector<std::string> kEnds = {"\n", "\r\n", "\r"};
+  const auto name = [&] {
+    Text text;
+    for (std::size_t count = 1 + pick.Below(3); count > 0; --count) {
+      text += namePieces[pick.Below(namePieces.size())];
+    }
+    return text;
+  };
+  struct Section {
+    Text Name;
+    std::vector<Text> Keys;
+  };
+  std::vector<Section> layout(1 + pick.Below(3));
+  for (Section& section : layout) {
+    section.Name = name();
+    section.Keys.resize(1 + pick.Below(6));
+    for (Text& key : section.Keys) key = name();
+  }
+  std::vector<Text> files(2 + pick.Below(3));
+  for (Text& file : files) {
+    const Text end = Widened<Text>(pick.One(kEnds));
+    for (const Section& section : layout) {
+      Text header = Widened<Text>("[") + section.Name + Widened<Text>("]");
+      if (pick.OneIn(10)) header += Widened<Text>(pick.OneIn(2) ? " x" : "x");
+      if (pick.OneIn(12)) header = Widened<Text>(" ") + header;
+      file += header + end;
+      for (std::size_t k = 0; k < section.Keys.size(); ++k) {
+        if (pick.OneIn(15)) continue;
+        const Text& key = pick.OneIn(12) ? section.Keys[pick.Below(section.Keys.size())]
+                                         : section.Keys[k];
+        const std::string value = pick.OneIn(8) ? pick.One(kEdges) : pick.One(kPlain);
+        const Text equals = Widened<Text>(pick.OneIn(10) ? " = " : "=");
+        file += key + equals + Widened<Text>(value) + end;
+        if (pick.OneIn(20)) file += name() + end;
+      }
+    }
+    if (!pick.OneIn(4)) file += Widened<Text>(";") + Text(99, typename Text::value_type('x')) + end;
+  }
+  return files;
 }
 
 const std::vector<std::u16string>& TextPieces() {
@@ -587,9 +663,9 @@ TEST(DifferentialBlocks, IllFormedUtf8AtEveryPlaceOnEveryProcessorPath) {
   }
 }
 
-TEST(DifferentialRandom, TextsInEveryEncodingUnderEveryCodePage) {
-  QuickSaves quick;
-  for (unsigned seed = 1; seed <= 30; ++seed) {
+// Seeded random documents, in every encoding under every code page.
+void ExpectRandomTextsAsTheModel(unsigned seeds) {
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     for (const unsigned codePage : kCodePages) {
       CodePageScope scope(codePage);
       for (const TextEncoding encoding : kEncodings) {
@@ -607,10 +683,40 @@ TEST(DifferentialRandom, TextsInEveryEncodingUnderEveryCodePage) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + NameOf(encoding) +
                      " under code page " + std::to_string(codePage));
         ExpectSameOutcome(drop);
-        if (HasFailure()) return;
+        if (::testing::Test::HasFailure()) return;
       }
     }
   }
+}
+
+TEST(DifferentialRandom, TextsInEveryEncodingUnderEveryCodePage) {
+  QuickSaves quick;
+  ExpectRandomTextsAsTheModel(30);
+}
+
+// Drops of one layout, in every encoding under every code page.
+void ExpectLayoutDropsAsTheModel(unsigned seeds) {
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    for (const unsigned codePage : kCodePages) {
+      CodePageScope scope(codePage);
+      for (const TextEncoding encoding : kEncodings) {
+        Pick pick(seed);
+        Drop drop;
+        for (const std::u16string& file : LayoutDrop(pick, TextPieces())) {
+          drop.Inputs.push_back(Encoded(file, encoding));
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + NameOf(encoding) +
+                     " under code page " + std::to_string(codePage));
+        ExpectSameOutcome(drop);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(DifferentialRandom, DropsOfOneLayoutInEveryEncodingUnderEveryCodePage) {
+  QuickSaves quick;
+  ExpectLayoutDropsAsTheModel(60);
 }
 
 TEST(DifferentialRandom, BytesUnderEveryCodePage) {
@@ -659,6 +765,52 @@ TEST(DifferentialRandom, GbkNamesUnderItsCodePage) {
     if (HasFailure()) return;
   }
 }
+
+// --- Every switching of the fast paths -----------------------------------------
+
+// The merge with some of its fast paths switched off gives the model's
+// outcome too: each path takes only lines that the general way counts the same.
+class DifferentialPaths : public testing::TestWithParam<PathsCase> {};
+
+TEST_P(DifferentialPaths, TrickyTextsGiveTheModelsOutcome) {
+  QuickSaves quick;
+  const FastPathsScope paths(GetParam().Paths);
+  for (const TextCase& row : TextCases()) {
+    for (const unsigned codePage : kCodePages) {
+      CodePageScope scope(codePage);
+      for (const TextEncoding encoding : kEncodings) {
+        SCOPED_TRACE(row.Name + ", " + NameOf(encoding) + " under code page " +
+                     std::to_string(codePage));
+        const Drop drop = DropOf(row, encoding);
+        ExpectRowOutcome(ExpectSameOutcome(drop), drop, row.Failure);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST_P(DifferentialPaths, TrickyBytesGiveTheModelsOutcome) {
+  QuickSaves quick;
+  const FastPathsScope paths(GetParam().Paths);
+  for (const BytesCase& row : BytesCases()) {
+    for (const unsigned codePage : kCodePages) {
+      SCOPED_TRACE(row.Name + " under code page " + std::to_string(codePage));
+      CodePageScope scope(codePage);
+      ExpectRowOutcome(ExpectSameOutcome(row.Files), row.Files, row.Failure);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_P(DifferentialPaths, RandomDropsGiveTheModelsOutcome) {
+  QuickSaves quick;
+  const FastPathsScope paths(GetParam().Paths);
+  ExpectLayoutDropsAsTheModel(20);
+  ExpectRandomTextsAsTheModel(10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switchings, DifferentialPaths, testing::ValuesIn(PathSwitchings()),
+                         RowName());
 
 }  // namespace
 }  // namespace tarnwick::test
