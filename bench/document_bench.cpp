@@ -97,8 +97,8 @@ BENCHMARK(BM_OneSectionEveryLookup)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// The result side of a merge: n totals written into an empty document, then its lines.
-void BM_WriteTotalsAndLines(benchmark::State& state) {
+// The result side of a merge: n totals written into an empty document.
+void BM_WriteTotals(benchmark::State& state) {
   const std::int64_t keys = state.range(0);
   std::vector<std::u16string> names;
   for (std::int64_t k = 0; k < keys; ++k) names.push_back(DecodeUtf8Lenient(KeyName(k)));
@@ -108,12 +108,12 @@ void BM_WriteTotalsAndLines(benchmark::State& state) {
     for (std::int64_t k = 0; k < keys; ++k) {
       document.WriteInt64(u"Totals", names[static_cast<std::size_t>(k)], k * 1000000007);
     }
-    benchmark::DoNotOptimize(document.Lines());
+    benchmark::DoNotOptimize(document.Empty());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * keys);
   state.SetComplexityN(keys);
 }
-BENCHMARK(BM_WriteTotalsAndLines)
+BENCHMARK(BM_WriteTotals)
     ->Arg(100000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)

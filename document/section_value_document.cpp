@@ -399,17 +399,6 @@ void TSectionValueDocument::ReadSectionValues(std::u16string_view section,
   });
 }
 
-void TSectionValueDocument::ReadSectionValues(std::u16string_view section,
-                                              std::vector<std::u16string_view>& lines) const {
-  lines.clear();
-  const std::uint32_t at = data_->FindSection(section, NameHash(section));
-  if (at == kNone) return;
-  const Section& found = data_->Sections[at];
-  lines.reserve(found.Count + found.Later.size());
-  data_->ForEachEntry(
-      found, [&](std::uint32_t entry) { lines.push_back(data_->Line(data_->Entries[entry])); });
-}
-
 std::optional<std::u16string> TSectionValueDocument::ReadValue(std::u16string_view section,
                                                                std::u16string_view ident) const {
   return data_->ValueOf(section, ident);
@@ -439,11 +428,6 @@ std::u16string TSectionValueDocument::ReadString(std::u16string_view section,
 std::int32_t TSectionValueDocument::ReadInteger(std::u16string_view section,
                                                 std::u16string_view ident, std::int32_t def) const {
   return TextToInt32(ReadString(section, ident, u"")).value_or(def);
-}
-
-std::int64_t TSectionValueDocument::ReadInt64(std::u16string_view section,
-                                              std::u16string_view ident, std::int64_t def) const {
-  return TextToInt64(ReadString(section, ident, u"")).value_or(def);
 }
 
 void TSectionValueDocument::WriteString(std::u16string_view section, std::u16string_view ident,
@@ -543,31 +527,6 @@ void TSectionValueDocument::UpdateFile() const {
         runs.Finish();
       },
       data_->FileName, data_->Encoding, data_->SavedUnits());
-}
-
-TLines TSectionValueDocument::Lines() const {
-  std::u16string text;
-  text.reserve(data_->LineUnits());
-  std::vector<TLines::Bound> bounds;
-  bounds.reserve(data_->Sections.size() * 2 + data_->Entries.size());
-  const auto addLine = [&](std::size_t start) {
-    bounds.push_back(TLines::Bound{static_cast<std::uint32_t>(start),
-                                   static_cast<std::uint32_t>(text.size() - start)});
-  };
-  for (const Section& section : data_->Sections) {
-    const std::size_t start = text.size();
-    text.push_back(u'[');
-    text.append(data_->SectionName(section));
-    text.push_back(u']');
-    addLine(start);
-    data_->ForEachEntry(section, [&](std::uint32_t entry) {
-      const std::size_t lineStart = text.size();
-      text.append(data_->Line(data_->Entries[entry]));
-      addLine(lineStart);
-    });
-    addLine(text.size());
-  }
-  return {std::move(text), std::move(bounds)};
 }
 
 void TSectionValueDocument::CheckUpdateFile() const { CheckSaveToFile(data_->FileName); }

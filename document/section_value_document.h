@@ -43,11 +43,6 @@ class TSectionValueDocument {
   // matching section in order; nothing when no section matches.
   void ReadSectionValues(std::u16string_view section, TStrings& strings) const;
 
-  // As above, as views into the document that stay valid until it changes or
-  // goes; reading a large section so costs no string per line.
-  void ReadSectionValues(std::u16string_view section,
-                         std::vector<std::u16string_view>& lines) const;
-
   // The value of the first matching entry, or nothing when no section or
   // entry matches or the first matching entry is bare.
   std::optional<std::u16string> ReadValue(std::u16string_view section,
@@ -67,10 +62,6 @@ class TSectionValueDocument {
   // ReadString converted by TextToInt32, or def when it does not convert.
   std::int32_t ReadInteger(std::u16string_view section, std::u16string_view ident,
                            std::int32_t def) const;
-
-  // ReadString converted by TextToInt64, or def when it does not convert.
-  std::int64_t ReadInt64(std::u16string_view section, std::u16string_view ident,
-                         std::int64_t def) const;
 
   // Sets the value of the first matching entry (keeping its stored name), or
   // appends section and entry as needed. Nothing is trimmed or validated.
@@ -113,9 +104,6 @@ class TSectionValueDocument {
   // Asks, writing nothing, whether UpdateFile could save: throws the
   // CreateError it would meet, as CheckSaveToFile tells.
   void CheckUpdateFile() const;
-
-  // The lines UpdateFile saves.
-  TLines Lines() const;
 
   const std::u16string& FileName() const;
 

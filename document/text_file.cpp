@@ -322,10 +322,6 @@ TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> 
   return SplitLines(LoadTextFromFile(fileName, encoding, used));
 }
 
-std::string EncodeLines(const TLines& lines, TextEncoding encoding, TextEncoding* written) {
-  return EncodeTextSource(LinesSource(lines), encoding, written);
-}
-
 std::string EncodeTextSource(const TextSource& source, TextEncoding encoding, TextEncoding* written,
                              std::size_t units) {
   const TextCodec& codec = CodecOf(encoding);

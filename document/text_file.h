@@ -184,11 +184,9 @@ class TextRuns {
 void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
                     std::optional<TextEncoding> encoding, std::size_t units = 0);
 
-// The bytes SaveToFile writes for lines in an encoding, mark included; the
-// encoding actually written is stored in *written when written is not null.
-std::string EncodeLines(const TLines& lines, TextEncoding encoding,
-                        TextEncoding* written = nullptr);
-// The same for a text whose pieces already hold every line followed by CR LF.
+// The bytes SaveTextToFile writes for a text whose pieces hold every line
+// followed by CR LF, in an encoding, mark included; the encoding actually
+// written is stored in *written when written is not null.
 std::string EncodeTextSource(const TextSource& source, TextEncoding encoding,
                              TextEncoding* written = nullptr, std::size_t units = 0);
 

@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
+#include "tests/support/document_reads.h"
 #include "tests/reference/reference_rules.h"
 
 namespace {
@@ -51,14 +52,14 @@ void CheckAgainst(const TSectionValueDocument& document, const ref::ReferenceDoc
       const auto wide = value ? ref::ReferenceInteger(*value, true) : std::nullopt;
       const auto narrow = value ? ref::ReferenceInteger(*value, false) : std::nullopt;
       fz::Check(
-          document.ReadInt64(expected.Name, ident, INT64_MIN + 7) == wide.value_or(INT64_MIN + 7),
+          tarnwick::test::ReadInt64(document, expected.Name, ident, INT64_MIN + 7) == wide.value_or(INT64_MIN + 7),
           "ReadInt64 converts as the reference");
       fz::Check(document.ReadInteger(expected.Name, ident, -77) ==
                     static_cast<std::int32_t>(narrow.value_or(-77)),
                 "ReadInteger converts as the reference");
     }
   }
-  fz::Check(Copy(document.Lines()) == reference.Lines(), "the lines to save match the reference");
+  fz::Check(Copy(tarnwick::test::SavedLines(document)) == reference.Lines(), "the lines to save match the reference");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "document/integer_text.h"
 #include "document/section_value_document.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/document_reads.h"
 #include "tests/reference/reference_rules.h"
 
 namespace fz = tarnwick::fuzz;
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fz::Check(
       document.ReadInteger(u"S", u"K", 4242) == static_cast<std::int32_t>(narrow.value_or(4242)),
       "ReadInteger gives the reference's number or the default");
-  fz::Check(document.ReadInt64(u"S", u"K", -4242) == wide.value_or(-4242),
+  fz::Check(tarnwick::test::ReadInt64(document, u"S", u"K", -4242) == wide.value_or(-4242),
             "ReadInt64 gives the reference's number or the default");
 
   if (wide) {

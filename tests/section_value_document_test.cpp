@@ -14,6 +14,7 @@
 #include "base/failure.h"
 #include "base/unicode.h"
 #include "document/name_match.h"
+#include "tests/support/document_reads.h"
 #include "tests/upper_name.h"
 #include "document/text_file.h"
 #include "platform/platform.h"
@@ -95,7 +96,7 @@ TEST_F(DocumentTest, WorkedExampleEndToEnd) {
 
   document.WriteInt64(u"gold", u"COUNT", 5);
   document.WriteInt64(u"Tin", u"x", -7);
-  EXPECT_EQ(LinesOf(document.Lines()),
+  EXPECT_EQ(LinesOf(test::SavedLines(document)),
             (std::vector<std::u16string>{u"[Gold]", u"count=5", u"Count=3", u"note", u"",
                                          u"[silver]", u"n=0x1A", u"", u"[Tin]", u"x=-7", u""}));
   document.UpdateFile();
@@ -169,7 +170,7 @@ TEST_F(DocumentTest, EmptyDocumentHandsNoLines) {
   TStrings strings{u"left over"};
   document.ReadSections(strings);
   EXPECT_TRUE(strings.empty());
-  EXPECT_EQ(document.Lines().Count(), 0u);
+  EXPECT_EQ(test::SavedLines(document).Count(), 0u);
 }
 
 // --- Lookups -------------------------------------------------------------------
@@ -247,7 +248,7 @@ TEST_F(LookupTest, ReadsTheFirstMatchingEntry) {
     SCOPED_TRACE(EncodeUtf8(c.Section) + " / " + EncodeUtf8(c.Ident));
     EXPECT_EQ(document.ReadString(c.Section, c.Ident, kDefault), c.String.value_or(kDefault));
     EXPECT_EQ(document.ReadInteger(c.Section, c.Ident, -99), c.Integer.value_or(-99));
-    EXPECT_EQ(document.ReadInt64(c.Section, c.Ident, -99), c.Int64.value_or(-99));
+    EXPECT_EQ(test::ReadInt64(document, c.Section, c.Ident, -99), c.Int64.value_or(-99));
   }
 }
 
@@ -265,18 +266,6 @@ TEST_F(LookupTest, ListsSectionsAndEveryStoredLine) {
   EXPECT_EQ(strings, (TStrings{u"n=0x1A"}));
   document.ReadSectionValues(u"Tin", strings);
   EXPECT_TRUE(strings.empty());
-}
-
-TEST_F(LookupTest, ListsTheSameLinesAsViews) {
-  const TSectionValueDocument document = Load();
-  for (const std::u16string_view section : {u"GOLD", u"silver", u"caf\u00C9", u"Tin"}) {
-    SCOPED_TRACE(EncodeUtf8(section));
-    TStrings strings;
-    document.ReadSectionValues(section, strings);
-    std::vector<std::u16string_view> views{u"left over"};
-    document.ReadSectionValues(section, views);
-    EXPECT_EQ(TStrings(views.begin(), views.end()), strings);
-  }
 }
 
 // --- Writes --------------------------------------------------------------------
@@ -388,7 +377,7 @@ TEST_F(DocumentTest, WriteInt64StoresPlainDecimalThatReadsBack) {
     }
     EXPECT_EQ(ReadFile(path), "[A]\r\nk="s + c.Stored + "\r\n\r\n");
     const TSectionValueDocument reread(path);
-    EXPECT_EQ(reread.ReadInt64(u"A", u"k", 1), c.Value);
+    EXPECT_EQ(test::ReadInt64(reread, u"A", u"k", 1), c.Value);
     EXPECT_EQ(reread.ReadInteger(u"A", u"k", 1), c.Integer.value_or(1));
   }
 }
@@ -402,14 +391,14 @@ TEST_F(DocumentTest, AppendedEntriesAreFoundByLaterLookupsAndWrites) {
   // A lookup first, so that the section's index exists before the appends.
   document.WriteInt64(u"A", u"first", 1);
   EXPECT_FALSE(document.Empty());
-  EXPECT_EQ(document.ReadInt64(u"a", u"FIRST", 0), 1);
+  EXPECT_EQ(test::ReadInt64(document, u"a", u"FIRST", 0), 1);
   for (int i = 0; i < 100; ++i) {
     const std::u16string ident = WidenAscii(Numbered("k", i));
     document.AppendInt64(u"A", ident, i, EntryHash(u"A", ident));
   }
   document.AppendInt64(u"B", u"x", -5, EntryHash(u"B", u"x"));
-  EXPECT_EQ(document.ReadInt64(u"a", u"K42", 0), 42);
-  EXPECT_EQ(document.ReadInt64(u"b", u"X", 0), -5);
+  EXPECT_EQ(test::ReadInt64(document, u"a", u"K42", 0), 42);
+  EXPECT_EQ(test::ReadInt64(document, u"b", u"X", 0), -5);
   document.WriteInt64(u"A", u"k7", 70);
   document.UpdateFile();
   std::string expected = "[A]\r\nfirst=1\r\n";
@@ -455,7 +444,7 @@ TEST_F(DocumentTest, ManyRewritesKeepEveryLineInPlace) {
     }
   }
   document.WriteString(u"A", u"new", u"1");
-  const TLines lines = document.Lines();
+  const TLines lines = test::SavedLines(document);
   ASSERT_EQ(lines.Count(), kLines + 3);
   EXPECT_EQ(lines[0], u"[A]");
   for (int i = 0; i < kKeys; ++i) {
@@ -492,7 +481,7 @@ TEST_F(DocumentTest, FindsEveryKeyOfManySectionsAndOfALargeOne) {
     document.WriteInt64(u"Written", DecodeUtf8Lenient(Numbered("w", k)), -k);
   }
   for (int k = 0; k < kLargeKeys; ++k) {
-    ASSERT_EQ(document.ReadInt64(u"written", DecodeUtf8Lenient(Numbered("W", k)), 1), -k);
+    ASSERT_EQ(test::ReadInt64(document, u"written", DecodeUtf8Lenient(Numbered("W", k)), 1), -k);
   }
   for (int k = 0; k < 1000; ++k)
     document.WriteInt64(u"Repeated", DecodeUtf8Lenient(Numbered("n", k)), k);
@@ -531,7 +520,7 @@ TEST_F(DocumentTest, FolderOrEmptyNameGivesAnEmptyDocument) {
   for (const std::u16string& name : {folder, std::u16string()}) {
     const TSectionValueDocument document(name);
     EXPECT_FALSE(document.Encoding().has_value());
-    EXPECT_EQ(document.Lines().Count(), 0u);
+    EXPECT_EQ(test::SavedLines(document).Count(), 0u);
   }
 }
 
@@ -549,7 +538,7 @@ TEST_F(DocumentTest, SymbolicLinkCountsWhenItsTargetExists) {
   EXPECT_EQ(TSectionValueDocument(link).ReadInteger(u"A", u"x", 0), 1);
   const TSectionValueDocument none(dangling);
   EXPECT_FALSE(none.Encoding().has_value());
-  EXPECT_EQ(none.Lines().Count(), 0u);
+  EXPECT_EQ(test::SavedLines(none).Count(), 0u);
 }
 
 TEST_F(DocumentTest, FileIsReadOnlyAtCreate) {
@@ -625,7 +614,7 @@ TEST_F(DocumentTest, FailedUpdateLeavesFileAndDocumentAsTheyWere) {
                                    platform::ErrorText(platform::AccessDeniedCode()));
   }
   EXPECT_EQ(ReadFile(path), bytes);
-  EXPECT_EQ(LinesOf(document.Lines()), (std::vector<std::u16string>{u"[A]", u"x=2", u""}));
+  EXPECT_EQ(LinesOf(test::SavedLines(document)), (std::vector<std::u16string>{u"[A]", u"x=2", u""}));
   fs::permissions(test::PathOf(path), fs::perms::owner_write, fs::perm_options::add);
   document.UpdateFile();
   EXPECT_EQ(ReadFile(path), "[A]\r\nx=2\r\n\r\n");
@@ -684,14 +673,14 @@ TEST_F(DocumentTest, CreateOnAnExistingResultFileStartsFromItsContent) {
   {
     TSectionValueDocument result(path);
     EXPECT_EQ(result.Encoding(), TextEncoding::DefaultCodePage);
-    EXPECT_EQ(result.ReadInt64(u"gold", u"COUNT", 0), 15);
+    EXPECT_EQ(test::ReadInt64(result, u"gold", u"COUNT", 0), 15);
     result.WriteInt64(u"gold", u"COUNT", 15 + 4000000000);
     result.WriteInt64(u"Iron", u"y", 1);
     result.UpdateFile();
   }
   EXPECT_EQ(ReadFile(path),
             "[Gold]\r\ncount=4000000015\r\n\r\n[Tin]\r\nx=-7\r\n\r\n[Iron]\r\ny=1\r\n\r\n");
-  EXPECT_EQ(TSectionValueDocument(path).ReadInt64(u"Gold", u"count", 0), 4000000015);
+  EXPECT_EQ(test::ReadInt64(TSectionValueDocument(path), u"Gold", u"count", 0), 4000000015);
 }
 
 TEST_F(DocumentTest, ResultFileKeepsItsEncodingAndLaterDuplicates) {
@@ -746,7 +735,7 @@ TEST_F(DocumentTest, KeyNamesOfEitherFormWriteAndFindTheirEntries) {
     const std::u16string stored = UpperName(name);
     TSectionValueDocument appended(Fixture(""));
     appended.AppendInt64(u"S", key, -4, EntryHash(u"S", name));
-    EXPECT_EQ(LinesOf(appended.Lines()), (std::vector<std::u16string>{u"[S]", name + u"=-4", u""}));
+    EXPECT_EQ(LinesOf(test::SavedLines(appended)), (std::vector<std::u16string>{u"[S]", name + u"=-4", u""}));
 
     TSectionValueDocument written(Fixture(""));
     written.WriteString(u"S", stored, u"1");
@@ -756,7 +745,7 @@ TEST_F(DocumentTest, KeyNamesOfEitherFormWriteAndFindTheirEntries) {
     ASSERT_TRUE(names.has_value());
     EXPECT_EQ(names->Section, u"S");
     EXPECT_EQ(names->Ident, stored);
-    EXPECT_EQ(LinesOf(written.Lines()), (std::vector<std::u16string>{u"[S]", stored + u"=7", u""}));
+    EXPECT_EQ(LinesOf(test::SavedLines(written)), (std::vector<std::u16string>{u"[S]", stored + u"=7", u""}));
     EXPECT_FALSE(written.ReadValue(u"S", KeyText(name + u"x")).has_value());
     EXPECT_FALSE(written.NamesOf(u"S", KeyText(u"x" + name)).has_value());
   }
