@@ -66,7 +66,7 @@ class DoubleBytePairs {
     return p == end;
   }
 
-  // What one look at bytes tells: whether each byte past ASCII leads a pair
+  // What one check of bytes tells: whether each byte past ASCII leads a pair
   // of the table that does not end in the trail byte `avoided`, and whether
   // no byte is past ASCII.
   struct Check {

@@ -96,7 +96,7 @@ template <typename Word>
   return ValueOfDigitBytes<Word>(static_cast<Word>(digitValues << drop));
 }
 
-// The 8 units at p as bytes, the first lowest: a byte as it stands, a code
+// The 8 units at p as bytes, the first lowest: a byte unchanged, a code
 // unit past U+00FF as 0xFF, which is no digit.
 [[gnu::always_inline]] inline std::uint64_t DigitBytes(const char* p) {
   std::uint64_t word = 0;

@@ -99,7 +99,7 @@ void TextToRead::ChooseBytesForm(std::string_view body) {
   }
   if (encoding_ != TextEncoding::DefaultCodePage) return;
   // A single-byte code page decodes its pieces byte by byte (ASCII ones
-  // without the code page), so only other code pages need the look at the bytes.
+  // without the code page), so only other code pages need their bytes checked.
   if (platform::DefaultCodePageIsSingleByteAscii()) {
     form_ = Form::CodePageBytes;
   } else if (std::shared_ptr<const DoubleBytePairs> pairs = PairsOfDefaultCodePage()) {

@@ -1,7 +1,7 @@
 // How a file's bytes reach the parser: the one place that looks at marks and
 // at the default code page, and picks how a name becomes text.
 //
-// Bytes are read as they stand where every byte below 0x80 stands for its own
+// Bytes are read undecoded where every byte below 0x80 stands for its own
 // code unit whatever surrounds it: well-formed UTF-8, a single-byte code page
 // and UTF-16 whose every unit is ASCII. Text of a double-byte code page (GBK)
 // is read as bytes too when each byte past ASCII leads a pair of its table
@@ -40,7 +40,7 @@ struct Utf8Pieces {
   [[gnu::always_inline]] bool Spells(const Stored& stored, std::string_view name) const {
     return Ascii || IsAscii(name) ? SameKeyText(stored, name) : SameKeyText(stored, Utf8Ident{name});
   }
-  // True when every byte of the text is ASCII, so that no piece needs a look.
+  // True when every byte of the text is ASCII, so that no piece needs checking.
   bool Ascii = false;
   // One scratch text for the whole file, so a name costs no allocation.
   mutable std::u16string scratch;
@@ -117,21 +117,21 @@ class TextToRead {
   friend TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding);
   enum class Form { Utf8Bytes, CodePageBytes, DoubleByteBytes, Units };
 
-  // Picks the form in which the body is read as it stands, with what that
+  // Picks the form in which the body is read undecoded, with what that
   // form needs; the form stays Units where the body must be decoded first.
   void ChooseBytesForm(std::string_view body);
 
-  // The bytes read as they stand: the file's after its mark, or the narrowed UTF-16.
+  // The bytes read undecoded: the file's after its mark, or the narrowed UTF-16.
   std::string_view Bytes() const {
     return narrowedUtf16_ ? std::string_view(narrowed_) : file_.View().substr(markSize_);
   }
 
   Form form_ = Form::Units;
   TextEncoding encoding_ = TextEncoding::DefaultCodePage;
-  FileBytes file_;  // kept while its bytes are read as they stand
+  FileBytes file_;  // kept while its bytes are read undecoded
   std::size_t markSize_ = 0;
   bool narrowedUtf16_ = false;
-  bool ascii_ = false;                            // the bytes read as they stand are all ASCII
+  bool ascii_ = false;                            // the bytes read undecoded are all ASCII
   std::string narrowed_;                          // UTF-16 of ASCII units only, one byte a unit
   std::shared_ptr<const DoubleBytePairs> pairs_;  // of the code page, for its bytes
   std::u16string units_;                          // the decoded text

@@ -128,7 +128,7 @@ TARNWICK_SSSE3 inline __m128i Unfinished16(__m128i block) {
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastAllowed.data() + 16)));
 }
 
-// The look at one block: a block of ASCII only asks whether the one before
+// The check of one block: a block of ASCII only asks whether the one before
 // it left a sequence unfinished.
 struct Scan16 {
   __m128i Faults;

@@ -1,6 +1,6 @@
 // Checking that a file's bytes are strict UTF-8, a block at a time, with the
 // widest instructions the processor runs: the look every UTF-8 file gets
-// before its bytes are parsed as they stand.
+// before its bytes are parsed undecoded.
 #pragma once
 
 #include <string_view>

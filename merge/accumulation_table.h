@@ -55,7 +55,7 @@ inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, Utf8Ident ide
   });
   return hash;
 }
-// The hash of a stored key name, from its bytes or units as they stand.
+// The hash of a stored key name, from its bytes or units without widening them.
 inline std::uint32_t MergeKeyHashFrom(std::uint32_t sectionPrefix, const KeyText& ident) {
   return ident.Visit(
       [sectionPrefix](auto units) { return MergeKeyHashFrom(sectionPrefix, units); });

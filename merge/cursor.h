@@ -2,7 +2,7 @@
 // section being read, how many of its lines have been counted, and, while no
 // lookup waits and the count goes on, the places from its next line on. The
 // cursor path counts a line at its place when the place's record holds the
-// line's key, with no look at the section or its lists.
+// line's key, without reading the section or its lists.
 #pragma once
 
 #include <algorithm>

@@ -75,7 +75,7 @@ class ExpectedLineReader {
 
   // Finds last_, the last unit of the CR, LF or CR LF that ends the line at
   // start_, from the masks of the window; false near the text's end, where
-  // the units are read the general way, and for a line the window does not end.
+  // the lines are left to the parser, and for a line the window does not end.
   [[gnu::always_inline]] bool FindLast() {
     if constexpr (std::endian::native != std::endian::little) {
       return false;

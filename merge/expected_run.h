@@ -109,7 +109,7 @@ struct ExpectedRun {
         if (count.paths_.HeldValues) {
           // The values go into what each place holds, not into the record:
           // the lines so read the kept bytes alone, where a total would take
-          // a look at a record apiece.
+          // a read of a record, a cache miss apiece.
           taken = TakeNamed(
               count, lines, places, keptName,
               [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& {
@@ -133,7 +133,7 @@ struct ExpectedRun {
                                                       std::size_t places, const NameAt& nameAt,
                                                       const TotalAt& totalAt) {
     // An expected line's value is a plain decimal: the lines taken are the
-    // places whose every value the budget holds, so that no line looks at
+    // places whose every value the budget holds, so that no line tests
     // it, and what they spend is summed on the way. A line past them is
     // left to TakeLine, which spends its value exactly and stops the count
     // where it does not fit, at the same line as ever.

@@ -1,5 +1,5 @@
 // The count's fast paths (merge/README.md), each of which a test may switch
-// off: each accepts a subset of the lines the general way accepts and gives
+// off: each accepts a subset of the lines the general path accepts and gives
 // the same result, so that the suites can run the merge with any of them
 // off against the model of its rules. A program never switches any off.
 #pragma once

@@ -6,7 +6,7 @@
 //   2. the cursor (merge/cursor.h): a line whose place's record holds its key;
 //   3. a recent place: the same at the place after the queued lines, once
 //      they are counted;
-//   4. the lookup queue (merge/lookup_queue.h), the general way.
+//   4. the lookup queue (merge/lookup_queue.h), the general path.
 // Every line spends its value from the budget (merge/budget.h); the count
 // stops at a line that does not fit. A file's new keys wait among the new
 // records (merge/new_records.h) and enter the table at its end.
@@ -82,9 +82,9 @@ class ForwardCount {
   static constexpr std::uint32_t kNone = LayoutCache::kNone;
 
   // Whether the record at the cursor holds the line's key name, as far as a
-  // look without a call tells: a short ASCII name by the words of its bytes,
+  // test without a call tells: a short ASCII name by the words of its bytes,
   // another short name of bytes by the bytes its place kept, code units as
-  // they stand. False sends the line the long way, which tells for certain.
+  // they stand. False sends the line down the slower paths, which tell for certain.
   template <typename Unit, typename Decode>
   [[gnu::always_inline]] inline bool CursorHolds(std::basic_string_view<Unit> ident,
                                                  const Decode& decode) const;
@@ -201,7 +201,7 @@ template <typename Unit, typename Decode>
 void ForwardCount::TakeLine(std::basic_string_view<Unit> ident, std::int64_t value,
                             const Decode& decode) {
   // The common line, which the record of its place holds, with no lookup
-  // waiting: counted at the cursor, with no look at the section or its lists.
+  // waiting: counted at the cursor, without reading the section or its lists.
   if (cursor_.AtPlace() && CursorHolds(ident, decode) && budget_.Spend(value)) {
     CountAtPlace(cursor_.Next, cursor_.End, value);
     cursor_.Pass(1);

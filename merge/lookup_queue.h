@@ -1,4 +1,4 @@
-// The general way to count a line (merge/README.md): it waits in a queue
+// The general path of the count (merge/README.md): it waits in a queue
 // with the lines after it, and a chunk of them is looked up at once, each
 // line's slot and record fetched some lines ahead, so that the table's cache
 // misses overlap. A line is counted into the record its place in the layout
@@ -95,7 +95,7 @@ class LookupQueue {
 namespace lookup_detail {
 
 // Calls use with the line's key name in its own form: ASCII bytes, UTF-8
-// bytes or code units, each of which the table hashes and compares as it stands.
+// bytes or code units, each of which the table hashes and compares undecoded.
 template <typename Use>
 decltype(auto) WithIdent(const Lookup& line, const Use& use) {
   switch (line.Form) {

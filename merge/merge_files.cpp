@@ -27,7 +27,7 @@ class SectionNumbers {
   std::uint32_t NumberOf(std::u16string_view name, std::uint32_t hash) {
     const auto added = static_cast<std::uint32_t>(names_.size());
     // Records made in one run share their section's text, which tells most
-    // of them apart without a look at the names.
+    // of them apart without comparing the names.
     const std::uint32_t found = index_.FindOrAdd(hash, added, [&](std::uint32_t at) {
       return (names_[at].data() == name.data() && names_[at].size() == name.size()) ||
              NamesMatch(names_[at], name);

@@ -663,23 +663,16 @@ TEST(DifferentialBlocks, IllFormedUtf8AtEveryPlaceOnEveryProcessorPath) {
   }
 }
 
-// Seeded random documents, in every encoding under every code page.
-void ExpectRandomTextsAsTheModel(unsigned seeds) {
+// The drop that make(pick, encoding) makes for each seed, in every encoding
+// under every code page, gives the model's outcome.
+template <typename Make>
+void ExpectSeededDropsAsTheModel(unsigned seeds, const Make& make) {
   for (unsigned seed = 1; seed <= seeds; ++seed) {
     for (const unsigned codePage : kCodePages) {
       CodePageScope scope(codePage);
       for (const TextEncoding encoding : kEncodings) {
         Pick pick(seed);
-        Drop drop;
-        for (std::size_t count = 1 + pick.Below(3); count > 0; --count) {
-          drop.Inputs.push_back(Encoded(RandomDocument(pick, TextPieces()), encoding));
-        }
-        if (pick.OneIn(2)) {
-          const std::u16string existing = RandomDocument(pick, TextPieces());
-          drop.Existing = Encoded(existing, pick.OneIn(2) ? encoding : kEncodings[pick.Below(4)]);
-          drop.ResultListed = pick.OneIn(4);
-          drop.OddPaths = pick.OneIn(8);
-        }
+        const Drop drop = make(pick, encoding);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", " + NameOf(encoding) +
                      " under code page " + std::to_string(codePage));
         ExpectSameOutcome(drop);
@@ -687,6 +680,23 @@ void ExpectRandomTextsAsTheModel(unsigned seeds) {
       }
     }
   }
+}
+
+// Seeded random documents.
+void ExpectRandomTextsAsTheModel(unsigned seeds) {
+  ExpectSeededDropsAsTheModel(seeds, [](Pick& pick, TextEncoding encoding) {
+    Drop drop;
+    for (std::size_t count = 1 + pick.Below(3); count > 0; --count) {
+      drop.Inputs.push_back(Encoded(RandomDocument(pick, TextPieces()), encoding));
+    }
+    if (pick.OneIn(2)) {
+      const std::u16string existing = RandomDocument(pick, TextPieces());
+      drop.Existing = Encoded(existing, pick.OneIn(2) ? encoding : kEncodings[pick.Below(4)]);
+      drop.ResultListed = pick.OneIn(4);
+      drop.OddPaths = pick.OneIn(8);
+    }
+    return drop;
+  });
 }
 
 TEST(DifferentialRandom, TextsInEveryEncodingUnderEveryCodePage) {
@@ -694,24 +704,15 @@ TEST(DifferentialRandom, TextsInEveryEncodingUnderEveryCodePage) {
   ExpectRandomTextsAsTheModel(30);
 }
 
-// Drops of one layout, in every encoding under every code page.
+// Drops of one layout.
 void ExpectLayoutDropsAsTheModel(unsigned seeds) {
-  for (unsigned seed = 1; seed <= seeds; ++seed) {
-    for (const unsigned codePage : kCodePages) {
-      CodePageScope scope(codePage);
-      for (const TextEncoding encoding : kEncodings) {
-        Pick pick(seed);
-        Drop drop;
-        for (const std::u16string& file : LayoutDrop(pick, TextPieces())) {
-          drop.Inputs.push_back(Encoded(file, encoding));
-        }
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + NameOf(encoding) +
-                     " under code page " + std::to_string(codePage));
-        ExpectSameOutcome(drop);
-        if (::testing::Test::HasFailure()) return;
-      }
+  ExpectSeededDropsAsTheModel(seeds, [](Pick& pick, TextEncoding encoding) {
+    Drop drop;
+    for (const std::u16string& file : LayoutDrop(pick, TextPieces())) {
+      drop.Inputs.push_back(Encoded(file, encoding));
     }
-  }
+    return drop;
+  });
 }
 
 TEST(DifferentialRandom, DropsOfOneLayoutInEveryEncodingUnderEveryCodePage) {
