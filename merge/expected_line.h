@@ -71,7 +71,7 @@ class ExpectedLineReader {
   // The units a window reads: its own, the one past it that tells whether
   // its last CR is one of a CR LF, and those its last line may read past it,
   // up to "[", a section's name of 32 bytes, "]" and the unit past them.
-  static constexpr std::size_t kWindowReads = kBlockUnits + 35;
+  static constexpr std::size_t kWindowReads = kBlockUnits + ShortSectionName::kBytes + 3;
 
   // Finds last_, the last unit of the CR, LF or CR LF that ends the line at
   // start_, from the masks of the window; false near the text's end, where

@@ -82,9 +82,8 @@ class ForwardCount {
   static constexpr std::uint32_t kNone = LayoutCache::kNone;
 
   // Whether the record at the cursor holds the line's key name, as far as a
-  // test without a call tells: a short ASCII name by the words of its bytes,
-  // another short name of bytes by the bytes its place kept, code units as
-  // they stand. False sends the line down the slower paths, which tell for certain.
+  // test without a call tells (IsStoredName); false sends the line down the
+  // slower paths, which tell for certain.
   template <typename Unit, typename Decode>
   [[gnu::always_inline]] inline bool CursorHolds(std::basic_string_view<Unit> ident,
                                                  const Decode& decode) const;
@@ -146,29 +145,43 @@ namespace forward_detail {
   return stored.HoldsShort(ShortKeyName::Whole(name.data(), name.size()));
 }
 
-// Whether a name names the stored text: the same bytes in the same form as
-// seenOf() keeps, or else the text itself, whose bytes are kept then. Names
-// of ASCII text, of code units and longer ones compare as text; seenOf() is
-// called only for names that have kept bytes.
-template <typename Stored, typename Unit, typename Decode, typename SeenOf>
-[[gnu::always_inline]] inline bool NamesStoredText(const SeenOf& seenOf, const Stored& stored,
-                                                   std::basic_string_view<Unit> name,
-                                                   const Decode& decode, const char* end) {
+// Whether a line's name is the stored name (a record's key, or a section's
+// name), the one rule of the forward count's paths: a short ASCII name
+// compares as the words of its bytes with a key held in place; another short
+// name of bytes as the bytes its place kept; code units as they are. With
+// kCertain, a name these do not tell is compared as text by its form, and
+// its bytes are kept (keptAt() makes room for them); without, as the cursor
+// asks, it is not the stored name and no call is made (keptAt() is null
+// where no bytes are kept).
+template <bool kCertain, typename Stored, typename Unit, typename Decode, typename KeptAt>
+[[gnu::always_inline]] inline bool IsStoredName(const KeptAt& keptAt, const Stored& stored,
+                                                std::basic_string_view<Unit> name,
+                                                const Decode& decode, const char* end) {
   if constexpr (std::is_same_v<Unit, char>) {
     if constexpr (std::is_same_v<Stored, KeyText>) {
-      // A short ASCII name, as most are, is the words of its bytes.
-      if (decode.AllAscii() && ComparesAsWords(name, end)) return IsShortStoredAscii(stored, name);
+      if (decode.AllAscii()) {
+        if (ComparesAsWords(name, end)) return IsShortStoredAscii(stored, name);
+        if constexpr (!kCertain) return false;
+      }
     }
     // Other ASCII text compares at least as fast as its bytes would.
-    using Kept = std::remove_cvref_t<std::invoke_result_t<SeenOf>>;
+    using Kept = std::remove_cvref_t<decltype(*keptAt())>;
+    using Short = ShortName<Kept::kWordCount>;
     if (!decode.AllAscii() && name.size() <= Kept::kBytes) {
-      Kept& seen = seenOf();
-      const auto words = ShortName<Kept::kWordCount>::Of(name.data(), name.size(), end);
-      if (seen.Holds(words, Decode::kUtf8)) return true;
-      if (!decode.Spells(stored, name)) return false;
-      seen.Keep(words, Decode::kUtf8);
-      return true;
+      if constexpr (!kCertain) {
+        if (!Short::ReadsWhole(name.data(), name.size(), end)) return false;
+        const Kept* const kept = keptAt();
+        return kept != nullptr && kept->Holds(Short::Whole(name.data(), name.size()), Decode::kUtf8);
+      } else {
+        Kept& kept = *keptAt();
+        const Short words = Short::Of(name.data(), name.size(), end);
+        if (kept.Holds(words, Decode::kUtf8)) return true;
+        if (!decode.Spells(stored, name)) return false;
+        kept.Keep(words, Decode::kUtf8);
+        return true;
+      }
     }
+    if constexpr (!kCertain) return false;
   }
   return decode.Spells(stored, name);
 }
@@ -213,20 +226,12 @@ void ForwardCount::TakeLine(std::basic_string_view<Unit> ident, std::int64_t val
 
 template <typename Unit, typename Decode>
 bool ForwardCount::CursorHolds(std::basic_string_view<Unit> ident, const Decode& decode) const {
-  const KeyText& stored = (*cursor_.Next)->Ident;
-  if constexpr (std::is_same_v<Unit, char>) {
-    if (decode.AllAscii()) {
-      return forward_detail::ComparesAsWords(ident, bytesEnd_) &&
-             forward_detail::IsShortStoredAscii(stored, ident);
-    }
-    if (!ShortKeyName::ReadsWhole(ident.data(), ident.size(), bytesEnd_)) return false;
+  const auto keptAt = [this]() -> const SeenBytes* {
     const std::vector<SeenBytes>& seen = cursor_.Recent->Seen;
-    return cursor_.Counted < seen.size() &&
-           seen[cursor_.Counted].Holds(ShortKeyName::Whole(ident.data(), ident.size()),
-                                       Decode::kUtf8);
-  } else {
-    return SameKeyText(stored, ident);
-  }
+    return cursor_.Counted < seen.size() ? &seen[cursor_.Counted] : nullptr;
+  };
+  return forward_detail::IsStoredName<false>(keptAt, (*cursor_.Next)->Ident, ident, decode,
+                                             bytesEnd_);
 }
 
 template <typename Unit, typename Decode>
@@ -238,9 +243,9 @@ void ForwardCount::TakeOtherLine(std::basic_string_view<Unit> ident, std::int64_
   RecentSection& recent = layout_[cursor_.Section];
   const std::vector<TConfig*>& places = recent.Records;
   const std::size_t place = cursor_.Counted + queue_.Size();
-  const auto seenOf = [&recent, place]() -> SeenBytes& { return LayoutCache::SeenAt(recent, place); };
+  const auto keptAt = [&recent, place] { return &LayoutCache::SeenAt(recent, place); };
   if (place < places.size() &&
-      forward_detail::NamesStoredText(seenOf, places[place]->Ident, ident, decode, bytesEnd_)) {
+      forward_detail::IsStoredName<true>(keptAt, places[place]->Ident, ident, decode, bytesEnd_)) {
     if (!queue_.Empty()) CountQueued();
     if (budget_.Mode() == CountMode::Forward && budget_.Spend(value)) {
       CountAtPlace(places.data() + place, places.data() + places.size(), value);
@@ -266,8 +271,8 @@ std::uint32_t ForwardCount::ExpectedSection(std::basic_string_view<Unit> name,
                                             const Decode& decode) {
   const std::uint32_t next = NextListedSection();
   if (next == kNone) return kNone;
-  const auto seenOf = [this, next]() -> HeaderBytes& { return layout_.Header(next); };
-  return forward_detail::NamesStoredText(seenOf, layout_[next].Name, name, decode, bytesEnd_)
+  const auto keptAt = [this, next] { return &layout_.Header(next); };
+  return forward_detail::IsStoredName<true>(keptAt, layout_[next].Name, name, decode, bytesEnd_)
              ? next
              : kNone;
 }
