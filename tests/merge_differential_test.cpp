@@ -16,7 +16,7 @@
 #include "document/text_file.h"
 #include "platform/platform.h"
 #include "platform/processor_level.h"
-#include "tests/fast_paths_scope.h"
+#include "tests/support/fast_paths_scope.h"
 #include "tests/reference/engine_merge.h"
 #include "tests/reference/reference_merge.h"
 #include "tests/test_support.h"
