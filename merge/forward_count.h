@@ -57,6 +57,8 @@ class ForwardCount {
   // Adds what the places hold into the records: after the last file, the
   // records hold every total.
   void FlushHeld() { layout_.FlushHeld(); }
+  // Forgets the layout the files before left, as if none had been counted.
+  void ForgetLayout() { layout_.ForgetLayout(); }
 
   Budget& CountBudget() { return budget_; }
   LookupQueue& Queue() { return queue_; }
@@ -193,7 +195,6 @@ bool ForwardCount::Count(std::basic_string_view<Unit> text, const Decode& decode
                          std::size_t fileIndex, MergeObserver* observer) {
   queue_.Clear();
   ++fileSerial_;
-  if (!paths_.LayoutCache) layout_.ForgetLayout();
   cursor_ = Cursor{};
   fold_ = kNone;
   fileCounted_ = 0;

@@ -40,7 +40,7 @@ class InputCounter::Parts {
  public:
   Parts(TAccumulationTable& table, Records& records, MergeObserver* observer,
         const FastPaths& paths)
-      : records_(records), observer_(observer), forward_(table, records, paths) {
+      : records_(records), observer_(observer), paths_(paths), forward_(table, records, paths) {
     if (!paths.ForwardCount) forward_.CountBudget().TurnBackward();
   }
 
@@ -62,6 +62,7 @@ class InputCounter::Parts {
  private:
   template <typename Unit, typename Decode>
   void Count(std::basic_string_view<Unit> text, const Decode& decode) {
+    if (!paths_.LayoutCache) forward_.ForgetLayout();
     Budget& budget = forward_.CountBudget();
     if (budget.Mode() == CountMode::Backward) {
       replay_.Count(text, decode, index_, observer_, 0, forward_.Targets(), forward_.Queue(),
@@ -79,6 +80,7 @@ class InputCounter::Parts {
 
   Records& records_;
   MergeObserver* observer_;
+  FastPaths paths_;
   std::size_t index_ = 0;
   ForwardCount forward_;
   BackwardReplay replay_;
