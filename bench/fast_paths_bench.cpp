@@ -79,9 +79,8 @@ void Report(const Drop& drop, const std::string& self, int repeat, const fs::pat
   const std::vector<ChildRun> runs = CheapestInTurns(repeat, turns, scratch);
   std::printf("%s (%zu files)\n", drop.Name.c_str(), drop.Files.size());
   for (std::size_t i = 0; i < switchings.size(); ++i) {
-    std::printf("  %-28s %8.3f cpu s  %6.2f x all on  %7.1f peak MiB\n",
-                switchings[i].Name.c_str(), runs[i].Cpu, runs[i].Cpu / runs[0].Cpu,
-                runs[i].PeakMib);
+    std::printf("  %-28s %8.3f cpu s  %6.2f x all on  %7.1f peak MiB\n", switchings[i].Name.c_str(),
+                runs[i].Cpu, runs[i].Cpu / runs[0].Cpu, runs[i].PeakMib);
   }
 }
 

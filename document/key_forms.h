@@ -130,8 +130,7 @@ inline bool SameKeyText(const KeyText& stored, Utf8Ident ident) {
 }
 
 // Bytes of a double-byte code page, through its table of pairs.
-[[gnu::always_inline]] inline bool SameKeyText(std::u16string_view stored,
-                                               DoubleByteIdent ident) {
+[[gnu::always_inline]] inline bool SameKeyText(std::u16string_view stored, DoubleByteIdent ident) {
   return ident.Pairs->Spell(ident.Bytes, stored);
 }
 [[gnu::always_inline]] inline bool SameKeyText(const KeyText& stored, DoubleByteIdent ident) {

@@ -74,8 +74,8 @@ class KeyText {
     if constexpr (std::endian::native == std::endian::little) {
       const std::array<std::uint64_t, 2> place = PlaceWords();
       // One test of every difference: which part differs is of no interest.
-      return ((place[0] ^ name.Words[0]) | (place[1] ^ name.Words[1]) | (meta_ ^ std::uint32_t{name.Length})) ==
-             0;
+      return ((place[0] ^ name.Words[0]) | (place[1] ^ name.Words[1]) |
+              (meta_ ^ std::uint32_t{name.Length})) == 0;
     } else {
       if (meta_ != std::uint32_t{name.Length}) return false;
       for (std::size_t i = 0; i < name.Length; ++i) {

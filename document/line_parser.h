@@ -33,10 +33,10 @@ struct LinesFrom {
 };
 
 template <typename Sink, typename Unit>
-concept LineTakingSink =
-    requires(Sink& sink, const LinesFrom<Unit, ScalarBlockMasks>& lines, std::uint32_t& number) {
-      { sink.TakeLines(lines, number) } -> std::same_as<std::size_t>;
-    };
+concept LineTakingSink = requires(Sink& sink, const LinesFrom<Unit, ScalarBlockMasks>& lines,
+                                  std::uint32_t& number) {
+  { sink.TakeLines(lines, number) } -> std::same_as<std::size_t>;
+};
 
 namespace parse_detail {
 

@@ -489,8 +489,7 @@ void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
 
 void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
                                           std::uint64_t entryHash) const {
-  const std::uint32_t at =
-      data_->FindSection(section, SectionHashOf(entryHash));
+  const std::uint32_t at = data_->FindSection(section, SectionHashOf(entryHash));
   if (at != kNone && data_->Sections[at].Indexed) {
     data_->Sections[at].Entries.Prefetch(IdentHashOf(entryHash));
   }

@@ -38,7 +38,8 @@ struct Utf8Pieces {
   // Whether a name of these bytes is the stored text, unit for unit.
   template <typename Stored>
   [[gnu::always_inline]] bool Spells(const Stored& stored, std::string_view name) const {
-    return Ascii || IsAscii(name) ? SameKeyText(stored, name) : SameKeyText(stored, Utf8Ident{name});
+    return Ascii || IsAscii(name) ? SameKeyText(stored, name)
+                                  : SameKeyText(stored, Utf8Ident{name});
   }
   // True when every byte of the text is ASCII, so that no piece needs checking.
   bool Ascii = false;

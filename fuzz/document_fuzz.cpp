@@ -16,8 +16,8 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
-#include "tests/support/document_reads.h"
 #include "tests/reference/reference_rules.h"
+#include "tests/support/document_reads.h"
 
 namespace {
 
@@ -51,15 +51,16 @@ void CheckAgainst(const TSectionValueDocument& document, const ref::ReferenceDoc
                 "ReadString gives the first matching entry's value");
       const auto wide = value ? ref::ReferenceInteger(*value, true) : std::nullopt;
       const auto narrow = value ? ref::ReferenceInteger(*value, false) : std::nullopt;
-      fz::Check(
-          tarnwick::test::ReadInt64(document, expected.Name, ident, INT64_MIN + 7) == wide.value_or(INT64_MIN + 7),
-          "ReadInt64 converts as the reference");
+      fz::Check(tarnwick::test::ReadInt64(document, expected.Name, ident, INT64_MIN + 7) ==
+                    wide.value_or(INT64_MIN + 7),
+                "ReadInt64 converts as the reference");
       fz::Check(document.ReadInteger(expected.Name, ident, -77) ==
                     static_cast<std::int32_t>(narrow.value_or(-77)),
                 "ReadInteger converts as the reference");
     }
   }
-  fz::Check(Copy(tarnwick::test::SavedLines(document)) == reference.Lines(), "the lines to save match the reference");
+  fz::Check(Copy(tarnwick::test::SavedLines(document)) == reference.Lines(),
+            "the lines to save match the reference");
 }
 
 }  // namespace

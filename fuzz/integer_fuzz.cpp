@@ -9,8 +9,8 @@
 #include "document/integer_text.h"
 #include "document/section_value_document.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/support/document_reads.h"
 #include "tests/reference/reference_rules.h"
+#include "tests/support/document_reads.h"
 
 namespace fz = tarnwick::fuzz;
 namespace ref = tarnwick::reference;

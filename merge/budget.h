@@ -34,8 +34,9 @@ class Budget {
   // How many of up to `lines` lines of plain decimals the budget holds,
   // whatever their values: a run of them spends their sum at once.
   [[gnu::always_inline]] std::size_t LinesHeld(std::size_t lines) const {
-    return left_ < lines * kMostPlainMagnitude ? static_cast<std::size_t>(left_ / kMostPlainMagnitude)
-                                               : lines;
+    return left_ < lines * kMostPlainMagnitude
+               ? static_cast<std::size_t>(left_ / kMostPlainMagnitude)
+               : lines;
   }
   // Spends what such lines added up to.
   [[gnu::always_inline]] void SpendHeld(std::uint64_t spent) { left_ -= spent; }

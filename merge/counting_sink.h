@@ -56,12 +56,12 @@ struct CountingSink {
 
   template <typename MakeMasks>
   [[gnu::always_inline]] std::size_t TakeLines(const LinesFrom<Unit, MakeMasks>& lines,
-                                               std::uint32_t& number)
-    requires requires(Out& out, const LinesFrom<Unit, MakeMasks>& from, std::uint32_t& n,
-                      const Decode& decode) { out.TakeLines(from, n, decode); }
-  {
-    return Counted.TakeLines(lines, number, DecodePiece);
+                                               std::uint32_t& number) requires
+      requires(Out& out, const LinesFrom<Unit, MakeMasks>& from, std::uint32_t& n,
+               const Decode& decode) {
+    out.TakeLines(from, n, decode);
   }
+  { return Counted.TakeLines(lines, number, DecodePiece); }
 
   void Bare(View line, std::uint32_t number) {
     if (Observer != nullptr) Note(LineNoteKind::BareLine, number, DecodePiece(line));

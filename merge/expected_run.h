@@ -33,9 +33,10 @@ struct ExpectedRun {
                                                  const LinesFrom<Unit, MakeMasks>& lines,
                                                  std::uint32_t& number, const Decode& decode) {
     if (!count.cursor_.AtPlace() || !count.paths_.ExpectedRun) return lines.Start;
-    return Run(count, ExpectedLineReader<Unit, MakeMasks>(lines.Units, lines.Size, lines.Start,
-                                                          lines.Masks),
-               number, decode);
+    return Run(
+        count,
+        ExpectedLineReader<Unit, MakeMasks>(lines.Units, lines.Size, lines.Start, lines.Masks),
+        number, decode);
   }
 
  private:
@@ -44,8 +45,8 @@ struct ExpectedRun {
   // file listed next, when it opens one this file has not. The reader stays
   // in registers: no call is handed it.
   template <typename Reader, typename Decode>
-  [[gnu::noinline]] static std::size_t Run(ForwardCount& count, Reader lines,
-                                           std::uint32_t& number, const Decode& decode) {
+  [[gnu::noinline]] static std::size_t Run(ForwardCount& count, Reader lines, std::uint32_t& number,
+                                           const Decode& decode) {
     for (;;) {
       TakeKeys(count, lines, number, decode);
       std::uint32_t at = LayoutCache::kNone;
@@ -110,11 +111,10 @@ struct ExpectedRun {
           // The values go into what each place holds, not into the record:
           // the lines so read the kept bytes alone, where a total would take
           // a read of a record, a cache miss apiece.
-          taken = TakeNamed(
-              count, lines, places, keptName,
-              [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& {
-                return kept[i].Held;
-              });
+          taken = TakeNamed(count, lines, places, keptName,
+                            [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& {
+                              return kept[i].Held;
+                            });
         } else {
           taken = TakeNamed(count, lines, places, keptName, RecordsTotals(records));
         }

@@ -68,8 +68,8 @@ class ForwardCount {
   template <typename Unit, typename Decode>
   bool OpenSection(std::basic_string_view<Unit> name, std::uint32_t line, const Decode& decode);
   template <typename Unit, typename Decode>
-  [[gnu::always_inline]] inline void TakeLine(std::basic_string_view<Unit> ident, std::int64_t value,
-                                       const Decode& decode);
+  [[gnu::always_inline]] inline void TakeLine(std::basic_string_view<Unit> ident,
+                                              std::int64_t value, const Decode& decode);
   template <typename Unit, typename MakeMasks, typename Decode>
   [[gnu::always_inline]] std::size_t TakeLines(const LinesFrom<Unit, MakeMasks>& lines,
                                                std::uint32_t& number, const Decode& decode) {
@@ -123,9 +123,9 @@ class ForwardCount {
   Cursor cursor_;
   const char* bytesEnd_ = nullptr;  // the end of the text read as bytes
   Budget budget_;
-  std::uint32_t fileCounted_ = 0;      // lines of the file counted or queued so far
-  std::uint32_t fileSerial_ = 0;       // counted up a file, from 1
-  std::uint32_t fold_ = kNone;         // the fold of the section being read
+  std::uint32_t fileCounted_ = 0;  // lines of the file counted or queued so far
+  std::uint32_t fileSerial_ = 0;   // counted up a file, from 1
+  std::uint32_t fold_ = kNone;     // the fold of the section being read
   TAccumulationTable& table_;
   Records& records_;
   FastPaths paths_;
@@ -173,7 +173,8 @@ template <bool kCertain, typename Stored, typename Unit, typename Decode, typena
       if constexpr (!kCertain) {
         if (!Short::ReadsWhole(name.data(), name.size(), end)) return false;
         const Kept* const kept = keptAt();
-        return kept != nullptr && kept->Holds(Short::Whole(name.data(), name.size()), Decode::kUtf8);
+        return kept != nullptr &&
+               kept->Holds(Short::Whole(name.data(), name.size()), Decode::kUtf8);
       } else {
         Kept& kept = *keptAt();
         const Short words = Short::Of(name.data(), name.size(), end);

@@ -29,8 +29,8 @@ class NewRecords {
                  const Make& make) {
     // One walk of the index finds the key or enters the record about to be made.
     const auto made = static_cast<std::uint32_t>(list_.size());
-    const std::uint32_t found = index_.FindOrAdd(
-        keyHash, made, [&](std::uint32_t at) { return same(*list_[at].Record); });
+    const std::uint32_t found =
+        index_.FindOrAdd(keyHash, made, [&](std::uint32_t at) { return same(*list_[at].Record); });
     if (found != NameIndex::kNone) {
       NewRecord& known = list_[found];
       known.LastLine = line;

@@ -26,9 +26,8 @@ bool DefaultCodePageMapsAsciiToItself() {
     for (std::size_t byte = 0; byte < ascii.size(); ++byte) ascii[byte] = static_cast<char>(byte);
     const std::u16string units = DecodeDefaultCodePage(ascii);
     return units.size() == ascii.size() &&
-           std::equal(units.begin(), units.end(), ascii.begin(), [](char16_t unit, char byte) {
-             return unit == static_cast<char16_t>(byte);
-           });
+           std::equal(units.begin(), units.end(), ascii.begin(),
+                      [](char16_t unit, char byte) { return unit == static_cast<char16_t>(byte); });
   });
 }
 

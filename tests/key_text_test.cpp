@@ -13,8 +13,8 @@
 #include "base/unicode.h"
 #include "document/key_forms.h"
 #include "document/name_match.h"
-#include "tests/upper_name.h"
 #include "tests/test_support.h"
+#include "tests/upper_name.h"
 
 namespace tarnwick {
 namespace {

@@ -16,9 +16,9 @@
 #include "document/text_file.h"
 #include "platform/platform.h"
 #include "platform/processor_level.h"
-#include "tests/support/fast_paths_scope.h"
 #include "tests/reference/engine_merge.h"
 #include "tests/reference/reference_merge.h"
+#include "tests/support/fast_paths_scope.h"
 #include "tests/test_support.h"
 
 namespace tarnwick::reference {
@@ -568,10 +568,10 @@ Text RandomDocument(Pick& pick, const std::vector<Text>& namePieces) {
 // so that the expected run's window reaches their lines.
 template <typename Text>
 std::vector<Text> LayoutDrop(Pick& pick, const std::vector<Text>& namePieces) {
-  static const std::vector<std::string> kPlain = {"1", "-2", "0", "+3", "007", "1234", "-98765",
-                                                  "12345678", "-99999999"};
-  static const std::vector<std::string> kEdges = {"5 x",  "123456789", "",     "x",  "5=6",
-                                                  "0x10", "-",         "1 ;c", "\t7", "9223372036854775807"};
+  static const std::vector<std::string> kPlain = {"1",    "-2",     "0",        "+3",       "007",
+                                                  "1234", "-98765", "12345678", "-99999999"};
+  static const std::vector<std::string> kEdges = {
+      "5 x", "123456789", "", "x", "5=6", "0x10", "-", "1 ;c", "\t7", "9223372036854775807"};
   static const std::vector<std::string> kEnds = {"\n", "\r\n", "\r"};
   const auto name = [&] {
     Text text;
@@ -600,8 +600,8 @@ std::vector<Text> LayoutDrop(Pick& pick, const std::vector<Text>& namePieces) {
       file += header + end;
       for (std::size_t k = 0; k < section.Keys.size(); ++k) {
         if (pick.OneIn(15)) continue;
-        const Text& key = pick.OneIn(12) ? section.Keys[pick.Below(section.Keys.size())]
-                                         : section.Keys[k];
+        const Text& key =
+            pick.OneIn(12) ? section.Keys[pick.Below(section.Keys.size())] : section.Keys[k];
         const std::string value = pick.OneIn(8) ? pick.One(kEdges) : pick.One(kPlain);
         const Text equals = Widened<Text>(pick.OneIn(10) ? " = " : "=");
         file += key + equals + Widened<Text>(value) + end;

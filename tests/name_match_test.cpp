@@ -1,5 +1,4 @@
 #include "document/name_match.h"
-#include "tests/upper_name.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 
 #include "base/unicode.h"
 #include "platform/platform.h"
+#include "tests/upper_name.h"
 
 namespace tarnwick {
 namespace {

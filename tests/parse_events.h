@@ -43,10 +43,13 @@ inline void PrintTo(const Event& event, std::ostream* out) {
 inline Event Header(std::u16string name, std::uint32_t line) {
   return {Kind::Header, name, u"", line, false};
 }
-inline Event Value(std::u16string name, std::u16string value, std::uint32_t line, bool several = false) {
+inline Event Value(std::u16string name, std::u16string value, std::uint32_t line,
+                   bool several = false) {
   return {Kind::Value, name, value, line, several};
 }
-inline Event Bare(std::u16string text, std::uint32_t line) { return {Kind::Bare, text, u"", line, false}; }
+inline Event Bare(std::u16string text, std::uint32_t line) {
+  return {Kind::Bare, text, u"", line, false};
+}
 inline Event Before(std::u16string text, std::uint32_t line) {
   return {Kind::BeforeFirstHeader, text, u"", line, false};
 }

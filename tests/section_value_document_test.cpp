@@ -14,11 +14,11 @@
 #include "base/failure.h"
 #include "base/unicode.h"
 #include "document/name_match.h"
-#include "tests/support/document_reads.h"
-#include "tests/upper_name.h"
 #include "document/text_file.h"
 #include "platform/platform.h"
+#include "tests/support/document_reads.h"
 #include "tests/test_support.h"
+#include "tests/upper_name.h"
 
 namespace tarnwick {
 namespace {
@@ -614,7 +614,8 @@ TEST_F(DocumentTest, FailedUpdateLeavesFileAndDocumentAsTheyWere) {
                                    platform::ErrorText(platform::AccessDeniedCode()));
   }
   EXPECT_EQ(ReadFile(path), bytes);
-  EXPECT_EQ(LinesOf(test::SavedLines(document)), (std::vector<std::u16string>{u"[A]", u"x=2", u""}));
+  EXPECT_EQ(LinesOf(test::SavedLines(document)),
+            (std::vector<std::u16string>{u"[A]", u"x=2", u""}));
   fs::permissions(test::PathOf(path), fs::perms::owner_write, fs::perm_options::add);
   document.UpdateFile();
   EXPECT_EQ(ReadFile(path), "[A]\r\nx=2\r\n\r\n");
@@ -735,7 +736,8 @@ TEST_F(DocumentTest, KeyNamesOfEitherFormWriteAndFindTheirEntries) {
     const std::u16string stored = UpperName(name);
     TSectionValueDocument appended(Fixture(""));
     appended.AppendInt64(u"S", key, -4, EntryHash(u"S", name));
-    EXPECT_EQ(LinesOf(test::SavedLines(appended)), (std::vector<std::u16string>{u"[S]", name + u"=-4", u""}));
+    EXPECT_EQ(LinesOf(test::SavedLines(appended)),
+              (std::vector<std::u16string>{u"[S]", name + u"=-4", u""}));
 
     TSectionValueDocument written(Fixture(""));
     written.WriteString(u"S", stored, u"1");
@@ -745,7 +747,8 @@ TEST_F(DocumentTest, KeyNamesOfEitherFormWriteAndFindTheirEntries) {
     ASSERT_TRUE(names.has_value());
     EXPECT_EQ(names->Section, u"S");
     EXPECT_EQ(names->Ident, stored);
-    EXPECT_EQ(LinesOf(test::SavedLines(written)), (std::vector<std::u16string>{u"[S]", stored + u"=7", u""}));
+    EXPECT_EQ(LinesOf(test::SavedLines(written)),
+              (std::vector<std::u16string>{u"[S]", stored + u"=7", u""}));
     EXPECT_FALSE(written.ReadValue(u"S", KeyText(name + u"x")).has_value());
     EXPECT_FALSE(written.NamesOf(u"S", KeyText(u"x" + name)).has_value());
   }
