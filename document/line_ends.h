@@ -32,13 +32,13 @@ constexpr bool EndsBreak(Unit unit, Unit next) {
 // The first unit of every line break in a block: every CR, and every LF that
 // no CR comes before. crBefore tells whether the unit before the block is a CR.
 constexpr std::uint64_t BreakStarts(std::uint64_t returns, std::uint64_t feeds, bool crBefore) {
-  return returns | (feeds & ~((returns << 1) | std::uint64_t{crBefore}));
+  return returns | (feeds & ~((returns << 1) | static_cast<std::uint64_t>(crBefore)));
 }
 
 // The last unit of every line break in a block: every LF, and every CR that no
 // LF follows. lfAfter tells whether the unit after the block is an LF.
 constexpr std::uint64_t BreakLasts(std::uint64_t returns, std::uint64_t feeds, bool lfAfter) {
-  return feeds | (returns & ~((feeds >> 1) | (std::uint64_t{lfAfter} << 63)));
+  return feeds | (returns & ~((feeds >> 1) | (static_cast<std::uint64_t>(lfAfter) << 63)));
 }
 
 }  // namespace tarnwick

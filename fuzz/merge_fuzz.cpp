@@ -1,4 +1,5 @@
-// A whole merge of two fuzzed files and a fuzzed existing ok.txt. The merge
+// A whole merge of two fuzzed files (the second perhaps listed twice) and a
+// fuzzed existing ok.txt, with some of the count's fast paths switched off. The merge
 // must end exactly as the plain model of its rules says: the same failure
 // with the same message, or the same ok.txt bytes. The target also sums the
 // same lines itself, with the model of the documents, and checks: every total
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "merge/fast_paths.h"
+#include "merge/test_seams.h"
 #include "platform/platform.h"
 #include "platform/processor_level.h"
 #include "platform/test_seams.h"
@@ -180,6 +183,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lowered = static_cast<int>((flags >> 5) & 3u);
   tarnwick::platform::LimitProcessorLevelForTesting(static_cast<tarnwick::platform::ProcessorLevel>(
       static_cast<int>(tarnwick::platform::ProcessorLevel::Avx2) - lowered));
+  // A second byte switches each of the count's fast paths off by a bit, so
+  // that the paths below it meet the inputs too, and may list b.txt again,
+  // so that its second reading meets the layout its first left.
+  const auto switches = provider.ConsumeIntegral<std::uint8_t>();
+  tarnwick::FastPaths paths;
+  paths.ExpectedRun = (switches & 1u) == 0;
+  paths.Cursor = (switches & 2u) == 0;
+  paths.LayoutCache = (switches & 4u) == 0;
+  paths.HeldValues = (switches & 8u) == 0;
+  paths.ForwardCount = (switches & 16u) == 0;
+  tarnwick::SetFastPathsForTesting(paths);
+  const bool secondTwice = (switches & 32u) != 0;
   const std::string first = provider.ConsumeRandomLengthString(4096);
   const std::string second = provider.ConsumeRandomLengthString(4096);
   const std::string okBytes = provider.ConsumeRemainingBytesAsString();
@@ -199,6 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     listed.push_back(folder / "missing.txt");
   }
   listed.push_back(folder / "b.txt");
+  if (secondTwice) listed.push_back(folder / "b.txt");
   const auto entriesBefore = fz::FolderEntries(folder);
 
   const Expectation expectation = Sum(listed);

@@ -147,6 +147,28 @@ namespace forward_detail {
   return stored.HoldsShort(ShortKeyName::Whole(name.data(), name.size()));
 }
 
+// Whether a short name of bytes not all ASCII is the stored name by the bytes
+// its place kept (IsStoredName).
+template <bool kCertain, typename Stored, typename Decode, typename KeptAt>
+[[gnu::always_inline]] inline bool IsKeptName(const KeptAt& keptAt, const Stored& stored,
+                                              std::string_view name, const Decode& decode,
+                                              const char* end) {
+  using Kept = std::remove_cvref_t<decltype(*keptAt())>;
+  using Short = ShortName<Kept::kWordCount>;
+  if constexpr (!kCertain) {
+    if (!Short::ReadsWhole(name.data(), name.size(), end)) return false;
+    const Kept* const kept = keptAt();
+    return kept != nullptr && kept->Holds(Short::Whole(name.data(), name.size()), Decode::kUtf8);
+  } else {
+    Kept& kept = *keptAt();
+    const Short words = Short::Of(name.data(), name.size(), end);
+    if (kept.Holds(words, Decode::kUtf8)) return true;
+    if (!decode.Spells(stored, name)) return false;
+    kept.Keep(words, Decode::kUtf8);
+    return true;
+  }
+}
+
 // Whether a line's name is the stored name (a record's key, or a section's
 // name), the one rule of the forward count's paths: a short ASCII name
 // compares as the words of its bytes with a key held in place; another short
@@ -168,21 +190,8 @@ template <bool kCertain, typename Stored, typename Unit, typename Decode, typena
     }
     // Other ASCII text compares at least as fast as its bytes would.
     using Kept = std::remove_cvref_t<decltype(*keptAt())>;
-    using Short = ShortName<Kept::kWordCount>;
     if (!decode.AllAscii() && name.size() <= Kept::kBytes) {
-      if constexpr (!kCertain) {
-        if (!Short::ReadsWhole(name.data(), name.size(), end)) return false;
-        const Kept* const kept = keptAt();
-        return kept != nullptr &&
-               kept->Holds(Short::Whole(name.data(), name.size()), Decode::kUtf8);
-      } else {
-        Kept& kept = *keptAt();
-        const Short words = Short::Of(name.data(), name.size(), end);
-        if (kept.Holds(words, Decode::kUtf8)) return true;
-        if (!decode.Spells(stored, name)) return false;
-        kept.Keep(words, Decode::kUtf8);
-        return true;
-      }
+      return IsKeptName<kCertain>(keptAt, stored, name, decode, end);
     }
     if constexpr (!kCertain) return false;
   }
