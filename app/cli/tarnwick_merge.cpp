@@ -247,10 +247,7 @@ int Merge(const Options& options) {
   observers.Add(reading);
   std::optional<ProgressLine> progress;
   if (!options.Quiet && IsTerminal(Stream::Err)) {
-    const auto accepted =
-        std::count_if(paths.begin(), paths.end(),
-                      [&](const std::u16string& path) { return IsAcceptedPath(path, rules); });
-    progress.emplace(static_cast<std::size_t>(accepted), ProgressLine::SteadySeconds,
+    progress.emplace(FileListOf(paths, rules).size(), ProgressLine::SteadySeconds,
                      [](std::u16string_view text) { WriteText(Stream::Err, text); });
     observers.Add(*progress);
   }
