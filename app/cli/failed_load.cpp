@@ -1,8 +1,8 @@
 #include "app/cli/failed_load.h"
 
 #include "app/cli/json_writer.h"
+#include "app/cli/number_text.h"
 #include "base/failure.h"
-#include "document/integer_text.h"
 #include "document/text_file.h"
 
 namespace tarnwick {
@@ -35,8 +35,6 @@ std::u16string Hex(std::string_view bytes) {
   }
   return text;
 }
-
-std::u16string Number(std::uint64_t value) { return Int64ToText(static_cast<std::int64_t>(value)); }
 
 std::u16string_view ReasonName(DecodingFaultKind kind) {
   return kind == DecodingFaultKind::IllFormedUtf8 ? u"ill-formed-utf-8"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app/cli/number_text.h"
 #include "document/integer_text.h"
 
 namespace tarnwick {
@@ -25,8 +26,6 @@ std::u16string EntryText(std::u16string_view section, std::u16string_view ident)
   entry += ident;
   return entry;
 }
-
-std::u16string Number(std::uint64_t value) { return Int64ToText(static_cast<std::int64_t>(value)); }
 
 std::u16string LineText(const NotedLine& line) {
   std::u16string at(u"  line ");
