@@ -10,6 +10,7 @@
 
 #include "app/cli/console.h"
 #include "app/cli/failed_load.h"
+#include "app/cli/help_text.h"
 #include "app/cli/merge_json.h"
 #include "app/cli/merge_record.h"
 #include "app/cli/merge_text.h"
@@ -24,43 +25,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::u16string_view kUsage =
-    u"usage: tarnwick-merge [-o OUTPUT] FILE...\n"
-    u"       tarnwick-merge [OPTION]... [FILE]... [--files-from LIST]...";
-constexpr std::u16string_view kHelp =
-    u"Sums the integer values of every section and key over the given \".txt\" files\n"
-    u"and writes the totals into ok.txt in the current directory, keeping what it held.\n"
-    u"Other files are left out, as a drop on the window leaves them out.\n"
-    u"\n"
-    u"  -o OUTPUT, --output OUTPUT\n"
-    u"                     write the totals into OUTPUT instead\n"
-    u"  --files-from LIST  merge the paths listed in LIST too, one a line, after the\n"
-    u"                     FILEs; \"-\" reads the list from standard input. The list\n"
-    u"                     is UTF-8, or UTF-16 with its byte-order mark; relative\n"
-    u"                     paths are taken from the current directory\n"
-    u"  --dry-run          merge, but write nothing: show each entry the run would\n"
-    u"                     change (old value or \"new\", new value), then the count of\n"
-    u"                     entries it leaves unchanged\n"
-    u"  --report           after the run, list every input line that did not count\n"
-    u"                     the way its text suggests, with its file, line number and\n"
-    u"                     reason, listed files that add nothing, and case variants\n"
-    u"                     summed into one entry\n"
-    u"  --format json      print one JSON document instead of text: the result path,\n"
-    u"                     the totals, and the dry run and the report when asked for\n"
-    u"  --format text      print text (the default)\n"
-    u"  -q, --quiet        print no log lines and no progress\n"
-    u"  -h, --help         show this help and exit\n"
-    u"  --version          show the version and exit\n"
-    u"  --                 end the options: every later argument is a file\n"
-    u"\n"
-    u"A long option's value may also follow it after \"=\", as in --output=OUTPUT,\n"
-    u"--format=json and --files-from=LIST.\n"
-    u"\n"
-    u"On a terminal, a drop that runs longer than half a second shows its progress\n"
-    u"on standard error. Failures go to standard error.\n"
-    u"\n"
-    u"Exit status: 0 on success, 1 when the merge fails or a list cannot be read,\n"
-    u"2 on a usage error.";
 // TARNWICK_VERSION is the project's version, given by the build.
 constexpr std::u16string_view kVersion = u"tarnwick-merge " TARNWICK_VERSION;
 constexpr std::u16string_view kStandardInput = u"-";
@@ -84,7 +48,7 @@ struct Options {
 // Reports a usage error and gives its exit status.
 int UsageError(std::u16string_view problem) {
   WriteLine(Stream::Err, u"tarnwick-merge: " + std::u16string(problem));
-  WriteLine(Stream::Err, kUsage);
+  WriteLine(Stream::Err, UsageText());
   return kUsageError;
 }
 
@@ -282,8 +246,8 @@ int Run(const std::vector<std::u16string>& args) {
   Options options;
   if (const auto problem = ParseOptions(args, options)) return UsageError(*problem);
   if (options.Help) {
-    WriteLine(Stream::Out, kUsage);
-    WriteLine(Stream::Out, kHelp);
+    WriteLine(Stream::Out, UsageText());
+    WriteLine(Stream::Out, HelpText());
     return kSuccess;
   }
   if (options.Version) {
