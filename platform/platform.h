@@ -93,6 +93,13 @@ ErrorCode AccessDeniedCode();
 // True for the codes that refuse permission (EACCES and EPERM, ERROR_ACCESS_DENIED).
 bool DeniesPermission(ErrorCode code);
 
+// True for the codes by which a file system refuses to give a file a mode or
+// attributes it cannot keep (FAT through FUSE): ENOSYS, ENOTSUP, EOPNOTSUPP,
+// and EPERM, which CopyPermissions meets there only, since it sets the mode
+// of a file the run made itself; ERROR_NOT_SUPPORTED and
+// ERROR_INVALID_FUNCTION on Windows.
+bool RefusesFileModes(ErrorCode code);
+
 // The error code of a wait that ran out (ETIMEDOUT, ERROR_TIMEOUT).
 ErrorCode TimedOutCode();
 
@@ -190,7 +197,8 @@ class FileSystem {
   virtual ErrorCode Close(FileHandle file) = 0;
 
   // Gives the temporary file the permissions of an existing target (so a
-  // replacement keeps them); nothing to do when the target is missing.
+  // replacement keeps them); nothing to do when the target is missing. A file
+  // system without modes refuses it (RefusesFileModes).
   virtual ErrorCode CopyPermissions(const std::u16string& target,
                                     const std::u16string& temporary) = 0;
 

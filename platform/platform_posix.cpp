@@ -388,7 +388,7 @@ class PosixFiles final : public FileSystem {
   ErrorCode Flush(FileHandle file) override {
     if (fsync(Descriptor(file)) == 0) return 0;
     // A file system without fsync has nothing more to flush.
-    return errno == EINVAL ? 0 : LastError();
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? 0 : LastError();
   }
 
   ErrorCode Close(FileHandle file) override {
@@ -431,7 +431,7 @@ class PosixFiles final : public FileSystem {
     const ErrorCode error = fsync(descriptor) == 0 ? 0 : LastError();
     close(descriptor);
     // A file system that cannot flush a folder has nothing more to flush.
-    return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ? 0 : error;
   }
 
   ErrorCode Remove(const std::u16string& path) override {
@@ -682,6 +682,10 @@ std::u16string ErrorText(ErrorCode code) {
 ErrorCode AccessDeniedCode() { return EACCES; }
 
 bool DeniesPermission(ErrorCode code) { return code == EACCES || code == EPERM; }
+
+bool RefusesFileModes(ErrorCode code) {
+  return code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP || code == EPERM;
+}
 
 ErrorCode TimedOutCode() { return ETIMEDOUT; }
 

@@ -572,6 +572,10 @@ ErrorCode AccessDeniedCode() { return ERROR_ACCESS_DENIED; }
 
 bool DeniesPermission(ErrorCode code) { return code == ERROR_ACCESS_DENIED; }
 
+bool RefusesFileModes(ErrorCode code) {
+  return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION;
+}
+
 ErrorCode TimedOutCode() { return ERROR_TIMEOUT; }
 
 void* AllocateLarge(std::size_t bytes) {
