@@ -110,6 +110,52 @@ void Report(JsonWriter& json, const MergeRecord& record) {
   json.EndArray();
 }
 
+void Explain(JsonWriter& json, const std::vector<ExplainedQuery>& explained,
+             const std::vector<std::u16string>& paths) {
+  json.Key(u"explain");
+  json.BeginArray();
+  for (const ExplainedQuery& query : explained) {
+    json.BeginObject();
+    Member(json, u"query", query.Text);
+    json.Key(u"entries");
+    json.BeginArray();
+    for (const ExplainedEntry& entry : query.Entries) {
+      json.BeginObject();
+      Entry(json, entry.Saved);
+      json.Key(u"lines");
+      json.BeginArray();
+      for (const CountedLine& line : entry.Lines) {
+        json.BeginObject(Layout::Inline);
+        Member(json, u"file", paths[line.File]);
+        Member(json, u"line", line.Line);
+        Member(json, u"text", line.Text);
+        Member(json, u"value", line.Value);
+        json.EndObject();
+      }
+      json.EndArray();
+      json.Key(u"joined");
+      json.BeginArray();
+      for (const EntryName& joined : entry.Joined) {
+        json.BeginObject(Layout::Inline);
+        Entry(json, joined);
+        json.EndObject();
+      }
+      json.EndArray();
+      json.Key(u"old");
+      if (entry.OldValue) {
+        json.String(*entry.OldValue);
+      } else {
+        json.Null();
+      }
+      Member(json, u"total", entry.Total);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 }  // namespace
 
 std::u16string_view JsonReasonName(ReportReason reason) {
@@ -152,6 +198,8 @@ std::u16string MergeJson(const MergeRecord& record, std::u16string_view outputPa
   Totals(json, record);
   if (parts.DryRun) Changes(json, record);
   if (parts.Report) Report(json, record);
+  if (parts.Explain != nullptr && parts.Paths != nullptr)
+    Explain(json, *parts.Explain, *parts.Paths);
   json.EndObject();
   return json.Text();
 }

@@ -14,10 +14,9 @@
 #include <array>
 #include <string_view>
 
-namespace tarnwick {
+#include "app/cli/messages.h"
 
-// Marks a text as a message of the catalog; it is translated where it is shown.
-constexpr const char* N_(const char* text) { return text; }
+namespace tarnwick {
 
 struct OptionRow {
   std::string_view Spelling;  // every spelling, as "-o OUTPUT, --output OUTPUT"
@@ -64,6 +63,21 @@ inline constexpr std::array kOptionTable{
                  "with its file, line number and reason; then the listed files that add nothing "
                  "and the case variants summed into one entry. A run with nothing to report says "
                  "so in one line. The report changes no total.")},
+    OptionRow{"--explain '[SECTION] KEY'",
+              N_("after the run, list every line that counted into the entry\n"
+                 "(names match in any letter case), the case variants joined\n"
+                 "into it, the value the result file held and the total;\n"
+                 "may be given more than once"),
+              N_("After the run (or the dry run), explain one entry of the result, written as the "
+                 "dry run and the report write it; its names match without regard to letter "
+                 "case, as the result file matches them. List every line that counted into the "
+                 "entry, in list order, with its file, line number, text and the value it added; "
+                 "then the case variants summed into the entry, the value the result file held "
+                 "(or \"new\") and the total written. Where a name holds \"] \", which makes the "
+                 "split ambiguous, every entry that matches is explained. An entry that no listed "
+                 "file names gets a line that says so, and the exit status stays 0. The option "
+                 "may be given several times; with `--format json` the explanations are the "
+                 "member `explain` of the document. A run without it reads no file twice.")},
     OptionRow{"--format json",
               N_("print one JSON document instead of text: the result path,\n"
                  "the totals, and the dry run and the report when asked for"),

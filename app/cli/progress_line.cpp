@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/cli/messages.h"
 #include "app/cli/number_text.h"
 #include "document/integer_text.h"
 
@@ -24,8 +25,9 @@ std::u16string Tenths(std::uint64_t tenths) {
 std::u16string ProgressText(std::size_t filesDone, std::size_t fileCount, std::uint64_t bytes,
                             double seconds) {
   const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
-  return Number(filesDone) + u" of " + Number(fileCount) + u" files, " + Tenths(bytes / 100'000) +
-         u" MB, " + Tenths(static_cast<std::uint64_t>(rate / 100'000)) + u" MB/s";
+  return Format(Tr("%1$s of %2$s files, %3$s MB, %4$s MB/s"),
+                {Number(filesDone), Number(fileCount), Tenths(bytes / 100'000),
+                 Tenths(static_cast<std::uint64_t>(rate / 100'000))});
 }
 
 ProgressLine::ProgressLine(std::size_t fileCount, Clock clock, Write write)

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/cli/console.h"
+#include "app/cli/explain.h"
 #include "app/cli/failed_load.h"
 #include "app/cli/help_text.h"
 #include "app/cli/merge_json.h"
 #include "app/cli/merge_record.h"
 #include "app/cli/merge_text.h"
+#include "app/cli/messages.h"
 #include "app/cli/observer_fan_out.h"
 #include "app/cli/path_list.h"
 #include "app/cli/progress_line.h"
@@ -42,7 +44,8 @@ struct Options {
   bool Quiet = false;
   std::optional<std::u16string> Output;
   std::vector<std::u16string> Files;
-  std::vector<std::u16string> Lists;  // --files-from, in order
+  std::vector<std::u16string> Lists;    // --files-from, in order
+  std::vector<std::u16string> Explain;  // --explain, in order
 };
 
 // Reports a usage error and gives its exit status.
@@ -96,7 +99,7 @@ std::optional<std::u16string> TakeOutput(const std::vector<std::u16string>& args
   const std::u16string_view name = args[index].starts_with(u"--") ? u"--output" : u"-o";
   options.Output = ValueOf(args, index, name);
   if (!options.Output->empty()) return std::nullopt;
-  return u"option " + std::u16string(name) + u" needs a file name";
+  return Format(Tr("option %s needs a file name"), {name});
 }
 
 // Parses the arguments after the program name; a usage error gives its message.
@@ -114,20 +117,27 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
     } else if (IsOption(arg, u"--format")) {
       const std::u16string format = ValueOf(args, index, u"--format");
       if (format != u"json" && format != u"text") {
-        return u"option --format needs \"json\" or \"text\"";
+        return Tr("option --format needs \"json\" or \"text\"");
       }
       options.Json = format == u"json";
     } else if (IsOption(arg, u"--files-from")) {
       options.Lists.push_back(ValueOf(args, index, u"--files-from"));
-      if (options.Lists.back().empty()) return u"option --files-from needs a file name";
+      if (options.Lists.back().empty()) {
+        return Format(Tr("option %s needs a file name"), {u"--files-from"});
+      }
+    } else if (IsOption(arg, u"--explain")) {
+      options.Explain.push_back(ValueOf(args, index, u"--explain"));
+      if (EntrySplits(options.Explain.back()).empty()) {
+        return Tr("option --explain needs an entry written as \"[SECTION] KEY\"");
+      }
     } else if (IsOption(arg, u"-o") || IsOption(arg, u"--output")) {
       if (auto problem = TakeOutput(args, index, options)) return problem;
     } else {
-      return u"unknown option \"" + arg + u"\"";
+      return Format(Tr("unknown option \"%s\""), {arg});
     }
   }
   if (!options.Help && !options.Version && options.Files.empty() && options.Lists.empty()) {
-    return u"no file given";
+    return Tr("no file given");
   }
   return std::nullopt;
 }
@@ -186,13 +196,19 @@ int Failed(const Options& options, const std::exception_ptr& failure,
 
 // What the run prints after its log lines.
 void PrintOutcome(const Options& options, const MergeRecord& record,
-                  const std::u16string& outputPath) {
+                  const std::optional<ExplainRecorder>& explain, const std::u16string& outputPath) {
+  std::vector<ExplainedQuery> explained;
+  if (explain) explained = explain->Explained();
   if (options.Json) {
-    WriteText(Stream::Out, MergeJson(record, outputPath, {options.DryRun, options.Report}));
+    WriteText(Stream::Out,
+              MergeJson(record, outputPath,
+                        {options.DryRun, options.Report, explain ? &explained : nullptr,
+                         explain ? &explain->Paths() : nullptr}));
     return;
   }
   if (options.DryRun) WriteText(Stream::Out, DryRunText(record, outputPath));
   if (options.Report) WriteText(Stream::Out, ReportText(record));
+  if (explain) WriteText(Stream::Out, ExplainText(explained, explain->Paths(), options.DryRun));
 }
 
 // Runs one drop of the given files and prints its log lines, then what was asked for.
@@ -218,6 +234,9 @@ int Merge(const Options& options) {
   // The text report prints no totals, so it keeps none.
   MergeRecorder recorder(options.DryRun || options.Json);
   if (options.DryRun || options.Report || options.Json) observers.Add(recorder);
+  // Only a run that asks for an explanation reads its files twice.
+  std::optional<ExplainRecorder> explain;
+  if (!options.Explain.empty()) observers.Add(explain.emplace(options.Explain));
   const auto clearProgress = [&] {
     if (progress) progress->Clear();
   };
@@ -234,15 +253,16 @@ int Merge(const Options& options) {
     // A dry run meets a save's failure only once every change is known, and
     // those changes are still worth seeing.
     if (options.DryRun && FailureIs<CreateError>(failure)) {
-      PrintOutcome(options, recorder.Record(), outputPath);
+      PrintOutcome(options, recorder.Record(), explain, outputPath);
     }
     return Failed(options, failure, FailedLoadOf(failure, reading.Current(), outputPath));
   }
-  PrintOutcome(options, recorder.Record(), outputPath);
+  PrintOutcome(options, recorder.Record(), explain, outputPath);
   return kSuccess;
 }
 
 int Run(const std::vector<std::u16string>& args) {
+  OpenCatalog();
   Options options;
   if (const auto problem = ParseOptions(args, options)) return UsageError(*problem);
   if (options.Help) {
