@@ -99,8 +99,8 @@ def roff_text(text, names):
 def roff_tag(spelling):
     """A spelling as the tag of its paragraph: arguments italic, the rest bold."""
     parts = []
-    for part in re.split(r'(, | )', spelling):
-        if part in (', ', ' '):
+    for part in re.split(r'(, | |[A-Z]{2,})', spelling):
+        if part in (', ', ' ', ''):
             parts.append(part)
         elif re.fullmatch(r'[A-Z]{2,}', part):
             parts.append('\\fI' + part.lower() + '\\fR')
@@ -109,19 +109,31 @@ def roff_tag(spelling):
     return ''.join(parts)
 
 
+def wide(char):
+    return unicodedata.east_asian_width(char) in 'WF'
+
+
 def ascii_roff(page):
-    """Every character beyond ASCII as \\[uXXXX]; a wide one followed by a break point."""
+    """Every character beyond ASCII as \\[uXXXX]; a wide one followed by a break point.
+
+    Text lines that meet between two wide characters are joined without the
+    blank that roff puts between input lines, as Chinese text has none.
+    """
     out = []
-    for line in page.split('\n'):
+    lines = page.split('\n')
+    for number, line in enumerate(lines):
+        following = lines[number + 1] if number + 1 < len(lines) else ''
+        joined = (line and not line.startswith(('.', "'")) and wide(line[-1]) and following and
+                  wide(following[0]))
         chars = []
         for index, char in enumerate(line):
             if ord(char) < 0x80:
                 chars.append(char)
                 continue
             chars.append('\\[u%04X]' % ord(char))
-            if unicodedata.east_asian_width(char) in 'WF' and index + 1 < len(line):
+            if wide(char) and index + 1 < len(line):
                 chars.append('\\:')
-        out.append(''.join(chars))
+        out.append(''.join(chars) + ('\\c' if joined else ''))
     return '\n'.join(out)
 
 
