@@ -19,19 +19,16 @@ namespace {
 
 using View = std::u16string_view;
 
-std::u16string MergeKeyOf(View section, View ident) {
-  std::u16string key(section);
-  key += u'_';
-  key += ident;
-  return key;
+bool Matches(const EntryName& a, View section, View ident) {
+  return NamesMatch(a.Section, section) && NamesMatch(a.Ident, ident);
 }
 
-// A parser sink that keeps the lines whose merge key may be a query's.
+// A parser sink that keeps the lines a query may name.
 class CandidateSink {
  public:
-  CandidateSink(std::size_t file, const std::vector<std::u16string>& keys,
+  CandidateSink(std::size_t file, const std::vector<EntryName>& splits,
                 std::vector<ExplainRecorder::Candidate>& candidates)
-      : file_(file), keys_(keys), candidates_(candidates) {}
+      : file_(file), splits_(splits), candidates_(candidates) {}
 
   bool Header(View name, View /*line*/, std::uint32_t /*number*/) {
     // A header repeats an earlier section when their names match; the
@@ -49,9 +46,8 @@ class CandidateSink {
 
   void Value(View name, View value, bool severalEquals, std::uint32_t number) {
     if (severalEquals) return;
-    std::u16string key = MergeKeyOf(section_, name);
-    if (std::none_of(keys_.begin(), keys_.end(),
-                     [&](const std::u16string& wanted) { return NamesMatch(wanted, key); })) {
+    if (std::none_of(splits_.begin(), splits_.end(),
+                     [&](const EntryName& split) { return Matches(split, section_, name); })) {
       return;
     }
     // The name and the value lie within the trimmed line, at its two ends.
@@ -60,7 +56,7 @@ class CandidateSink {
     const std::optional<std::int64_t> read = TextToInt64(value);
     candidates_.push_back(
         {{file_, number, std::u16string(line), read.value_or(0), read.has_value()},
-         std::move(key)});
+         {section_, std::u16string(name)}});
   }
 
   void Bare(View /*line*/, std::uint32_t /*number*/) {}
@@ -68,7 +64,7 @@ class CandidateSink {
 
  private:
   std::size_t file_;
-  const std::vector<std::u16string>& keys_;
+  const std::vector<EntryName>& splits_;
   std::vector<ExplainRecorder::Candidate>& candidates_;
   std::unordered_map<std::uint32_t, std::vector<std::u16string>> seen_;
   std::u16string section_;
@@ -92,9 +88,7 @@ std::vector<EntryName> EntrySplits(std::u16string_view text) {
 ExplainRecorder::ExplainRecorder(std::vector<std::u16string> queries)
     : queries_(std::move(queries)) {
   for (const std::u16string& query : queries_) {
-    for (const EntryName& split : EntrySplits(query)) {
-      keys_.push_back(MergeKeyOf(split.Section, split.Ident));
-    }
+    for (EntryName& split : EntrySplits(query)) splits_.push_back(std::move(split));
   }
 }
 
@@ -113,7 +107,7 @@ void ExplainRecorder::FileDone(std::size_t index, std::uint64_t /*bytes*/) {
   } catch (const Failure&) {
     return;
   }
-  CandidateSink sink(index, keys_, candidates_);
+  CandidateSink sink(index, splits_, candidates_);
   ParseSectionValueText(std::u16string_view(text), sink);
 }
 
@@ -126,9 +120,8 @@ void ExplainRecorder::TotalWritten(std::u16string_view section, std::u16string_v
                                    const StoredNames& saved, const std::u16string* oldValue,
                                    std::int64_t total) {
   // Only the entries a query names are kept.
-  const std::u16string key = MergeKeyOf(section, ident);
-  if (std::none_of(keys_.begin(), keys_.end(),
-                   [&](const std::u16string& wanted) { return NamesMatch(wanted, key); })) {
+  if (std::none_of(splits_.begin(), splits_.end(),
+                   [&](const EntryName& split) { return Matches(split, section, ident); })) {
     return;
   }
   written_.push_back({{std::u16string(section), std::u16string(ident)},
@@ -150,14 +143,16 @@ std::vector<ExplainedQuery> ExplainRecorder::Explained() const {
         }
         ExplainedEntry entry{written.Saved, {}, {}, written.OldValue, written.Total};
         // The entry's records: the one written and those joined into it.
-        std::vector<std::u16string> keys{MergeKeyOf(written.Record.Section, written.Record.Ident)};
+        std::vector<EntryName> pairs{written.Record};
         for (const JoinedRecords& join : joins_) {
           if (!SameText(join.Into, written.Record.Section, written.Record.Ident)) continue;
           entry.Joined.push_back(join.Joined);
-          keys.push_back(MergeKeyOf(join.Joined.Section, join.Joined.Ident));
+          pairs.push_back(join.Joined);
         }
         for (const Candidate& candidate : candidates_) {
-          if (std::find(keys.begin(), keys.end(), candidate.MergeKey) != keys.end()) {
+          if (std::any_of(pairs.begin(), pairs.end(), [&](const EntryName& pair) {
+                return SameText(pair, candidate.Pair.Section, candidate.Pair.Ident);
+              })) {
             entry.Lines.push_back(candidate.Counted);
           }
         }

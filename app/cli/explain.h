@@ -4,11 +4,11 @@
 // read a second time, each right after the merge has counted it, by the
 // document's one-pass parser.
 //
-// A line counts into the record of its merge key, the section's name, "_"
-// and the key's name as exact text, so "[a_b] c" and "[a] b_c" share one
-// record; the records whose names match without regard to letter case then
-// land on one entry. So the lines of an entry are those whose merge key is
-// that of one of its records.
+// A line counts into the record of its exact section and key, and the
+// records whose names match without regard to letter case land on one entry
+// (pairs that only share their names joined by "_", such as "[a_b] c" and
+// "[a] b_c", keep records of their own). So the lines of an entry are those
+// of its records' pairs.
 #pragma once
 
 #include <cstddef>
@@ -70,11 +70,11 @@ class ExplainRecorder : public MergeObserver {
   const std::vector<std::u16string>& Paths() const { return paths_; }
 
   // The lines that may count into a named entry: exactly one "=", in a
-  // section of their file that repeats none, their merge key matching a
-  // query's section, "_" and key without regard to letter case.
+  // section of their file that repeats none, their section and key matching
+  // a query's without regard to letter case.
   struct Candidate {
     CountedLine Counted;
-    std::u16string MergeKey;
+    EntryName Pair;  // the line's section, as its first header names it, and key
   };
 
  private:
@@ -86,7 +86,7 @@ class ExplainRecorder : public MergeObserver {
   };
 
   std::vector<std::u16string> queries_;
-  std::vector<std::u16string> keys_;  // each split's section, "_" and key
+  std::vector<EntryName> splits_;  // of every query
   std::vector<std::u16string> paths_;
   std::vector<Candidate> candidates_;
   std::vector<JoinedRecords> joins_;
