@@ -31,7 +31,7 @@ def sources(source_dir):
 
 def template(source_dir, pot):
     subprocess.run(['xgettext', '--language=C++', '--from-code=UTF-8', '--add-comments=TRANSLATORS',
-                    '--package-name=' + DOMAIN, '--sort-by-file', '--no-wrap', '-o', pot] +
+                    '--package-name=' + DOMAIN, '--sort-by-file', '--add-location=file', '--no-wrap', '-o', pot] +
                    KEYWORDS + sources(source_dir), cwd=source_dir, check=True)
 
 

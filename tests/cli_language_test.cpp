@@ -1,7 +1,7 @@
 // Runs the built tarnwick-merge in the user's language: the language picked
-// from each variable as gettext picks it (from the Windows UI language under
-// Wine), the text in the locale's character set, and the texts that stay as
-// they are in every language: the log lines, the failure messages, the JSON.
+// from each variable as gettext picks it, the text in the locale's character
+// set, and the texts that stay as they are in every language: the log lines,
+// the failure messages, the JSON.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,11 @@
 
 namespace tarnwick {
 namespace {
+
+// A program that Wine starts from a Windows program keeps its starter's UI
+// language, so the Windows build's check of it runs from the host
+// (tests/win/check_language.sh).
+#ifndef _WIN32
 
 using test::CliFolder;
 using test::kStart;
@@ -45,16 +50,6 @@ TEST_P(CliLanguage, HelpIsInTheLanguageTheVariablesPick) {
       << outcome.Out.substr(0, 40);
 }
 
-#ifdef _WIN32
-// Wine takes the UI language (GetUserDefaultUILanguage) from LANG.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CliLanguage,
-    testing::Values(LanguageCase{"ChineseUiLanguage", {{"LANG", "zh_CN.UTF-8"}}, true},
-                    LanguageCase{"TraditionalChineseUiLanguage", {{"LANG", "zh_TW.UTF-8"}}, true},
-                    LanguageCase{"EnglishUiLanguage", {{"LANG", "en_US.UTF-8"}}, false},
-                    LanguageCase{"GermanUiLanguage", {{"LANG", "de_DE.UTF-8"}}, false}),
-    test::RowName());
-#else
 // As gettext reads them: LANGUAGE first, unless the locale is C; then LC_ALL,
 // LC_MESSAGES and LANG, each over the ones after it; English without any.
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"AnotherLanguage", {{"LANG", "en_US.ISO-8859-1"}}, false},
         LanguageCase{"None", {}, false}),
     test::RowName());
-#endif
 
 // The overview's example, with a line that does not count.
 class CliInChinese : public CliFolder {
@@ -161,7 +155,6 @@ TEST_F(CliInChinese, AUsageErrorIsTranslatedAfterTheProgramsName) {
       << outcome.Err;
 }
 
-#ifndef _WIN32
 TEST_F(CliInChinese, UnderGbkEveryTextIsGbkAndWhatGbkLacksIsAQuestionMark) {
   Write("e.txt", "\xEF\xBB\xBF[K]\r\nv\xF0\x9F\x98\x80=1\r\n");
   const Outcome outcome = RunIn({{"LC_ALL", "zh_CN.GBK"}}, {u"--dry-run", u"e.txt"});

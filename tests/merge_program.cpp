@@ -32,11 +32,6 @@ namespace {
 
 constexpr const char* kLockWaitVariable = "TARNWICK_TEST_LOCK_WAIT_MS";
 
-// The variables that choose a program's locale and language.
-bool IsLocaleVariable(std::string_view name) {
-  return name == "LANGUAGE" || name == "LANG" || name.starts_with("LC_");
-}
-
 #ifdef _WIN32
 constexpr int kStartAttempts = 3;
 
@@ -71,6 +66,11 @@ HANDLE InheritableInput(const fs::path& path) {
 
 HANDLE Handle(std::intptr_t process) { return reinterpret_cast<HANDLE>(process); }
 #else
+// The variables that choose a program's locale and language.
+bool IsLocaleVariable(std::string_view name) {
+  return name == "LANGUAGE" || name == "LANG" || name.starts_with("LC_");
+}
+
 // The program as another user runs it: a copy in a folder that every user
 // may enter, since the build may sit below a home folder that only its owner
 // enters. Made once a test process, before any fork, and removed at its end.

@@ -130,6 +130,25 @@ void ExplainRecorder::TotalWritten(std::u16string_view section, std::u16string_v
                       total});
 }
 
+ExplainedEntry ExplainRecorder::EntryOf(const Written& written) const {
+  ExplainedEntry entry{written.Saved, {}, {}, written.OldValue, written.Total};
+  // The entry's records: the one written and those joined into it.
+  std::vector<EntryName> pairs{written.Record};
+  for (const JoinedRecords& join : joins_) {
+    if (!SameText(join.Into, written.Record.Section, written.Record.Ident)) continue;
+    entry.Joined.push_back(join.Joined);
+    pairs.push_back(join.Joined);
+  }
+  for (const Candidate& candidate : candidates_) {
+    if (std::any_of(pairs.begin(), pairs.end(), [&](const EntryName& pair) {
+          return SameText(pair, candidate.Pair.Section, candidate.Pair.Ident);
+        })) {
+      entry.Lines.push_back(candidate.Counted);
+    }
+  }
+  return entry;
+}
+
 std::vector<ExplainedQuery> ExplainRecorder::Explained() const {
   std::vector<ExplainedQuery> explained;
   for (const std::u16string& query : queries_) {
@@ -137,26 +156,9 @@ std::vector<ExplainedQuery> ExplainRecorder::Explained() const {
     result.Text = query;
     for (const EntryName& split : EntrySplits(query)) {
       for (const Written& written : written_) {
-        if (!NamesMatch(written.Saved.Section, split.Section) ||
-            !NamesMatch(written.Saved.Ident, split.Ident)) {
-          continue;
+        if (Matches(split, written.Saved.Section, written.Saved.Ident)) {
+          result.Entries.push_back(EntryOf(written));
         }
-        ExplainedEntry entry{written.Saved, {}, {}, written.OldValue, written.Total};
-        // The entry's records: the one written and those joined into it.
-        std::vector<EntryName> pairs{written.Record};
-        for (const JoinedRecords& join : joins_) {
-          if (!SameText(join.Into, written.Record.Section, written.Record.Ident)) continue;
-          entry.Joined.push_back(join.Joined);
-          pairs.push_back(join.Joined);
-        }
-        for (const Candidate& candidate : candidates_) {
-          if (std::any_of(pairs.begin(), pairs.end(), [&](const EntryName& pair) {
-                return SameText(pair, candidate.Pair.Section, candidate.Pair.Ident);
-              })) {
-            entry.Lines.push_back(candidate.Counted);
-          }
-        }
-        result.Entries.push_back(std::move(entry));
       }
     }
   }

@@ -85,6 +85,9 @@ class ExplainRecorder : public MergeObserver {
     std::int64_t Total;
   };
 
+  // A written entry with its lines and joined records.
+  ExplainedEntry EntryOf(const Written& written) const;
+
   std::vector<std::u16string> queries_;
   std::vector<EntryName> splits_;  // of every query
   std::vector<std::u16string> paths_;

@@ -40,9 +40,9 @@ std::u16string LineText(const NotedLine& line) {
                            {at, entry, line.Text});
     case ReportReason::SeveralEquals:
       return text +
-             Format(Tr("line %1$s: \"%2$s\" has more than one \"=\": skipped"), {at, line.Text});
+             Format(Tr(R"(line %1$s: "%2$s" has more than one "=": skipped)"), {at, line.Text});
     case ReportReason::BareLine:
-      return text + Format(Tr("line %1$s: \"%2$s\" has no \"=\": skipped"), {at, line.Text});
+      return text + Format(Tr(R"(line %1$s: "%2$s" has no "=": skipped)"), {at, line.Text});
     case ReportReason::BeforeFirstHeader:
       return text + Format(Tr("line %1$s: \"%2$s\" comes before the first header: ignored"),
                            {at, line.Text});

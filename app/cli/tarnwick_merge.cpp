@@ -102,6 +102,14 @@ std::optional<std::u16string> TakeOutput(const std::vector<std::u16string>& args
   return Format(Tr("option %s needs a file name"), {name});
 }
 
+// Takes the value of --explain; one that is no "[SECTION] KEY" gives the usage error's message.
+std::optional<std::u16string> TakeExplain(const std::vector<std::u16string>& args,
+                                          std::size_t& index, Options& options) {
+  options.Explain.push_back(ValueOf(args, index, u"--explain"));
+  if (!EntrySplits(options.Explain.back()).empty()) return std::nullopt;
+  return Tr(R"(option --explain needs an entry written as "[SECTION] KEY")");
+}
+
 // Parses the arguments after the program name; a usage error gives its message.
 std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& args,
                                            Options& options) {
@@ -117,7 +125,7 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
     } else if (IsOption(arg, u"--format")) {
       const std::u16string format = ValueOf(args, index, u"--format");
       if (format != u"json" && format != u"text") {
-        return Tr("option --format needs \"json\" or \"text\"");
+        return Tr(R"(option --format needs "json" or "text")");
       }
       options.Json = format == u"json";
     } else if (IsOption(arg, u"--files-from")) {
@@ -126,10 +134,7 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
         return Format(Tr("option %s needs a file name"), {u"--files-from"});
       }
     } else if (IsOption(arg, u"--explain")) {
-      options.Explain.push_back(ValueOf(args, index, u"--explain"));
-      if (EntrySplits(options.Explain.back()).empty()) {
-        return Tr("option --explain needs an entry written as \"[SECTION] KEY\"");
-      }
+      if (auto problem = TakeExplain(args, index, options)) return problem;
     } else if (IsOption(arg, u"-o") || IsOption(arg, u"--output")) {
       if (auto problem = TakeOutput(args, index, options)) return problem;
     } else {
