@@ -34,6 +34,22 @@ using test::ScratchDir;
 constexpr std::string_view kOld = "[Total]\r\nx=5\r\n\r\n";
 constexpr std::string_view kInput = "[Total]\r\nx=1\r\n";
 
+// Drops the folder's ok.txt and in.txt into ok.txt through the given file
+// system; the failure's message, empty when the drop succeeds.
+std::u16string MessageOfDrop(platform::FileSystem& files, const ScratchDir& dir,
+                             const MergeOptions& options = MergeOptions{}) {
+  const std::u16string output = dir.File(u"ok.txt");
+  const test::FilesScope scope(files);
+  try {
+    RunDrop(
+        {output, dir.File(u"in.txt")}, output, NativePathRules(), [](const std::u16string&) {},
+        options);
+  } catch (const Failure& failure) {
+    return failure.Message();
+  }
+  return {};
+}
+
 // --- Injected: the folder refuses the temporary file ---------------------------
 
 // An error that refuses no permission: the disk is full.
@@ -110,16 +126,7 @@ TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
   const auto permissions = fs::status(test::PathOf(output)).permissions();
   const auto before = test::FolderNames(dir.Path());
   RefusingFiles files(c.Injected);
-  std::u16string message;
-  {
-    const test::FilesScope scope(files);
-    try {
-      RunDrop({output, dir.File(u"in.txt")}, output, NativePathRules(),
-              [](const std::u16string&) {});
-    } catch (const Failure& failure) {
-      message = failure.Message();
-    }
-  }
+  const std::u16string message = MessageOfDrop(files, dir);
   EXPECT_EQ(files.Open, 0) << "every file opened is closed again";
   EXPECT_EQ(test::FolderNames(dir.Path()), before) << "nothing is created";
   const std::string expected = std::string(c.Message);
@@ -151,17 +158,7 @@ TEST_P(RefusedTemporary, DryRunForeseesTheFallbackAndTheRefusal) {
   test::WriteBytes(dir.File(u"in.txt"), kInput);
   const auto before = test::FolderNames(dir.Path());
   RefusingFiles files(c.Injected);
-  std::u16string message;
-  {
-    const test::FilesScope scope(files);
-    try {
-      RunDrop(
-          {output, dir.File(u"in.txt")}, output, NativePathRules(), [](const std::u16string&) {},
-          MergeOptions{nullptr, false});
-    } catch (const Failure& failure) {
-      message = failure.Message();
-    }
-  }
+  const std::u16string message = MessageOfDrop(files, dir, MergeOptions{nullptr, false});
   EXPECT_EQ(files.Open, 0) << "every file opened is closed again";
   EXPECT_EQ(test::FolderNames(dir.Path()), before) << "nothing is created";
   EXPECT_EQ(test::ReadBytes(output), kOld) << "nothing is written";
@@ -230,16 +227,7 @@ TEST_P(RefusedMode, OverwritesInPlaceWhenTheFileSystemHasNoModes) {
   test::WriteBytes(dir.File(u"in.txt"), kInput);
   const auto before = test::FolderNames(dir.Path());
   ModelessFiles files(c.Refusal);
-  std::u16string message;
-  {
-    const test::FilesScope scope(files);
-    try {
-      RunDrop({output, dir.File(u"in.txt")}, output, NativePathRules(),
-              [](const std::u16string&) {});
-    } catch (const Failure& failure) {
-      message = failure.Message();
-    }
-  }
+  const std::u16string message = MessageOfDrop(files, dir);
   EXPECT_EQ(test::FolderNames(dir.Path()), before) << "no temporary file is left";
   EXPECT_EQ(files.Overwrites, c.InPlace ? 1 : 0);
   if (c.InPlace) {

@@ -1,6 +1,7 @@
 #include "app/cli/merge_json.h"
 
 #include <cstddef>
+#include <optional>
 
 #include "app/cli/json_writer.h"
 #include "app/cli/merge_text.h"
@@ -19,6 +20,17 @@ void Member(JsonWriter& json, std::u16string_view key, std::u16string_view value
 void Member(JsonWriter& json, std::u16string_view key, std::int64_t value) {
   json.Key(key);
   json.Integer(value);
+}
+
+// A string member, or null when there is none.
+void OptionalMember(JsonWriter& json, std::u16string_view key,
+                    const std::optional<std::u16string>& value) {
+  json.Key(key);
+  if (value) {
+    json.String(*value);
+  } else {
+    json.Null();
+  }
 }
 
 void Entry(JsonWriter& json, const EntryName& entry) {
@@ -49,12 +61,7 @@ void Changes(JsonWriter& json, const MergeRecord& record) {
     }
     json.BeginObject(Layout::Inline);
     Entry(json, written.Saved);
-    json.Key(u"old");
-    if (written.OldValue) {
-      json.String(*written.OldValue);
-    } else {
-      json.Null();
-    }
+    OptionalMember(json, u"old", written.OldValue);
     Member(json, u"new", written.Total);
     json.EndObject();
   }
@@ -141,12 +148,7 @@ void Explain(JsonWriter& json, const std::vector<ExplainedQuery>& explained,
         json.EndObject();
       }
       json.EndArray();
-      json.Key(u"old");
-      if (entry.OldValue) {
-        json.String(*entry.OldValue);
-      } else {
-        json.Null();
-      }
+      OptionalMember(json, u"old", entry.OldValue);
       Member(json, u"total", entry.Total);
       json.EndObject();
     }

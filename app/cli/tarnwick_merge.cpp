@@ -110,6 +110,36 @@ std::optional<std::u16string> TakeExplain(const std::vector<std::u16string>& arg
   return Tr(R"(option --explain needs an entry written as "[SECTION] KEY")");
 }
 
+// Takes the value of --format: "json" or "text", else the usage error's message.
+std::optional<std::u16string> TakeFormat(const std::vector<std::u16string>& args,
+                                         std::size_t& index, Options& options) {
+  const std::u16string format = ValueOf(args, index, u"--format");
+  if (format != u"json" && format != u"text")
+    return Tr(R"(option --format needs "json" or "text")");
+  options.Json = format == u"json";
+  return std::nullopt;
+}
+
+// Takes the value of --files-from; a missing one gives the usage error's message.
+std::optional<std::u16string> TakeList(const std::vector<std::u16string>& args, std::size_t& index,
+                                       Options& options) {
+  options.Lists.push_back(ValueOf(args, index, u"--files-from"));
+  if (!options.Lists.back().empty()) return std::nullopt;
+  return Format(Tr("option %s needs a file name"), {u"--files-from"});
+}
+
+// The options that take a value, each with the step that takes it.
+struct Valued {
+  std::u16string_view Name;
+  std::optional<std::u16string> (*Take)(const std::vector<std::u16string>& args, std::size_t& index,
+                                        Options& options);
+};
+constexpr std::array<Valued, 5> kValued = {{{u"--format", TakeFormat},
+                                            {u"--files-from", TakeList},
+                                            {u"--explain", TakeExplain},
+                                            {u"-o", TakeOutput},
+                                            {u"--output", TakeOutput}}};
+
 // Parses the arguments after the program name; a usage error gives its message.
 std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& args,
                                            Options& options) {
@@ -118,28 +148,17 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
     const std::u16string& arg = args[index];
     if (optionsEnded || arg.size() < 2 || arg[0] != u'-') {
       options.Files.push_back(arg);
-    } else if (arg == u"--") {
-      optionsEnded = true;
-    } else if (SetSwitch(arg, options)) {
       continue;
-    } else if (IsOption(arg, u"--format")) {
-      const std::u16string format = ValueOf(args, index, u"--format");
-      if (format != u"json" && format != u"text") {
-        return Tr(R"(option --format needs "json" or "text")");
-      }
-      options.Json = format == u"json";
-    } else if (IsOption(arg, u"--files-from")) {
-      options.Lists.push_back(ValueOf(args, index, u"--files-from"));
-      if (options.Lists.back().empty()) {
-        return Format(Tr("option %s needs a file name"), {u"--files-from"});
-      }
-    } else if (IsOption(arg, u"--explain")) {
-      if (auto problem = TakeExplain(args, index, options)) return problem;
-    } else if (IsOption(arg, u"-o") || IsOption(arg, u"--output")) {
-      if (auto problem = TakeOutput(args, index, options)) return problem;
-    } else {
-      return Format(Tr("unknown option \"%s\""), {arg});
     }
+    if (arg == u"--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (SetSwitch(arg, options)) continue;
+    const auto* const valued = std::ranges::find_if(
+        kValued, [&](const Valued& option) { return IsOption(arg, option.Name); });
+    if (valued == kValued.end()) return Format(Tr("unknown option \"%s\""), {arg});
+    if (auto problem = valued->Take(args, index, options)) return problem;
   }
   if (!options.Help && !options.Version && options.Files.empty() && options.Lists.empty()) {
     return Tr("no file given");
