@@ -75,6 +75,15 @@ bool IsAcceptedPath(std::u16string_view path, const PathRules& rules) {
   return SameTextAsciiCase(ExtensionOf(path, rules), kAcceptedExtension);
 }
 
+std::vector<std::u16string> FileListOf(const std::vector<std::u16string>& droppedPaths,
+                                       const PathRules& rules) {
+  std::vector<std::u16string> fileList;
+  for (const std::u16string& path : droppedPaths) {
+    if (IsAcceptedPath(path, rules)) fileList.push_back(path);
+  }
+  return fileList;
+}
+
 std::u16string OutputPathFor(std::u16string_view currentDirectory, const PathRules& rules) {
   std::u16string path(currentDirectory);
   path += rules.Separator;
@@ -92,12 +101,8 @@ void RunDrop(const std::vector<std::u16string>& droppedPaths, const std::u16stri
   appendLine(std::u16string(kStartLine));
   // A drop reads file after file into buffers of their size.
   platform::KeepFreedHeapForReuse();
-  std::vector<std::u16string> fileList;
-  for (const std::u16string& path : droppedPaths) {
-    if (!IsAcceptedPath(path, rules)) continue;
-    fileList.push_back(path);
-    appendLine(path);
-  }
+  const std::vector<std::u16string> fileList = FileListOf(droppedPaths, rules);
+  for (const std::u16string& path : fileList) appendLine(path);
   {
     const ResultLock lock(outputPath);
     MergeFiles(fileList, outputPath, options);

@@ -36,6 +36,10 @@ bool SameTextAsciiCase(std::u16string_view a, std::u16string_view b);
 // any ASCII letter case.
 bool IsAcceptedPath(std::u16string_view path, const PathRules& rules);
 
+// The file list of a drop: its accepted paths in drop order, duplicates kept.
+std::vector<std::u16string> FileListOf(const std::vector<std::u16string>& droppedPaths,
+                                       const PathRules& rules);
+
 // The current directory joined with "ok.txt" by plain concatenation.
 std::u16string OutputPathFor(std::u16string_view currentDirectory, const PathRules& rules);
 

@@ -367,7 +367,11 @@ void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
   TemporaryFile temporary(files, std::move(temporaryPath), file);
   WriteWhole(files, temporary, all, markLength);
   if (const ErrorCode error = files.CopyPermissions(target, temporary.Path()); error != 0) {
-    throw CannotCreate(fullPath, error);
+    // A file system without modes (FAT) cannot give the new file the old
+    // one's: the old file is overwritten in place instead, and keeps its own.
+    if (!platform::RefusesFileModes(error)) throw CannotCreate(fullPath, error);
+    OverwriteInPlace(files, target, fullPath, all, markLength);
+    return;
   }
   if (const ErrorCode error = files.Replace(temporary.Path(), target); error != 0) {
     throw CannotCreate(fullPath, error);

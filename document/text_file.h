@@ -105,9 +105,10 @@ TLines LoadFromFile(const std::u16string& fileName, std::optional<TextEncoding> 
 // default code page of text that the code page cannot represent is written as
 // UTF-8 with its mark instead, so no character is lost. When the folder
 // refuses the temporary file for lack of permission and the target is an
-// existing file, the target is overwritten in place instead, with every byte
-// built first; it keeps its owner, permissions and links, and a failed write
-// there leaves it holding what was written.
+// existing file, or its file system refuses to give the temporary file the
+// target's mode (platform::RefusesFileModes), the target is overwritten in
+// place instead, with every byte built first; it keeps its owner, permissions
+// and links, and a failed write there leaves it holding what was written.
 // Throws CreateError when the target is read-only or the temporary file
 // cannot be created (nor the target opened in its place) or cannot replace
 // the target, WriteError when a write fails.

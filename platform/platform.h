@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,57 @@ struct CodePageSize {
 
 CodePageSize DefaultCodePageSize();
 
+// --- Text for standard output and standard error -----------------------------
+
+// The bytes of text for a stream that takes bytes (a file, a pipe, a POSIX
+// terminal). POSIX: in the character set of the locale's LC_CTYPE
+// (nl_langinfo(CODESET)), which is the default code page: UTF-8 there as
+// EncodeUtf8 gives it; in any other set through the code page's conversion,
+// a character the set lacks becoming its substitute, and a code unit that
+// stands for a byte of a name (PathFromNativeBytes) becoming that byte again.
+// Windows: UTF-8.
+std::string OutputBytes(std::u16string_view text);
+
+// --- The program's own messages -------------------------------------------------
+
+// One message of a catalog: the English text (UTF-8; a plural message's
+// singular) and its translation (its one form, for a language of one form).
+struct CatalogMessage {
+  std::string_view Id;
+  std::string_view Text;
+};
+
+// A catalog compiled into a program, as Windows programs carry their texts:
+// the language it translates into, as gettext names it ("zh_CN"), and its
+// messages sorted by Id, byte by byte.
+struct BuiltInCatalog {
+  std::string_view Language;
+  std::span<const CatalogMessage> Messages;
+};
+
+// The translation of an Id in a built-in catalog, or nothing.
+std::optional<std::string_view> FindBuiltInMessage(const BuiltInCatalog& catalog,
+                                                   std::string_view id);
+
+// The catalog language a Windows UI language (a LANGID) picks: "zh_CN" for
+// every Chinese one (simplified and traditional alike), else nothing.
+std::string_view CatalogLanguageOf(std::uint16_t uiLanguage);
+
+// Opens the program's catalog in the user's language; until then, and where
+// the user's language has none, messages stay English. POSIX: gettext's
+// catalog of the domain, share/locale/LANGUAGE/LC_MESSAGES/DOMAIN.mo beside
+// the program's folder (its "../share/locale"), in the language gettext
+// picks from LANGUAGE, LC_ALL, LC_MESSAGES and LANG. Only the messages are
+// in that locale: the process keeps the C locale, so the system's own error
+// texts stay as they are. Windows: builtIn, when the user's UI language
+// (GetUserDefaultUILanguage) picks its language.
+void OpenMessageCatalog(const char* domain, const BuiltInCatalog& builtIn);
+
+// A message in the user's language: its translation, or the English msgid.
+std::u16string TranslatedMessage(const char* msgid);
+// The form of a plural message for count: English picks singular for 1.
+std::u16string TranslatedPlural(const char* singular, const char* plural, std::uint64_t count);
+
 // --- Letter case ---------------------------------------------------------
 
 // Unicode upper case of one UTF-16 code unit taken by itself; a code unit
@@ -92,6 +145,13 @@ ErrorCode AccessDeniedCode();
 
 // True for the codes that refuse permission (EACCES and EPERM, ERROR_ACCESS_DENIED).
 bool DeniesPermission(ErrorCode code);
+
+// True for the codes by which a file system refuses to give a file a mode or
+// attributes it cannot keep (FAT through FUSE): ENOSYS, ENOTSUP, EOPNOTSUPP,
+// and EPERM, which CopyPermissions meets there only, since it sets the mode
+// of a file the run made itself; ERROR_NOT_SUPPORTED and
+// ERROR_INVALID_FUNCTION on Windows.
+bool RefusesFileModes(ErrorCode code);
 
 // The error code of a wait that ran out (ETIMEDOUT, ERROR_TIMEOUT).
 ErrorCode TimedOutCode();
@@ -190,7 +250,8 @@ class FileSystem {
   virtual ErrorCode Close(FileHandle file) = 0;
 
   // Gives the temporary file the permissions of an existing target (so a
-  // replacement keeps them); nothing to do when the target is missing.
+  // replacement keeps them); nothing to do when the target is missing. A file
+  // system without modes refuses it (RefusesFileModes).
   virtual ErrorCode CopyPermissions(const std::u16string& target,
                                     const std::u16string& temporary) = 0;
 

@@ -35,6 +35,22 @@ bool DefaultCodePageIsSingleByteAscii() {
   return DefaultCodePageSize().MaxCharSize == 1 && DefaultCodePageMapsAsciiToItself();
 }
 
+std::optional<std::string_view> FindBuiltInMessage(const BuiltInCatalog& catalog,
+                                                   std::string_view id) {
+  const auto found = std::lower_bound(
+      catalog.Messages.begin(), catalog.Messages.end(), id,
+      [](const CatalogMessage& message, std::string_view key) { return message.Id < key; });
+  if (found == catalog.Messages.end() || found->Id != id) return std::nullopt;
+  return found->Text;
+}
+
+std::string_view CatalogLanguageOf(std::uint16_t uiLanguage) {
+  // The primary language is the LANGID's low ten bits; LANG_CHINESE is 0x04.
+  constexpr std::uint16_t kPrimaryBits = 0x3FF;
+  constexpr std::uint16_t kChinese = 0x04;
+  return (uiLanguage & kPrimaryBits) == kChinese ? "zh_CN" : "";
+}
+
 std::uint32_t LockWaitForTesting(std::uint32_t wait) {
   const char* value = std::getenv("TARNWICK_TEST_LOCK_WAIT_MS");
   if (value == nullptr) return wait;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <libintl.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not in <clocale>
 #include <malloc.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, not in <csignal>
@@ -30,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/unicode.h"
 #include "base/utf8_sequence.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
@@ -388,7 +390,7 @@ class PosixFiles final : public FileSystem {
   ErrorCode Flush(FileHandle file) override {
     if (fsync(Descriptor(file)) == 0) return 0;
     // A file system without fsync has nothing more to flush.
-    return errno == EINVAL ? 0 : LastError();
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? 0 : LastError();
   }
 
   ErrorCode Close(FileHandle file) override {
@@ -431,7 +433,7 @@ class PosixFiles final : public FileSystem {
     const ErrorCode error = fsync(descriptor) == 0 ? 0 : LastError();
     close(descriptor);
     // A file system that cannot flush a folder has nothing more to flush.
-    return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ? 0 : error;
   }
 
   ErrorCode Remove(const std::u16string& path) override {
@@ -614,6 +616,72 @@ void SetDefaultCodePageForTesting(unsigned codePage) {
   throw std::invalid_argument("code page " + number + " is not known to ICU");
 }
 
+// --- Text for standard output and standard error ----------------------------------
+
+std::string OutputBytes(std::u16string_view text) {
+  if (DefaultCodePageIsUtf8()) return EncodeUtf8(text);
+  std::string bytes;
+  std::string piece;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    const bool escaped =
+        at < text.size() && text[at] >= kEscapeBase + 0x80 && text[at] <= kEscapeBase + 0xFF;
+    if (at < text.size() && !escaped) continue;
+    EncodeDefaultCodePage(text.substr(start, at - start), piece);
+    bytes += piece;
+    if (escaped) bytes += static_cast<char>(text[at] - kEscapeBase);
+    start = at + 1;
+  }
+  return bytes;
+}
+
+// --- The program's own messages ---------------------------------------------------
+
+namespace {
+
+// The catalog's domain, and the user's LC_MESSAGES locale for gettext alone;
+// none when that locale cannot be had, which leaves the messages English.
+const char* messageDomain = nullptr;
+locale_t messageLocale = static_cast<locale_t>(nullptr);
+
+// The folder of the running program, or nothing when the system does not tell.
+std::string ProgramFolder() {
+  std::string program;
+  if (!ReadLink("/proc/self/exe", program)) return {};
+  return FolderOf(program);
+}
+
+}  // namespace
+
+void OpenMessageCatalog(const char* domain, const BuiltInCatalog& /*builtIn*/) {
+  messageDomain = domain;
+  messageLocale = newlocale(LC_MESSAGES_MASK, "", static_cast<locale_t>(nullptr));
+  if (messageLocale == static_cast<locale_t>(nullptr)) return;
+  // Where the install puts it: bin/ and share/locale/ side by side.
+  if (const std::string folder = ProgramFolder(); !folder.empty()) {
+    bindtextdomain(domain, (folder + "../share/locale").c_str());
+  }
+  bind_textdomain_codeset(domain, "UTF-8");
+}
+
+std::u16string TranslatedMessage(const char* msgid) {
+  if (messageLocale == static_cast<locale_t>(nullptr)) return DecodeUtf8Lenient(msgid);
+  const locale_t previous = uselocale(messageLocale);
+  const char* text = dgettext(messageDomain, msgid);
+  uselocale(previous);
+  return DecodeUtf8Lenient(text);
+}
+
+std::u16string TranslatedPlural(const char* singular, const char* plural, std::uint64_t count) {
+  if (messageLocale == static_cast<locale_t>(nullptr)) {
+    return DecodeUtf8Lenient(count == 1 ? singular : plural);
+  }
+  const locale_t previous = uselocale(messageLocale);
+  const char* text = dngettext(messageDomain, singular, plural, static_cast<unsigned long>(count));
+  uselocale(previous);
+  return DecodeUtf8Lenient(text);
+}
+
 // --- Letter case --------------------------------------------------------------
 
 char16_t UpperCaseUnit(char16_t unit) { return MapUnit(unit, u_toupper); }
@@ -682,6 +750,10 @@ std::u16string ErrorText(ErrorCode code) {
 ErrorCode AccessDeniedCode() { return EACCES; }
 
 bool DeniesPermission(ErrorCode code) { return code == EACCES || code == EPERM; }
+
+bool RefusesFileModes(ErrorCode code) {
+  return code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP || code == EPERM;
+}
 
 ErrorCode TimedOutCode() { return ETIMEDOUT; }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/unicode.h"
 #include "platform/error_text.h"
 #include "platform/platform.h"
 #include "platform/test_seams.h"
@@ -571,6 +572,41 @@ std::u16string ErrorText(ErrorCode code) {
 ErrorCode AccessDeniedCode() { return ERROR_ACCESS_DENIED; }
 
 bool DeniesPermission(ErrorCode code) { return code == ERROR_ACCESS_DENIED; }
+
+std::string OutputBytes(std::u16string_view text) { return EncodeUtf8(text); }
+
+namespace {
+
+// The catalog compiled in, when the user's UI language is its language.
+const BuiltInCatalog* activeCatalog = nullptr;
+
+}  // namespace
+
+void OpenMessageCatalog(const char* /*domain*/, const BuiltInCatalog& builtIn) {
+  const bool chosen = CatalogLanguageOf(GetUserDefaultUILanguage()) == builtIn.Language;
+  activeCatalog = chosen && !builtIn.Language.empty() ? &builtIn : nullptr;
+}
+
+std::u16string TranslatedMessage(const char* msgid) {
+  if (activeCatalog != nullptr) {
+    if (const auto text = FindBuiltInMessage(*activeCatalog, msgid))
+      return DecodeUtf8Lenient(*text);
+  }
+  return DecodeUtf8Lenient(msgid);
+}
+
+std::u16string TranslatedPlural(const char* singular, const char* plural, std::uint64_t count) {
+  if (activeCatalog != nullptr) {
+    if (const auto text = FindBuiltInMessage(*activeCatalog, singular)) {
+      return DecodeUtf8Lenient(*text);
+    }
+  }
+  return DecodeUtf8Lenient(count == 1 ? singular : plural);
+}
+
+bool RefusesFileModes(ErrorCode code) {
+  return code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION;
+}
 
 ErrorCode TimedOutCode() { return ERROR_TIMEOUT; }
 

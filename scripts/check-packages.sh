@@ -62,6 +62,8 @@ bin/tarnwick-merge
 share/applications/$app_id.desktop
 share/doc/tarnwick/changelog.gz
 share/doc/tarnwick/copyright
+share/locale/zh_CN/LC_MESSAGES/tarnwick-merge.mo
+share/man/zh_CN/man1/tarnwick-merge.1
 $(for size in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${size}x$size/apps/$app_id.png"; done)
 share/man/man1/tarnwick-merge.1
 share/man/man1/tarnwick.1
@@ -83,7 +85,7 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
 grep -qF "<release version=\"$version\"" "$prefix/share/metainfo/$app_id.metainfo.xml" ||
   fail "the AppStream data does not name version $version"
 
-for page in "$prefix"/share/man/man1/*.1; do
+for page in "$prefix"/share/man/man1/*.1 "$prefix"/share/man/zh_CN/man1/*.1; do
   warnings="$(groff -ww -man -Tutf8 -z "$page" 2>&1)"
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
   grep -q "^\.TH .* \"Tarnwick $version\"" "$page" || fail "$(basename "$page") does not name $version"
@@ -171,6 +173,13 @@ find /usr -xdev | sort >"$scratch/usr-before"
 installed=1
 dpkg -i "$deb" >/dev/null
 [ "$(man -w tarnwick-merge)" = /usr/share/man/man1/tarnwick-merge.1.gz ] || fail "man does not find tarnwick-merge"
+[ "$(LC_ALL=zh_CN.UTF-8 man -w tarnwick-merge)" = /usr/share/man/zh_CN/man1/tarnwick-merge.1.gz ] ||
+  fail "man does not find the Chinese page of tarnwick-merge under zh_CN.UTF-8"
+# The installed program finds its catalog under /usr/share/locale.
+LC_ALL=zh_CN.UTF-8 /usr/bin/tarnwick-merge --help | grep -qF "用法：tarnwick-merge" ||
+  fail "the installed tarnwick-merge --help is not Chinese under zh_CN.UTF-8"
+LC_ALL=C.UTF-8 /usr/bin/tarnwick-merge --help | grep -qF "usage: tarnwick-merge" ||
+  fail "the installed tarnwick-merge --help is not English under C.UTF-8"
 
 mkdir "$scratch/run"
 printf '[Gold]\r\ncount=12\r\n' >"$scratch/run/a.txt"
@@ -189,4 +198,4 @@ installed=
 dpkg-query -W -f='${Status}' tarnwick 2>/dev/null | grep -q "install ok installed" && fail "tarnwick is still installed"
 left="$(find /usr -xdev | sort | comm -13 "$scratch/usr-before" -)"
 [ -z "$left" ] || fail "left under /usr after the purge:"$'\n'"$left"
-echo "installed, ran tarnwick-merge and tarnwick, purged: nothing left under /usr"
+echo "installed, ran tarnwick-merge (in English and Chinese) and tarnwick, purged: nothing left under /usr"

@@ -15,6 +15,7 @@ PACKAGES="
   icoutils
   dpkg-dev lintian desktop-file-utils appstream groff-base man-db unzip file
   clang clang-format clang-tidy libclang-rt-14-dev
+  gettext
   python3 locales time
 "
 
@@ -32,6 +33,11 @@ fi
 # Chinese Windows reads them in its default code page 936.
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
   localedef -i zh_CN -f GBK zh_CN.GBK
+fi
+
+# The suites check the command line's Chinese texts under this locale.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi
 
 # scripts/compare-results.py runs both builds under a single-byte default code

@@ -45,6 +45,18 @@ Outcome CliFolder::Run(const std::vector<std::u16string>& args,
   return outcome;
 }
 
+Outcome CliFolder::RunIn(const std::vector<std::pair<std::string, std::string>>& locale,
+                         const std::vector<std::u16string>& args) {
+  const fs::path out = capture_.Path() / "out.txt";
+  const fs::path err = capture_.Path() / "err.txt";
+  Outcome outcome;
+  outcome.Status =
+      RunMergeProgram(args, {.WorkDir = dir_.Path(), .Out = out, .Err = err, .Locale = locale});
+  outcome.Out = WithoutCr(ReadBytes(out));
+  outcome.Err = WithoutCr(ReadBytes(err));
+  return outcome;
+}
+
 std::string CliFolder::Full(std::string_view name) const {
   return EncodeUtf8(dir_.File(DecodeUtf8Lenient(name)));
 }

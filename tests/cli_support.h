@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/unicode.h"
@@ -44,6 +45,9 @@ class CliFolder : public testing::Test {
   // Runs the program; standard input holds stdinBytes when given.
   Outcome Run(const std::vector<std::u16string>& args,
               const std::optional<std::string>& stdinBytes = std::nullopt);
+  // Runs the program in a locale of its own (ProgramSetup::Locale).
+  Outcome RunIn(const std::vector<std::pair<std::string, std::string>>& locale,
+                const std::vector<std::u16string>& args);
 
   // Names are UTF-8; a narrow path would be read in the ANSI code page on Windows.
   void Write(std::string_view name, std::string_view bytes) const {

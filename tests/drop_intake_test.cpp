@@ -112,6 +112,16 @@ TEST(ComparisonRule, FoldsOnlyTheAsciiLetters) {
   }
 }
 
+TEST(DropFileList, KeepsTheTxtPathsInDropOrderDuplicatesIncluded) {
+  const std::vector<std::u16string> dropped{u"/in/a.txt", u"/in/b.ini", u"/in/C.TXT",
+                                            u"/dir.txt/readme", u"/in/a.txt"};
+  EXPECT_EQ(FileListOf(dropped, PosixPathRules()),
+            (std::vector<std::u16string>{u"/in/a.txt", u"/in/C.TXT", u"/in/a.txt"}));
+  EXPECT_EQ(FileListOf({u"C:\\in\\a.txt:s", u"C:\\in\\d.Txt"}, WindowsPathRules()),
+            std::vector<std::u16string>{u"C:\\in\\d.Txt"});
+  EXPECT_TRUE(FileListOf({}, PosixPathRules()).empty());
+}
+
 TEST(OutputPath, JoinsTheDirectoryAndOkTxtPlainly) {
   EXPECT_EQ(OutputPathFor(u"C:\\work", WindowsPathRules()), u"C:\\work\\ok.txt");
   EXPECT_EQ(OutputPathFor(u"C:\\", WindowsPathRules()), u"C:\\\\ok.txt");

@@ -34,6 +34,22 @@ using test::ScratchDir;
 constexpr std::string_view kOld = "[Total]\r\nx=5\r\n\r\n";
 constexpr std::string_view kInput = "[Total]\r\nx=1\r\n";
 
+// Drops the folder's ok.txt and in.txt into ok.txt through the given file
+// system; the failure's message, empty when the drop succeeds.
+std::u16string MessageOfDrop(platform::FileSystem& files, const ScratchDir& dir,
+                             const MergeOptions& options = MergeOptions{}) {
+  const std::u16string output = dir.File(u"ok.txt");
+  const test::FilesScope scope(files);
+  try {
+    RunDrop(
+        {output, dir.File(u"in.txt")}, output, NativePathRules(), [](const std::u16string&) {},
+        options);
+  } catch (const Failure& failure) {
+    return failure.Message();
+  }
+  return {};
+}
+
 // --- Injected: the folder refuses the temporary file ---------------------------
 
 // An error that refuses no permission: the disk is full.
@@ -110,16 +126,7 @@ TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
   const auto permissions = fs::status(test::PathOf(output)).permissions();
   const auto before = test::FolderNames(dir.Path());
   RefusingFiles files(c.Injected);
-  std::u16string message;
-  {
-    const test::FilesScope scope(files);
-    try {
-      RunDrop({output, dir.File(u"in.txt")}, output, NativePathRules(),
-              [](const std::u16string&) {});
-    } catch (const Failure& failure) {
-      message = failure.Message();
-    }
-  }
+  const std::u16string message = MessageOfDrop(files, dir);
   EXPECT_EQ(files.Open, 0) << "every file opened is closed again";
   EXPECT_EQ(test::FolderNames(dir.Path()), before) << "nothing is created";
   const std::string expected = std::string(c.Message);
@@ -151,17 +158,7 @@ TEST_P(RefusedTemporary, DryRunForeseesTheFallbackAndTheRefusal) {
   test::WriteBytes(dir.File(u"in.txt"), kInput);
   const auto before = test::FolderNames(dir.Path());
   RefusingFiles files(c.Injected);
-  std::u16string message;
-  {
-    const test::FilesScope scope(files);
-    try {
-      RunDrop(
-          {output, dir.File(u"in.txt")}, output, NativePathRules(), [](const std::u16string&) {},
-          MergeOptions{nullptr, false});
-    } catch (const Failure& failure) {
-      message = failure.Message();
-    }
-  }
+  const std::u16string message = MessageOfDrop(files, dir, MergeOptions{nullptr, false});
   EXPECT_EQ(files.Open, 0) << "every file opened is closed again";
   EXPECT_EQ(test::FolderNames(dir.Path()), before) << "nothing is created";
   EXPECT_EQ(test::ReadBytes(output), kOld) << "nothing is written";
@@ -179,6 +176,96 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Stream write error"},
                     RefusalCase{"ForAnotherReason", Refusal::DiskFull, "create"}),
     test::RowName());
+
+// --- Injected: the file system refuses the temporary file a mode ---------------
+
+#ifdef _WIN32
+constexpr ErrorCode kNoModes = ERROR_NOT_SUPPORTED;
+constexpr ErrorCode kModeDenied = ERROR_ACCESS_DENIED;
+#else
+constexpr ErrorCode kNoModes = ENOSYS;
+constexpr ErrorCode kModeDenied = EACCES;
+#endif
+
+// The system's files on a file system without modes: setting the temporary
+// file's mode fails with the given error.
+class ModelessFiles : public test::ForwardingFiles {
+ public:
+  explicit ModelessFiles(ErrorCode refusal) : refusal_(refusal) {}
+
+  int Overwrites = 0;
+
+  // As the system's: nothing to set when the target is missing.
+  ErrorCode CopyPermissions(const std::u16string& target, const std::u16string&) override {
+    return System().Kind(target) == platform::FileKind::Missing ? 0 : refusal_;
+  }
+  ErrorCode OpenForOverwrite(const std::u16string& target, FileHandle& file) override {
+    ++Overwrites;
+    return System().OpenForOverwrite(target, file);
+  }
+
+ private:
+  ErrorCode refusal_;
+};
+
+struct ModeCase {
+  const char* Name;
+  ErrorCode Refusal;
+  bool InPlace;  // else the save fails with the create error
+};
+
+void PrintTo(const ModeCase& row, std::ostream* out) { *out << row.Name; }
+
+class RefusedMode : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(RefusedMode, OverwritesInPlaceWhenTheFileSystemHasNoModes) {
+  const ModeCase& c = GetParam();
+  const test::CodePageScope codePage(1252);
+  ScratchDir dir;
+  const std::u16string output = dir.File(u"ok.txt");
+  test::WriteBytes(output, kOld);
+  test::WriteBytes(dir.File(u"in.txt"), kInput);
+  const auto before = test::FolderNames(dir.Path());
+  ModelessFiles files(c.Refusal);
+  const std::u16string message = MessageOfDrop(files, dir);
+  EXPECT_EQ(test::FolderNames(dir.Path()), before) << "no temporary file is left";
+  EXPECT_EQ(files.Overwrites, c.InPlace ? 1 : 0);
+  if (c.InPlace) {
+    EXPECT_EQ(message, u"");
+    EXPECT_EQ(test::ReadBytes(output), "[Total]\r\nx=6\r\n\r\n");
+  } else {
+    EXPECT_EQ(message, test::CannotCreateMessage(output, c.Refusal));
+    EXPECT_EQ(test::ReadBytes(output), kOld);
+  }
+}
+
+TEST(RefusedMode, ANewResultNeedsNoModeAndIsCreated) {
+  const test::CodePageScope codePage(1252);
+  ScratchDir dir;
+  const std::u16string output = dir.File(u"ok.txt");
+  test::WriteBytes(dir.File(u"in.txt"), kInput);
+  ModelessFiles files(kNoModes);
+  {
+    const test::FilesScope scope(files);
+    RunDrop({dir.File(u"in.txt")}, output, NativePathRules(), [](const std::u16string&) {});
+  }
+  EXPECT_EQ(files.Overwrites, 0) << "the first save goes through the temporary file";
+  EXPECT_EQ(test::ReadBytes(output), "[Total]\r\nx=1\r\n\r\n");
+}
+
+// The refusals of a file system without modes, and one of another kind.
+const ModeCase kModeCases[] = {
+#ifndef _WIN32
+    {"NotSupported", EOPNOTSUPP, true},
+    {"NotPermittedOnItsOwnFile", EPERM, true},
+#else
+    {"InvalidFunction", ERROR_INVALID_FUNCTION, true},
+#endif
+    {"NotImplemented", kNoModes, true},
+    {"ForLackOfAccess", kModeDenied, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Save, RefusedMode, testing::ValuesIn(kModeCases), test::RowName());
 
 // --- Real: an unprivileged user and a folder without write permission -----------
 

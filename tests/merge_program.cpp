@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/unicode.h"
 
@@ -63,6 +66,11 @@ HANDLE InheritableInput(const fs::path& path) {
 
 HANDLE Handle(std::intptr_t process) { return reinterpret_cast<HANDLE>(process); }
 #else
+// The variables that choose a program's locale and language.
+bool IsLocaleVariable(std::string_view name) {
+  return name == "LANGUAGE" || name == "LANG" || name.starts_with("LC_");
+}
+
 // The program as another user runs it: a copy in a folder that every user
 // may enter, since the build may sit below a home folder that only its owner
 // enters. Made once a test process, before any fork, and removed at its end.
@@ -110,7 +118,23 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
   startup.hStdOutput = outFile;
   startup.hStdError = errFile;
   PROCESS_INFORMATION process{};
-  // The child inherits the variable; the suites start their programs from one thread.
+  // The child inherits the variables; the suites start their programs from one thread.
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  if (setup.Locale) {
+    for (const char* name : {"LANGUAGE", "LANG", "LC_ALL", "LC_MESSAGES", "LC_CTYPE"}) {
+      const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+      std::optional<std::string> value;
+      if (size > 0) {
+        value.emplace(size, '\0');
+        value->resize(GetEnvironmentVariableA(name, value->data(), size));
+      }
+      saved.emplace_back(name, value);
+      SetEnvironmentVariableA(name, nullptr);
+    }
+    for (const auto& [name, value] : *setup.Locale) {
+      SetEnvironmentVariableA(name.c_str(), value.c_str());
+    }
+  }
   if (setup.LockWaitMilliseconds) {
     SetEnvironmentVariableA(kLockWaitVariable, std::to_string(*setup.LockWaitMilliseconds).c_str());
   }
@@ -127,6 +151,12 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
     }
   }
   if (setup.LockWaitMilliseconds) SetEnvironmentVariableA(kLockWaitVariable, nullptr);
+  if (setup.Locale) {
+    for (const auto& [name, value] : *setup.Locale) SetEnvironmentVariableA(name.c_str(), nullptr);
+    for (const auto& [name, value] : saved) {
+      SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    }
+  }
   CloseHandle(outFile);
   CloseHandle(errFile);
   if (inFile != INVALID_HANDLE_VALUE) CloseHandle(inFile);
@@ -170,9 +200,14 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
   argPointers.push_back(nullptr);
   std::vector<std::string> environment;
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!std::string_view(*variable).starts_with(std::string(kLockWaitVariable) + "=")) {
+    const std::string_view entry(*variable);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (name != kLockWaitVariable && !(setup.Locale && IsLocaleVariable(name))) {
       environment.emplace_back(*variable);
     }
+  }
+  if (setup.Locale) {
+    for (const auto& [name, value] : *setup.Locale) environment.push_back(name + "=" + value);
   }
   if (setup.LockWaitMilliseconds) {
     environment.push_back(std::string(kLockWaitVariable) + "=" +

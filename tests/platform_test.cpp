@@ -91,6 +91,25 @@ TEST(ProcessorLevel, X86_64HasSse2AndATestCanLowerTheLevel) {
   EXPECT_EQ(levels.back(), own);
 }
 
+// What goes to a stream of bytes: UTF-8 on Windows; on POSIX the locale's
+// character set, which the default code page is.
+TEST(OutputBytes, AreTheLocalesCharacterSetWithItsSubstitutes) {
+  const std::u16string text = u"\u8BD5\u8FD0\u884C [K] \U0001F600 \xE9 \xDCCA\xDCFD";
+  {
+    const test::CodePageScope utf8(65001);
+    EXPECT_EQ(OutputBytes(text), EncodeUtf8(text)) << "as before, escapes included";
+  }
+  const test::CodePageScope gbk(936);
+#ifdef _WIN32
+  EXPECT_EQ(OutputBytes(text), EncodeUtf8(text)) << "Windows files and pipes take UTF-8";
+#else
+  // 试运行, the emoji GBK lacks as "?", é as GBK has it, the escaped bytes as they were.
+  EXPECT_EQ(OutputBytes(text), "\xCA\xD4\xD4\xCB\xD0\xD0 [K] ? \xA8\xA6 \xCA\xFD");
+  EXPECT_EQ(OutputBytes(u""), "");
+  EXPECT_EQ(OutputBytes(u"\xDCCA"), "\xCA");
+#endif
+}
+
 TEST(CodePage, Windows1252DecodesAndEncodes) {
   const CodePageScope scope(1252);
   EXPECT_FALSE(DefaultCodePageIsUtf8());

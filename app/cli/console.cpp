@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "base/unicode.h"
 #include "base/utf8_sequence.h"
 
 #ifdef _WIN32
@@ -22,7 +21,7 @@ std::FILE* FileOf(Stream stream) { return stream == Stream::Out ? stdout : stder
 
 void WriteBytes(Stream stream, std::u16string_view text) {
   std::FILE* file = FileOf(stream);
-  const std::string bytes = EncodeUtf8(text);
+  const std::string bytes = platform::OutputBytes(text);
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fflush(file);
 }

@@ -12,7 +12,8 @@ namespace tarnwick {
 enum class Stream { Out, Err };
 
 // Writes text as it is and flushes it: through the console as UTF-16 when the
-// stream is one (each LF as CR LF), else as UTF-8.
+// stream is one (each LF as CR LF), else as platform::OutputBytes gives it
+// (the locale's character set on POSIX, UTF-8 on Windows).
 void WriteText(Stream stream, std::u16string_view text);
 
 // Writes text and a line end.

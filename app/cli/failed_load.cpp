@@ -1,8 +1,9 @@
 #include "app/cli/failed_load.h"
 
 #include "app/cli/json_writer.h"
+#include "app/cli/messages.h"
+#include "app/cli/number_text.h"
 #include "base/failure.h"
-#include "document/integer_text.h"
 #include "document/text_file.h"
 
 namespace tarnwick {
@@ -36,8 +37,6 @@ std::u16string Hex(std::string_view bytes) {
   return text;
 }
 
-std::u16string Number(std::uint64_t value) { return Int64ToText(static_cast<std::int64_t>(value)); }
-
 std::u16string_view ReasonName(DecodingFaultKind kind) {
   return kind == DecodingFaultKind::IllFormedUtf8 ? u"ill-formed-utf-8"
                                                   : u"lone-byte-after-utf-16-mark";
@@ -55,16 +54,14 @@ std::optional<FailedLoad> FailedLoadOf(const std::exception_ptr& failure,
 }
 
 std::u16string FailedLoadText(const FailedLoad& load) {
-  std::u16string text(u"In file \"");
-  text += load.File;
-  text += u'"';
-  if (!load.Fault) return text;
+  if (!load.Fault) return Format(Tr("In file \"%s\""), {load.File});
   const DecodingFault& fault = *load.Fault;
-  text += u", line " + Number(fault.Line) + u", byte offset " + Number(fault.Byte) + u": ";
-  text += fault.Kind == DecodingFaultKind::IllFormedUtf8 ? u"ill-formed UTF-8 sequence "
-                                                         : u"lone byte after the UTF-16 mark ";
-  text += Hex(fault.Bytes);
-  return text;
+  const char* pattern =
+      fault.Kind == DecodingFaultKind::IllFormedUtf8
+          ? N_("In file \"%1$s\", line %2$s, byte offset %3$s: ill-formed UTF-8 sequence %4$s")
+          : N_("In file \"%1$s\", line %2$s, byte offset %3$s: lone byte after the UTF-16 mark "
+               "%4$s");
+  return Format(Tr(pattern), {load.File, Number(fault.Line), Number(fault.Byte), Hex(fault.Bytes)});
 }
 
 std::u16string FailureJson(std::u16string_view message, const std::optional<FailedLoad>& load) {

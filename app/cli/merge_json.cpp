@@ -1,6 +1,7 @@
 #include "app/cli/merge_json.h"
 
 #include <cstddef>
+#include <optional>
 
 #include "app/cli/json_writer.h"
 #include "app/cli/merge_text.h"
@@ -19,6 +20,17 @@ void Member(JsonWriter& json, std::u16string_view key, std::u16string_view value
 void Member(JsonWriter& json, std::u16string_view key, std::int64_t value) {
   json.Key(key);
   json.Integer(value);
+}
+
+// A string member, or null when there is none.
+void OptionalMember(JsonWriter& json, std::u16string_view key,
+                    const std::optional<std::u16string>& value) {
+  json.Key(key);
+  if (value) {
+    json.String(*value);
+  } else {
+    json.Null();
+  }
 }
 
 void Entry(JsonWriter& json, const EntryName& entry) {
@@ -49,12 +61,7 @@ void Changes(JsonWriter& json, const MergeRecord& record) {
     }
     json.BeginObject(Layout::Inline);
     Entry(json, written.Saved);
-    json.Key(u"old");
-    if (written.OldValue) {
-      json.String(*written.OldValue);
-    } else {
-      json.Null();
-    }
+    OptionalMember(json, u"old", written.OldValue);
     Member(json, u"new", written.Total);
     json.EndObject();
   }
@@ -110,6 +117,47 @@ void Report(JsonWriter& json, const MergeRecord& record) {
   json.EndArray();
 }
 
+void Explain(JsonWriter& json, const std::vector<ExplainedQuery>& explained,
+             const std::vector<std::u16string>& paths) {
+  json.Key(u"explain");
+  json.BeginArray();
+  for (const ExplainedQuery& query : explained) {
+    json.BeginObject();
+    Member(json, u"query", query.Text);
+    json.Key(u"entries");
+    json.BeginArray();
+    for (const ExplainedEntry& entry : query.Entries) {
+      json.BeginObject();
+      Entry(json, entry.Saved);
+      json.Key(u"lines");
+      json.BeginArray();
+      for (const CountedLine& line : entry.Lines) {
+        json.BeginObject(Layout::Inline);
+        Member(json, u"file", paths[line.File]);
+        Member(json, u"line", line.Line);
+        Member(json, u"text", line.Text);
+        Member(json, u"value", line.Value);
+        json.EndObject();
+      }
+      json.EndArray();
+      json.Key(u"joined");
+      json.BeginArray();
+      for (const EntryName& joined : entry.Joined) {
+        json.BeginObject(Layout::Inline);
+        Entry(json, joined);
+        json.EndObject();
+      }
+      json.EndArray();
+      OptionalMember(json, u"old", entry.OldValue);
+      Member(json, u"total", entry.Total);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 }  // namespace
 
 std::u16string_view JsonReasonName(ReportReason reason) {
@@ -152,6 +200,8 @@ std::u16string MergeJson(const MergeRecord& record, std::u16string_view outputPa
   Totals(json, record);
   if (parts.DryRun) Changes(json, record);
   if (parts.Report) Report(json, record);
+  if (parts.Explain != nullptr && parts.Paths != nullptr)
+    Explain(json, *parts.Explain, *parts.Paths);
   json.EndObject();
   return json.Text();
 }

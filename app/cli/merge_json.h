@@ -4,7 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/cli/explain.h"
 #include "app/cli/merge_record.h"
 
 namespace tarnwick {
@@ -12,6 +14,9 @@ namespace tarnwick {
 struct JsonParts {
   bool DryRun = false;  // "saved" is false and "changes" and "unchanged" are added
   bool Report = false;  // "report" is added
+  // "explain" is added when not null; paths name the listed files by index.
+  const std::vector<ExplainedQuery>* Explain = nullptr;
+  const std::vector<std::u16string>* Paths = nullptr;
 };
 
 // The document: the result path, whether it was saved, the totals in write

@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app/cli/messages.h"
+#include "app/cli/number_text.h"
 #include "document/integer_text.h"
 
 namespace tarnwick {
 
-namespace {
-
 // Built by appending: GCC 12 warns falsely of overlapping copies in a literal
 // plus a temporary string.
-std::u16string Quoted(std::u16string_view text) {
-  std::u16string quoted(u"\"");
-  quoted += text;
-  quoted += u'"';
-  return quoted;
-}
-
 std::u16string EntryText(std::u16string_view section, std::u16string_view ident) {
   std::u16string entry(u"[");
   entry += section;
@@ -26,60 +19,78 @@ std::u16string EntryText(std::u16string_view section, std::u16string_view ident)
   return entry;
 }
 
-std::u16string Number(std::uint64_t value) { return Int64ToText(static_cast<std::int64_t>(value)); }
+namespace {
 
 std::u16string LineText(const NotedLine& line) {
-  std::u16string at(u"  line ");
-  at += Number(line.Line);
-  at += u": ";
-  const std::u16string value =
-      at + EntryText(line.Section, line.Ident) + u": value " + Quoted(line.Text);
-  std::u16string firstHeader(u" of line ");
-  firstHeader += Number(line.FirstHeaderLine);
+  const std::u16string at = Number(line.Line);
+  const std::u16string entry = EntryText(line.Section, line.Ident);
+  const std::u16string firstHeader = Number(line.FirstHeaderLine);
+  std::u16string text(u"  ");
   switch (ReasonOf(line)) {
     case ReportReason::ValueNotInteger:
-      return value + u" is not an integer: counted 0";
+      return text + Format(Tr("line %1$s: %2$s: value \"%3$s\" is not an integer: counted 0"),
+                           {at, entry, line.Text});
     case ReportReason::ValueDecimalOutOfRange:
-      return value + u" is beyond the 64-bit range: counted 0";
+      return text +
+             Format(Tr("line %1$s: %2$s: value \"%3$s\" is beyond the 64-bit range: counted 0"),
+                    {at, entry, line.Text});
     case ReportReason::ValueHexadecimalTooLong:
-      return value + u" has more than eight significant hexadecimal digits: counted 0";
+      return text + Format(Tr("line %1$s: %2$s: value \"%3$s\" has more than eight significant "
+                              "hexadecimal digits: counted 0"),
+                           {at, entry, line.Text});
     case ReportReason::SeveralEquals:
-      return at + Quoted(line.Text) + u" has more than one \"=\": skipped";
+      return text +
+             Format(Tr(R"(line %1$s: "%2$s" has more than one "=": skipped)"), {at, line.Text});
     case ReportReason::BareLine:
-      return at + Quoted(line.Text) + u" has no \"=\": skipped";
+      return text + Format(Tr(R"(line %1$s: "%2$s" has no "=": skipped)"), {at, line.Text});
     case ReportReason::BeforeFirstHeader:
-      return at + Quoted(line.Text) + u" comes before the first header: ignored";
+      return text + Format(Tr("line %1$s: \"%2$s\" comes before the first header: ignored"),
+                           {at, line.Text});
     case ReportReason::RepeatedHeader:
-      return at + u"header " + Quoted(line.Text) + u" repeats section " + Quoted(line.Section) +
-             firstHeader + u": it and the lines under it are ignored";
+      return text + Format(Tr("line %1$s: header \"%2$s\" repeats section \"%3$s\" of line %4$s: "
+                              "it and the lines under it are ignored"),
+                           {at, line.Text, line.Section, firstHeader});
     default:
       break;
   }
-  return at + Quoted(line.Text) + u" is under a header that repeats section " +
-         Quoted(line.Section) + firstHeader + u": ignored";
+  return text + Format(Tr("line %1$s: \"%2$s\" is under a header that repeats section \"%3$s\" "
+                          "of line %4$s: ignored"),
+                       {at, line.Text, line.Section, firstHeader});
 }
 
 std::u16string FileText(ReportReason reason) {
   switch (reason) {
     case ReportReason::FileMissing:
-      return u"  does not exist: adds nothing";
+      return u"  " + Tr("does not exist: adds nothing");
     case ReportReason::FileIsFolder:
-      return u"  is a folder: adds nothing";
+      return u"  " + Tr("is a folder: adds nothing");
     default:
       break;
   }
-  return u"  is not a regular file: adds nothing";
+  return u"  " + Tr("is not a regular file: adds nothing");
 }
 
 }  // namespace
+
+std::u16string ChangeText(const WrittenTotal& written) {
+  const std::u16string old = !written.OldValue           ? Tr("new")
+                             : written.OldValue->empty() ? std::u16string(u"\"\"")
+                                                         : *written.OldValue;
+  return Format(Tr("%1$s: %2$s -> %3$s"), {EntryText(written.Saved.Section, written.Saved.Ident),
+                                           old, Int64ToText(written.Total)});
+}
+
+std::u16string JoinText(const JoinedRecords& join) {
+  return Format(Tr("%1$s into %2$s"), {EntryText(join.Joined.Section, join.Joined.Ident),
+                                       EntryText(join.Into.Section, join.Into.Ident)});
+}
 
 bool ChangesEntry(const WrittenTotal& written) {
   return !written.OldValue || *written.OldValue != Int64ToText(written.Total);
 }
 
 std::u16string DryRunText(const MergeRecord& record, std::u16string_view outputPath) {
-  std::u16string text(u"Dry run: nothing written to ");
-  text += outputPath;
+  std::u16string text = Format(Tr("Dry run: nothing written to %s"), {outputPath});
   text += u"\n";
   std::size_t unchanged = 0;
   for (const WrittenTotal& written : record.Totals) {
@@ -87,21 +98,19 @@ std::u16string DryRunText(const MergeRecord& record, std::u16string_view outputP
       ++unchanged;
       continue;
     }
-    const std::u16string old = !written.OldValue           ? u"new"
-                               : written.OldValue->empty() ? u"\"\""
-                                                           : *written.OldValue;
-    text += u"  " + EntryText(written.Saved.Section, written.Saved.Ident) + u": " + old + u" -> " +
-            Int64ToText(written.Total) + u"\n";
+    text += u"  " + ChangeText(written) + u"\n";
   }
-  text += Number(unchanged) + (unchanged == 1 ? u" entry unchanged\n" : u" entries unchanged\n");
+  text += Format(TrPlural("%s entry unchanged", "%s entries unchanged", unchanged),
+                 {Number(unchanged)});
+  text += u"\n";
   return text;
 }
 
 std::u16string ReportText(const MergeRecord& record) {
   if (NothingToReport(record)) {
-    return u"Report: nothing to report, every line counted as its text suggests\n";
+    return Tr("Report: nothing to report, every line counted as its text suggests") + u"\n";
   }
-  std::u16string text = u"Report:\n";
+  std::u16string text = Tr("Report:") + u"\n";
   for (const ListedFile& file : record.Files) {
     if (!HasReport(file)) continue;
     text += file.Path + u"\n";
@@ -109,10 +118,9 @@ std::u16string ReportText(const MergeRecord& record) {
     for (const NotedLine& line : file.Lines) text += LineText(line) + u"\n";
   }
   if (!record.Joins.empty()) {
-    text += u"Case variants summed into one entry:\n";
+    text += Tr("Case variants summed into one entry:") + u"\n";
     for (const JoinedRecords& join : record.Joins) {
-      text += u"  " + EntryText(join.Joined.Section, join.Joined.Ident) + u" into " +
-              EntryText(join.Into.Section, join.Into.Ident) + u"\n";
+      text += u"  " + JoinText(join) + u"\n";
     }
   }
   return text;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "app/cli/messages.h"
+#include "app/cli/number_text.h"
 #include "document/integer_text.h"
 
 namespace tarnwick {
@@ -18,15 +20,14 @@ std::u16string Tenths(std::uint64_t tenths) {
          static_cast<char16_t>(u'0' + tenths % 10);
 }
 
-std::u16string Count(std::size_t count) { return Int64ToText(static_cast<std::int64_t>(count)); }
-
 }  // namespace
 
 std::u16string ProgressText(std::size_t filesDone, std::size_t fileCount, std::uint64_t bytes,
                             double seconds) {
   const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
-  return Count(filesDone) + u" of " + Count(fileCount) + u" files, " + Tenths(bytes / 100'000) +
-         u" MB, " + Tenths(static_cast<std::uint64_t>(rate / 100'000)) + u" MB/s";
+  return Format(Tr("%1$s of %2$s files, %3$s MB, %4$s MB/s"),
+                {Number(filesDone), Number(fileCount), Tenths(bytes / 100'000),
+                 Tenths(static_cast<std::uint64_t>(rate / 100'000))});
 }
 
 ProgressLine::ProgressLine(std::size_t fileCount, Clock clock, Write write)

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "app/cli/console.h"
+#include "app/cli/explain.h"
 #include "app/cli/failed_load.h"
+#include "app/cli/help_text.h"
 #include "app/cli/merge_json.h"
 #include "app/cli/merge_record.h"
 #include "app/cli/merge_text.h"
+#include "app/cli/messages.h"
 #include "app/cli/observer_fan_out.h"
 #include "app/cli/path_list.h"
 #include "app/cli/progress_line.h"
@@ -24,43 +27,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::u16string_view kUsage =
-    u"usage: tarnwick-merge [-o OUTPUT] FILE...\n"
-    u"       tarnwick-merge [OPTION]... [FILE]... [--files-from LIST]...";
-constexpr std::u16string_view kHelp =
-    u"Sums the integer values of every section and key over the given \".txt\" files\n"
-    u"and writes the totals into ok.txt in the current directory, keeping what it held.\n"
-    u"Other files are left out, as a drop on the window leaves them out.\n"
-    u"\n"
-    u"  -o OUTPUT, --output OUTPUT\n"
-    u"                     write the totals into OUTPUT instead\n"
-    u"  --files-from LIST  merge the paths listed in LIST too, one a line, after the\n"
-    u"                     FILEs; \"-\" reads the list from standard input. The list\n"
-    u"                     is UTF-8, or UTF-16 with its byte-order mark; relative\n"
-    u"                     paths are taken from the current directory\n"
-    u"  --dry-run          merge, but write nothing: show each entry the run would\n"
-    u"                     change (old value or \"new\", new value), then the count of\n"
-    u"                     entries it leaves unchanged\n"
-    u"  --report           after the run, list every input line that did not count\n"
-    u"                     the way its text suggests, with its file, line number and\n"
-    u"                     reason, listed files that add nothing, and case variants\n"
-    u"                     summed into one entry\n"
-    u"  --format json      print one JSON document instead of text: the result path,\n"
-    u"                     the totals, and the dry run and the report when asked for\n"
-    u"  --format text      print text (the default)\n"
-    u"  -q, --quiet        print no log lines and no progress\n"
-    u"  -h, --help         show this help and exit\n"
-    u"  --version          show the version and exit\n"
-    u"  --                 end the options: every later argument is a file\n"
-    u"\n"
-    u"A long option's value may also follow it after \"=\", as in --output=OUTPUT,\n"
-    u"--format=json and --files-from=LIST.\n"
-    u"\n"
-    u"On a terminal, a drop that runs longer than half a second shows its progress\n"
-    u"on standard error. Failures go to standard error.\n"
-    u"\n"
-    u"Exit status: 0 on success, 1 when the merge fails or a list cannot be read,\n"
-    u"2 on a usage error.";
 // TARNWICK_VERSION is the project's version, given by the build.
 constexpr std::u16string_view kVersion = u"tarnwick-merge " TARNWICK_VERSION;
 constexpr std::u16string_view kStandardInput = u"-";
@@ -78,13 +44,14 @@ struct Options {
   bool Quiet = false;
   std::optional<std::u16string> Output;
   std::vector<std::u16string> Files;
-  std::vector<std::u16string> Lists;  // --files-from, in order
+  std::vector<std::u16string> Lists;    // --files-from, in order
+  std::vector<std::u16string> Explain;  // --explain, in order
 };
 
 // Reports a usage error and gives its exit status.
 int UsageError(std::u16string_view problem) {
   WriteLine(Stream::Err, u"tarnwick-merge: " + std::u16string(problem));
-  WriteLine(Stream::Err, kUsage);
+  WriteLine(Stream::Err, UsageText());
   return kUsageError;
 }
 
@@ -132,8 +99,46 @@ std::optional<std::u16string> TakeOutput(const std::vector<std::u16string>& args
   const std::u16string_view name = args[index].starts_with(u"--") ? u"--output" : u"-o";
   options.Output = ValueOf(args, index, name);
   if (!options.Output->empty()) return std::nullopt;
-  return u"option " + std::u16string(name) + u" needs a file name";
+  return Format(Tr("option %s needs a file name"), {name});
 }
+
+// Takes the value of --explain; one that is no "[SECTION] KEY" gives the usage error's message.
+std::optional<std::u16string> TakeExplain(const std::vector<std::u16string>& args,
+                                          std::size_t& index, Options& options) {
+  options.Explain.push_back(ValueOf(args, index, u"--explain"));
+  if (!EntrySplits(options.Explain.back()).empty()) return std::nullopt;
+  return Tr(R"(option --explain needs an entry written as "[SECTION] KEY")");
+}
+
+// Takes the value of --format: "json" or "text", else the usage error's message.
+std::optional<std::u16string> TakeFormat(const std::vector<std::u16string>& args,
+                                         std::size_t& index, Options& options) {
+  const std::u16string format = ValueOf(args, index, u"--format");
+  if (format != u"json" && format != u"text")
+    return Tr(R"(option --format needs "json" or "text")");
+  options.Json = format == u"json";
+  return std::nullopt;
+}
+
+// Takes the value of --files-from; a missing one gives the usage error's message.
+std::optional<std::u16string> TakeList(const std::vector<std::u16string>& args, std::size_t& index,
+                                       Options& options) {
+  options.Lists.push_back(ValueOf(args, index, u"--files-from"));
+  if (!options.Lists.back().empty()) return std::nullopt;
+  return Format(Tr("option %s needs a file name"), {u"--files-from"});
+}
+
+// The options that take a value, each with the step that takes it.
+struct Valued {
+  std::u16string_view Name;
+  std::optional<std::u16string> (*Take)(const std::vector<std::u16string>& args, std::size_t& index,
+                                        Options& options);
+};
+constexpr std::array<Valued, 5> kValued = {{{u"--format", TakeFormat},
+                                            {u"--files-from", TakeList},
+                                            {u"--explain", TakeExplain},
+                                            {u"-o", TakeOutput},
+                                            {u"--output", TakeOutput}}};
 
 // Parses the arguments after the program name; a usage error gives its message.
 std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& args,
@@ -143,27 +148,20 @@ std::optional<std::u16string> ParseOptions(const std::vector<std::u16string>& ar
     const std::u16string& arg = args[index];
     if (optionsEnded || arg.size() < 2 || arg[0] != u'-') {
       options.Files.push_back(arg);
-    } else if (arg == u"--") {
-      optionsEnded = true;
-    } else if (SetSwitch(arg, options)) {
       continue;
-    } else if (IsOption(arg, u"--format")) {
-      const std::u16string format = ValueOf(args, index, u"--format");
-      if (format != u"json" && format != u"text") {
-        return u"option --format needs \"json\" or \"text\"";
-      }
-      options.Json = format == u"json";
-    } else if (IsOption(arg, u"--files-from")) {
-      options.Lists.push_back(ValueOf(args, index, u"--files-from"));
-      if (options.Lists.back().empty()) return u"option --files-from needs a file name";
-    } else if (IsOption(arg, u"-o") || IsOption(arg, u"--output")) {
-      if (auto problem = TakeOutput(args, index, options)) return problem;
-    } else {
-      return u"unknown option \"" + arg + u"\"";
     }
+    if (arg == u"--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (SetSwitch(arg, options)) continue;
+    const auto* const valued = std::ranges::find_if(
+        kValued, [&](const Valued& option) { return IsOption(arg, option.Name); });
+    if (valued == kValued.end()) return Format(Tr("unknown option \"%s\""), {arg});
+    if (auto problem = valued->Take(args, index, options)) return problem;
   }
   if (!options.Help && !options.Version && options.Files.empty() && options.Lists.empty()) {
-    return u"no file given";
+    return Tr("no file given");
   }
   return std::nullopt;
 }
@@ -222,13 +220,19 @@ int Failed(const Options& options, const std::exception_ptr& failure,
 
 // What the run prints after its log lines.
 void PrintOutcome(const Options& options, const MergeRecord& record,
-                  const std::u16string& outputPath) {
+                  const std::optional<ExplainRecorder>& explain, const std::u16string& outputPath) {
+  std::vector<ExplainedQuery> explained;
+  if (explain) explained = explain->Explained();
   if (options.Json) {
-    WriteText(Stream::Out, MergeJson(record, outputPath, {options.DryRun, options.Report}));
+    WriteText(Stream::Out,
+              MergeJson(record, outputPath,
+                        {options.DryRun, options.Report, explain ? &explained : nullptr,
+                         explain ? &explain->Paths() : nullptr}));
     return;
   }
   if (options.DryRun) WriteText(Stream::Out, DryRunText(record, outputPath));
   if (options.Report) WriteText(Stream::Out, ReportText(record));
+  if (explain) WriteText(Stream::Out, ExplainText(explained, explain->Paths(), options.DryRun));
 }
 
 // Runs one drop of the given files and prints its log lines, then what was asked for.
@@ -247,16 +251,16 @@ int Merge(const Options& options) {
   observers.Add(reading);
   std::optional<ProgressLine> progress;
   if (!options.Quiet && IsTerminal(Stream::Err)) {
-    const auto accepted =
-        std::count_if(paths.begin(), paths.end(),
-                      [&](const std::u16string& path) { return IsAcceptedPath(path, rules); });
-    progress.emplace(static_cast<std::size_t>(accepted), ProgressLine::SteadySeconds,
+    progress.emplace(FileListOf(paths, rules).size(), ProgressLine::SteadySeconds,
                      [](std::u16string_view text) { WriteText(Stream::Err, text); });
     observers.Add(*progress);
   }
   // The text report prints no totals, so it keeps none.
   MergeRecorder recorder(options.DryRun || options.Json);
   if (options.DryRun || options.Report || options.Json) observers.Add(recorder);
+  // Only a run that asks for an explanation reads its files twice.
+  std::optional<ExplainRecorder> explain;
+  if (!options.Explain.empty()) observers.Add(explain.emplace(options.Explain));
   const auto clearProgress = [&] {
     if (progress) progress->Clear();
   };
@@ -273,20 +277,21 @@ int Merge(const Options& options) {
     // A dry run meets a save's failure only once every change is known, and
     // those changes are still worth seeing.
     if (options.DryRun && FailureIs<CreateError>(failure)) {
-      PrintOutcome(options, recorder.Record(), outputPath);
+      PrintOutcome(options, recorder.Record(), explain, outputPath);
     }
     return Failed(options, failure, FailedLoadOf(failure, reading.Current(), outputPath));
   }
-  PrintOutcome(options, recorder.Record(), outputPath);
+  PrintOutcome(options, recorder.Record(), explain, outputPath);
   return kSuccess;
 }
 
 int Run(const std::vector<std::u16string>& args) {
+  OpenCatalog();
   Options options;
   if (const auto problem = ParseOptions(args, options)) return UsageError(*problem);
   if (options.Help) {
-    WriteLine(Stream::Out, kUsage);
-    WriteLine(Stream::Out, kHelp);
+    WriteLine(Stream::Out, UsageText());
+    WriteLine(Stream::Out, HelpText());
     return kSuccess;
   }
   if (options.Version) {
