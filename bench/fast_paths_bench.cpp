@@ -108,7 +108,7 @@ int Main(int argc, char** argv) {
   fs::remove_all(scratch);
   fs::create_directories(scratch);
   std::printf("%s\n", ProcessorLine().c_str());
-  for (const Shape shape : {Shape::Ascii, Shape::Cjk, Shape::Gbk}) {
+  for (const Shape shape : {Shape::Ascii, Shape::Cjk, Shape::Gbk, Shape::Hand}) {
     const Corpus corpus = GenerateCorpus(shape, scratch / ShapeName(shape), files);
     Report({EncodingsOf(shape), corpus.Inputs, corpus.Locale}, self, repeat, scratch);
     fs::remove_all(scratch / ShapeName(shape));

@@ -6,7 +6,7 @@
 // growth from a quarter of the files to all of them (the drop's past its
 // first file, timed alone: the cost a drop has once), the drop's peak memory
 // against its bound, and a final table of the targets.
-//   merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|gbk|all]
+//   merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|gbk|hand|all]
 //               [--quick] [--keep] [SCRATCH]
 // The gbk shape runs under the locale zh_CN.GBK (localedef -i zh_CN -f GBK zh_CN.GBK).
 // The inputs are generated under SCRATCH (default /tmp/tarnwick-merge-bench)
@@ -43,13 +43,14 @@ struct Options {
   int Files = 1000;
   int Repeat = 3;
   std::optional<int> ScriptFiles;  // default: a tenth of the files; 0 leaves the script out
-  std::vector<Shape> Shapes = {Shape::Ascii, Shape::Cjk, Shape::Gbk};
+  std::vector<Shape> Shapes = {Shape::Ascii, Shape::Cjk, Shape::Gbk, Shape::Hand};
   bool Keep = false;
   fs::path Scratch = "/tmp/tarnwick-merge-bench";
 };
 
 constexpr const char* kUsage =
-    "usage: merge_bench [--files N] [--repeat N] [--script-files N] [--shape ascii|cjk|gbk|all]\n"
+    "usage: merge_bench [--files N] [--repeat N] [--script-files N] [--shape "
+    "ascii|cjk|gbk|hand|all]\n"
     "                   [--quick] [--keep] [SCRATCH]\n";
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -71,6 +72,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         options.Shapes = {Shape::Cjk};
       } else if (shape == "gbk") {
         options.Shapes = {Shape::Gbk};
+      } else if (shape == "hand") {
+        options.Shapes = {Shape::Hand};
       } else if (shape != "all") {
         return std::nullopt;
       }
@@ -145,7 +148,8 @@ std::vector<std::string> Inih(const Corpus& corpus, int count, const fs::path& o
   return InihCommand(output.string(), FirstOf(corpus.Readable, count));
 }
 std::vector<std::string> Awk(const Corpus& corpus, int count, const fs::path& output) {
-  return AwkCommand(output.string(), FirstOf(corpus.Readable, count));
+  return AwkCommand(output.string(), FirstOf(corpus.Readable, count),
+                    corpus.HandWritten ? kAwkTrimmingProgram : kAwkProgram);
 }
 std::vector<std::string> Script(const Corpus& corpus, int count, const fs::path& output) {
   return Command(UnderLocale(corpus, {"python3", kScript, "-o", output.string()}), corpus.Inputs,
@@ -277,7 +281,7 @@ Figures JudgeShape(Shape shape, const Corpus& corpus, const Options& options, co
   figures.BoundMib = MemoryBoundMib(corpus.LargestInputBytes, corpus.DistinctPairs);
 
   // Under its locale the drop writes ok.txt in the locale's code page.
-  const char* dropCharset = corpus.Locale != nullptr ? "GBK" : nullptr;
+  const char* dropCharset = shape == Shape::Gbk ? "GBK" : nullptr;
   const Totals dropTotals = ReadSectionTotals(out.Drop, dropCharset);
   // inih and awk read GBK as its bytes, and write their totals in it.
   const bool sameInih = ReadKeyTotals(out.Inih, dropCharset) == dropTotals;
@@ -373,6 +377,7 @@ int Main(int argc, char** argv) {
   std::printf("processor: %s\n", ProcessorLine().c_str());
   std::printf("tarnwick-merge: %s\ninih program: %s\nawk: %s\n  program: %s\n", TARNWICK_MERGE_EXE,
               TARNWICK_INIH_MERGE_EXE, AwkName().c_str(), kAwkProgram);
+  std::printf("  program for lines written by hand: %s\n", kAwkTrimmingProgram);
   std::printf("configparser script: %s, on the first %d of %d files\n", kScript,
               *options->ScriptFiles, options->Files);
   for (const Shape shape : options->Shapes) {

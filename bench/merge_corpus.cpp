@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kFileBytes = 1'000'000;
 
-enum class Encoding { DefaultCodePage, Utf8, Utf16Le, Utf16Be, Gbk };
+// Utf8Bare: UTF-8 without a mark, its lines ended by LF alone; every other
+// file's lines end in CR LF.
+enum class Encoding { DefaultCodePage, Utf8, Utf8Bare, Utf16Le, Utf16Be, Gbk };
 
 struct Layout {
   int Sections;
@@ -25,6 +27,7 @@ struct Layout {
 };
 
 Layout LayoutOf(Shape shape) {
+  if (shape == Shape::Hand) return {10000, 10, {Encoding::Utf8, Encoding::Utf8Bare}};
   if (shape == Shape::Ascii) {
     return {1000, 100, {Encoding::DefaultCodePage, Encoding::Utf8, Encoding::Utf16Le}};
   }
@@ -66,6 +69,7 @@ bool IsUtf16(Encoding encoding) {
 std::string_view MarkOf(Encoding encoding) {
   switch (encoding) {
     case Encoding::DefaultCodePage:
+    case Encoding::Utf8Bare:
     case Encoding::Gbk:
       return "";
     case Encoding::Utf8:
@@ -76,6 +80,48 @@ std::string_view MarkOf(Encoding encoding) {
       break;
   }
   return "\xFE\xFF";
+}
+
+// Sections and keys written by hand: ASCII and CJK names in turn; most lines
+// with blanks around the "=", some without, some with blanks after the value;
+// the first key of a section indented by a tab (a later indented line would
+// continue a value for inih and configparser); comment lines before some
+// sections and among some keys; an empty line after each section. Each line's
+// way of writing depends on its section and key alone, as in files made from
+// one template; the values on the file.
+std::string HandHeader(int section, const std::string& end) {
+  // Built by appending: GCC 12 mistakes chains of + for overlapping copies.
+  std::string lines;
+  if (section % 4 == 0) {
+    lines += "; stock of storehouse ";
+    lines += std::to_string(section);
+    lines += end;
+  }
+  lines += section % 2 == 0 ? "[Storehouse " : "[仓库";
+  lines += section % 2 == 0 ? std::to_string(section) : CjkNumber(section);
+  lines += ']';
+  lines += end;
+  return lines;
+}
+
+std::string HandEntry(int section, int key, int value, const std::string& end) {
+  static const char* const kKeys[] = {"count", "金币",  "weight", "银两",  "price",
+                                      "铜钱",  "stock", "铁矿",   "level", "粮草"};
+  static const char* const kEquals[] = {" = ", " = ", " = ", " = ", " = ",
+                                        " = ", "=",   "= ",  " =",  "\t=\t"};
+  const int style = (section * 7 + key * 3) % 10;
+  std::string line;
+  if (key == 0) line += '\t';
+  line += kKeys[key];
+  line += kEquals[style];
+  line += std::to_string(value);
+  if (style == 4) line += "  ";
+  line += end;
+  if ((section + key) % 17 == 0) {
+    line += "; checked";
+    line += end;
+  }
+  return line;
 }
 
 // The size of UTF-8 text (of the Basic Multilingual Plane only) once encoded.
@@ -126,13 +172,16 @@ std::string InputText(Shape shape, int index, Encoding encoding, std::size_t bud
     size += EncodedSize(line, encoding);
   };
   int section = (index * 137) % layout.Sections;
+  const std::string end = encoding == Encoding::Utf8Bare ? "\n" : "\r\n";
   while (size < budget) {
-    add(HeaderLine(shape, section));
+    add(shape == Shape::Hand ? HandHeader(section, end) : HeaderLine(shape, section));
     int key = 0;
     for (; key < layout.Keys && size < budget; ++key) {
       const int value = (index * 31 + key * 7 + section) % 2001 - 1000;
-      add(EntryLine(shape, key, value));
+      add(shape == Shape::Hand ? HandEntry(section, key, value, end)
+                               : EntryLine(shape, key, value));
     }
+    if (shape == Shape::Hand) add(end);
     const auto slot = static_cast<std::size_t>(section);
     keysSeen[slot] = std::max(keysSeen[slot], key);
     section = (section + 1) % layout.Sections;
@@ -162,9 +211,11 @@ const char* ShapeName(Shape shape) {
     case Shape::Cjk:
       return "cjk";
     case Shape::Gbk:
+      return "gbk";
+    case Shape::Hand:
       break;
   }
-  return "gbk";
+  return "hand";
 }
 
 std::string EncodingsOf(Shape shape) {
@@ -174,12 +225,19 @@ std::string EncodingsOf(Shape shape) {
     case Shape::Cjk:
       return "UTF-8 with mark, UTF-16BE with mark in turn";
     case Shape::Gbk:
+      return "GBK without a mark, the default code page under " + std::string(LocaleOf(shape));
+    case Shape::Hand:
       break;
   }
-  return "GBK without a mark, the default code page under " + std::string(LocaleOf(shape));
+  return "UTF-8 with mark and CR LF, without a mark and LF, in turn";
 }
 
-const char* LocaleOf(Shape shape) { return shape == Shape::Gbk ? "zh_CN.GBK" : nullptr; }
+const char* LocaleOf(Shape shape) {
+  // UTF-8 files without a mark are read in the default code page, which on
+  // Linux the locale gives: a user who writes them has a UTF-8 one.
+  if (shape == Shape::Hand) return "C.UTF-8";
+  return shape == Shape::Gbk ? "zh_CN.GBK" : nullptr;
+}
 
 Corpus GenerateCorpus(Shape shape, const fs::path& folder, int count) {
   const Layout layout = LayoutOf(shape);
@@ -190,6 +248,7 @@ Corpus GenerateCorpus(Shape shape, const fs::path& folder, int count) {
   std::vector<int> keysSeen(static_cast<std::size_t>(layout.Sections), 0);
   Corpus corpus;
   corpus.Locale = LocaleOf(shape);
+  corpus.HandWritten = shape == Shape::Hand;
   for (int index = 0; index < count; ++index) {
     const Encoding encoding =
         layout.Encodings[static_cast<std::size_t>(index) % layout.Encodings.size()];

@@ -13,6 +13,9 @@ enum class Shape {
   Ascii,  // 1,000 sections of 100 ASCII keys; default code page, UTF-8 and UTF-16LE in turn
   Cjk,    // 20,000 sections of 5 keys, all names CJK; UTF-8 and UTF-16BE in turn
   Gbk,    // the CJK shape in GBK, the default code page 936 of Chinese Windows
+  Hand,   // written by hand: 10,000 sections of 10 ASCII and CJK keys, blanks at most "=",
+          // tab indents, comment and empty lines; UTF-8 with mark and CR LF, and without
+          // and LF, under C.UTF-8
 };
 
 // The locale the shape's files are read under, or null for the caller's own:
@@ -34,6 +37,7 @@ struct Corpus {
   std::uint64_t LargestInputBytes = 0;
   std::uint64_t DistinctPairs = 0;  // distinct sections and keys over all the files
   const char* Locale = nullptr;     // LocaleOf the shape
+  bool HandWritten = false;         // lines that the awk one-liner must trim
 };
 
 // Writes count files of the shape under folder (the drop's in data/, the UTF-8

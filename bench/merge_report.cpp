@@ -46,20 +46,17 @@ void PrintTargets(const std::vector<Figures>& shapes) {
     for (const Figures& figures : shapes) std::printf(" %-28s", cell(figures).c_str());
     std::printf("\n");
   };
-  // Non-ASCII names cost a look at every byte more, so their shape has more room.
-  line("drop <= 6 x wc -l (CJK names: 8 x)", [](const Figures& f) {
-    const double target = f.Which == Shape::Ascii ? 6 : 8;
-    return Judged(f.DropVsFloor, " x", f.DropVsFloor <= target);
-  });
-  line("  next goal: drop <= 4 x wc -l",
+  line("drop <= 4 x wc -l",
        [](const Figures& f) { return Judged(f.DropVsFloor, " x", f.DropVsFloor <= 4); });
-  line("drop >= 4 x faster than inih",
-       [](const Figures& f) { return Judged(f.InihVsDrop, " x", f.InihVsDrop >= 4); });
-  line("drop >= 8 x faster than awk",
-       [](const Figures& f) { return Judged(f.AwkVsDrop, " x", f.AwkVsDrop >= 8); });
-  line("drop >= 100 x faster than configparser", [](const Figures& f) {
+  line("  stretch: drop <= 3 x wc -l",
+       [](const Figures& f) { return Judged(f.DropVsFloor, " x", f.DropVsFloor <= 3); });
+  line("drop >= 6 x faster than inih",
+       [](const Figures& f) { return Judged(f.InihVsDrop, " x", f.InihVsDrop >= 6); });
+  line("drop >= 12 x faster than awk",
+       [](const Figures& f) { return Judged(f.AwkVsDrop, " x", f.AwkVsDrop >= 12); });
+  line("drop >= 150 x faster than configparser", [](const Figures& f) {
     if (!f.ScriptVsDrop) return std::string("not run");
-    return Judged(*f.ScriptVsDrop, f.ScriptScaled ? " x (scaled)" : " x", *f.ScriptVsDrop >= 100);
+    return Judged(*f.ScriptVsDrop, f.ScriptScaled ? " x (scaled)" : " x", *f.ScriptVsDrop >= 150);
   });
   line("growth past file 1 (0.8 to 1.25)",
        [](const Figures& f) { return Judged(f.Growth, "", f.Growth >= 0.8 && f.Growth <= 1.25); });
