@@ -26,7 +26,8 @@ struct BlockMasks {
   std::uint64_t Marks;    // above U+0020, so no blank
 };
 
-// The line ends alone, for a reader that needs no more of a block.
+// The line ends alone, for a reader that needs no more of a block (LineEnds);
+// such a reader asks for the marks alone when it needs them too (Marks).
 struct LineEndMasks {
   std::uint64_t Returns;  // CR
   std::uint64_t Feeds;    // LF
@@ -58,6 +59,10 @@ struct ScalarBlockMasks {
   LineEndMasks LineEnds(const Unit* units) const {
     const BlockMasks masks = (*this)(units);
     return {masks.Returns, masks.Feeds};
+  }
+  template <typename Unit>
+  std::uint64_t Marks(const Unit* units) const {
+    return (*this)(units).Marks;
   }
 };
 
@@ -132,6 +137,10 @@ struct Sse2BlockMasks {
   [[gnu::noinline]] LineEndMasks LineEnds(const Unit* units) const {
     const BlockMasks masks = block_detail::Sse2MasksAt(units);
     return {masks.Returns, masks.Feeds};
+  }
+  template <typename Unit>
+  [[gnu::noinline]] std::uint64_t Marks(const Unit* units) const {
+    return block_detail::Sse2MasksAt(units).Marks;
   }
 };
 
@@ -218,6 +227,21 @@ struct Avx2BlockMasks {
       const block_detail::Lanes32 b = block_detail::LanesAt32(units + 32);
       return {HalfBits(a.Returns, 0) | HalfBits(b.Returns, 1),
               HalfBits(a.Feeds, 0) | HalfBits(b.Feeds, 1)};
+    }
+  }
+  // The units trimming keeps alone.
+  template <typename Unit>
+  TARNWICK_AVX2_TARGET std::uint64_t Marks(const Unit* units) const {
+    using block_detail::HalfBits;
+    if constexpr (sizeof(Unit) == 1) {
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32));
+      const __m256i least = _mm256_set1_epi8(0x21);
+      return HalfBits(_mm256_cmpeq_epi8(_mm256_max_epu8(low, least), low), 0) |
+             HalfBits(_mm256_cmpeq_epi8(_mm256_max_epu8(high, least), high), 1);
+    } else {
+      return HalfBits(block_detail::LanesAt32(units).Marks, 0) |
+             HalfBits(block_detail::LanesAt32(units + 32).Marks, 1);
     }
   }
 };

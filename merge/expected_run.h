@@ -33,10 +33,18 @@ struct ExpectedRun {
                                                  const LinesFrom<Unit, MakeMasks>& lines,
                                                  std::uint32_t& number, const Decode& decode) {
     if (!count.cursor_.AtPlace() || !count.paths_.ExpectedRun) return lines.Start;
-    return Run(
-        count,
-        ExpectedLineReader<Unit, MakeMasks>(lines.Units, lines.Size, lines.Start, lines.Masks),
-        number, decode);
+    using Reader = ExpectedLineReader<Unit, MakeMasks>;
+    const std::size_t after =
+        Run(count, Reader(lines.Units, lines.Size, lines.Start, lines.Masks), number, decode);
+    // Where the plain forms stop, the same lines may be written by hand. The
+    // run of them is a function of its own, so that the plain one stays as
+    // lean as it was.
+    if ((!count.paths_.ExpectedBlanks && !count.paths_.ExpectedIgnored) ||
+        !NamesNextPlace(count, decode)) {
+      return after;
+    }
+    return RunHandWritten(count, Reader(lines.Units, lines.Size, after, lines.Masks), number,
+                          decode);
   }
 
  private:
@@ -48,56 +56,99 @@ struct ExpectedRun {
   [[gnu::noinline]] static std::size_t Run(ForwardCount& count, Reader lines, std::uint32_t& number,
                                            const Decode& decode) {
     for (;;) {
-      TakeKeys(count, lines, number, decode);
-      std::uint32_t at = LayoutCache::kNone;
-      if constexpr (std::is_same_v<Unit, char>) {
-        // Headers of ASCII text go the parser's way: its sections are long,
-        // and their names keep no bytes.
-        if (decode.AllAscii()) break;
-        ShortSectionName header;
-        at = HeaderOfBytes(count, Decode::kUtf8, header);
-        if (at == LayoutCache::kNone) break;
-        // A short section name compares as two words.
-        if (header.Length <= ShortKeyName::kBytes) {
-          if (!lines.ReadHeader(ShortKeyName{{header.Words[0], header.Words[1]}, header.Length})) {
-            break;
-          }
-        } else if (!lines.ReadHeader(header)) {
-          break;
-        }
-      } else {
-        ShortKeyName header;
-        at = HeaderOfUnits(count, header);
-        if (at == LayoutCache::kNone || !lines.ReadHeader(header)) break;
-      }
-      lines.Pass();
-      ++number;
-      // What EnterSection does, less what the run makes needless: no lookup
-      // waits, the count goes on, and the section before has this one as
-      // its next already.
-      count.fold_ = count.layout_.MarkOpened(at, count.fileSerial_, number);
-      count.cursor_.Enter(at, count.layout_[at]);
+      TakeKeys<false>(count, lines, number, decode);
+      const std::uint32_t at = ReadNextHeader<false>(count, lines, decode);
+      if (at == LayoutCache::kNone) break;
+      Enter(count, lines, number, at);
     }
     return lines.Start();
+  }
+
+  // The same, where lines written by hand stand: blanks around a line's
+  // parts, or a header's name, and the lines the parser passes over.
+  template <typename Reader, typename Decode>
+  [[gnu::noinline]] static std::size_t RunHandWritten(ForwardCount& count, const Reader& plain,
+                                                      std::uint32_t& number, const Decode& decode) {
+    HandWrittenLineReader<Unit, typename Reader::MasksType> lines(
+        plain, {count.paths_.ExpectedBlanks, count.paths_.ExpectedIgnored});
+    for (;;) {
+      TakeKeys<true>(count, lines, number, decode);
+      // Empty lines and comments between the sections.
+      number += lines.PassIgnored();
+      const std::uint32_t at = ReadNextHeader<true>(count, lines, decode);
+      if (at == LayoutCache::kNone) break;
+      Enter(count, lines, number, at);
+    }
+    return lines.Start();
+  }
+
+  // Passes the header of the section at, which the run goes on into. What
+  // EnterSection does, less what the run makes needless: no lookup waits,
+  // the count goes on, and the section before has this one as its next already.
+  template <typename Reader>
+  [[gnu::always_inline]] static void Enter(ForwardCount& count, Reader& lines,
+                                           std::uint32_t& number, std::uint32_t at) {
+    lines.Pass();
+    ++number;
+    count.fold_ = count.layout_.MarkOpened(at, count.fileSerial_, number);
+    count.cursor_.Enter(at, count.layout_[at]);
+  }
+
+  // The section whose header stands at the reader, when it is the one the
+  // last file listed next and this one has not opened; else kNone.
+  template <bool kHandWritten, typename Reader, typename Name>
+  [[gnu::always_inline]] static bool ReadHeaderOf(Reader& lines, const Name& name) {
+    if constexpr (kHandWritten) {
+      return lines.ReadHandWrittenHeader(name);
+    } else {
+      return lines.ReadHeader(name);
+    }
+  }
+  template <bool kHandWritten, typename Reader, typename Decode>
+  [[gnu::always_inline]] static std::uint32_t ReadNextHeader(const ForwardCount& count,
+                                                             Reader& lines, const Decode& decode) {
+    if constexpr (std::is_same_v<Unit, char>) {
+      // Headers of ASCII text go the parser's way: its sections are long,
+      // and their names keep no bytes.
+      if (decode.AllAscii()) return LayoutCache::kNone;
+      ShortSectionName header;
+      const std::uint32_t at = HeaderOfBytes(count, Decode::kUtf8, header);
+      if (at == LayoutCache::kNone) return at;
+      // A short section name compares as two words.
+      const bool read =
+          header.Length <= ShortKeyName::kBytes
+              ? ReadHeaderOf<kHandWritten>(
+                    lines, ShortKeyName{{header.Words[0], header.Words[1]}, header.Length})
+              : ReadHeaderOf<kHandWritten>(lines, header);
+      return read ? at : LayoutCache::kNone;
+    } else {
+      ShortKeyName header;
+      const std::uint32_t at = HeaderOfUnits(count, header);
+      return at != LayoutCache::kNone && ReadHeaderOf<kHandWritten>(lines, header)
+                 ? at
+                 : LayoutCache::kNone;
+    }
   }
 
   // The lines that CursorHolds and the budget would let TakeLine count at
   // the cursor, the name of each the one CursorHolds compares: the record's
   // own short ASCII bytes, the bytes its place kept, or in text of code
-  // units the record's own short units.
-  template <typename Reader, typename Decode>
+  // units the record's own short units. Plain forms alone, unless kHandWritten.
+  template <bool kHandWritten, typename Reader, typename Decode>
   [[gnu::always_inline]] static void TakeKeys(ForwardCount& count, Reader& lines,
                                               std::uint32_t& number, const Decode& decode) {
     Cursor& cursor = count.cursor_;
     TConfig** const records = cursor.Next;
     const std::size_t places = cursor.PlacesLeft();
-    std::size_t taken = 0;
+    Taken taken;
     if constexpr (!std::is_same_v<Unit, char>) {
-      taken = TakeNamed(count, lines, places, RecordsOwnNames<&KeyText::ShortUnits>(records),
-                        RecordsTotals(records));
+      taken = TakeNamed<kHandWritten>(count, lines, places,
+                                      RecordsOwnNames<&KeyText::ShortUnits>(records),
+                                      RecordsTotals(records));
     } else if (decode.AllAscii()) {
-      taken = TakeNamed(count, lines, places, RecordsOwnNames<&KeyText::ShortBytes>(records),
-                        RecordsTotals(records));
+      taken = TakeNamed<kHandWritten>(count, lines, places,
+                                      RecordsOwnNames<&KeyText::ShortBytes>(records),
+                                      RecordsTotals(records));
     } else {
       // The places' kept bytes as they lie, not a copy: the second word is
       // read only for a name longer than the first.
@@ -111,45 +162,65 @@ struct ExpectedRun {
           // The values go into what each place holds, not into the record:
           // the lines so read the kept bytes alone, where a total would take
           // a read of a record, a cache miss apiece.
-          taken = TakeNamed(count, lines, places, keptName,
-                            [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& {
-                              return kept[i].Held;
-                            });
+          taken = TakeNamed<kHandWritten>(
+              count, lines, places, keptName,
+              [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& {
+                return kept[i].Held;
+              });
         } else {
-          taken = TakeNamed(count, lines, places, keptName, RecordsTotals(records));
+          taken = TakeNamed<kHandWritten>(count, lines, places, keptName, RecordsTotals(records));
         }
       }
     }
-    cursor.Pass(taken);
-    count.fileCounted_ += static_cast<std::uint32_t>(taken);
-    number += static_cast<std::uint32_t>(taken);
+    cursor.Pass(taken.Keys);
+    count.fileCounted_ += static_cast<std::uint32_t>(taken.Keys);
+    number += static_cast<std::uint32_t>(taken.Keys) + taken.Ignored;
   }
+
+  // The key lines a run counted, and the lines between them it passed over.
+  struct Taken {
+    std::size_t Keys = 0;
+    std::uint32_t Ignored = 0;
+  };
 
   // The loop over the next places, with the name of the i-th at nameAt(i,
   // room), which may fill room with it, or null for none, and its total at
-  // totalAt(i, places); returns how many lines it counted.
-  template <typename Reader, typename NameAt, typename TotalAt>
-  [[gnu::always_inline]] static std::size_t TakeNamed(ForwardCount& count, Reader& lines,
-                                                      std::size_t places, const NameAt& nameAt,
-                                                      const TotalAt& totalAt) {
+  // totalAt(i, places); with kHandWritten, the lines the parser passes over
+  // are passed over between them.
+  template <bool kHandWritten, typename Reader, typename NameAt, typename TotalAt>
+  [[gnu::always_inline]] static Taken TakeNamed(ForwardCount& count, Reader& lines,
+                                                std::size_t places, const NameAt& nameAt,
+                                                const TotalAt& totalAt) {
     // An expected line's value is a plain decimal: the lines taken are the
-    // places whose every value the budget holds, so that no line tests
-    // it, and what they spend is summed on the way. A line past them is
-    // left to TakeLine, which spends its value exactly and stops the count
-    // where it does not fit, at the same line as ever.
+    // places whose every value the budget holds, so that no line tests it,
+    // and what they spend is summed on the way. A line past them is left to
+    // TakeLine, which spends its value exactly and stops the count where it
+    // does not fit, at the same line as ever.
     places = count.budget_.LinesHeld(places);
     // The sum stays in a register until the last line, as do the reader and
     // the count: the write of a total might change members otherwise.
     std::uint64_t spent = 0;
-    std::size_t taken = 0;
-    for (; taken != places; ++taken) {
+    Taken taken;
+    while (taken.Keys != places) {
       ShortKeyName room;
       PlainDecimal value;
-      const auto* const name = nameAt(taken, room);
-      if (name == nullptr || !lines.ReadLine(*name, value)) break;
-      lines.Pass();
-      totalAt(taken, places) += value.Signed();
+      const auto* const name = nameAt(taken.Keys, room);
+      if (name == nullptr) break;
+      if constexpr (kHandWritten) {
+        const ExpectedLine line = lines.ReadHandWrittenLine(*name, value);
+        if (line == ExpectedLine::Other) break;
+        lines.Pass();
+        if (line == ExpectedLine::Ignored) {
+          ++taken.Ignored;
+          continue;
+        }
+      } else {
+        if (!lines.ReadLine(*name, value)) break;
+        lines.Pass();
+      }
+      totalAt(taken.Keys, places) += value.Signed();
       spent += value.Magnitude;
+      ++taken.Keys;
     }
     count.budget_.SpendHeld(spent);
     return taken;
@@ -172,6 +243,24 @@ struct ExpectedRun {
     return [records](std::size_t i, ShortKeyName& room) -> const ShortKeyName* {
       return (records[i]->Ident.*kShortName)(room) ? &room : nullptr;
     };
+  }
+
+  // Whether the run knows the name of the cursor's place, or the places are
+  // done and a header may follow: a place of byte text past ASCII knows it
+  // once its bytes are kept, as from the second file that counts it on.
+  template <typename Decode>
+  [[gnu::always_inline]] static bool NamesNextPlace(const ForwardCount& count,
+                                                    const Decode& decode) {
+    const Cursor& cursor = count.cursor_;
+    if (!cursor.AtPlace()) return true;
+    if constexpr (std::is_same_v<Unit, char>) {
+      if (!decode.AllAscii()) {
+        const std::vector<SeenBytes>& seen = cursor.Recent->Seen;
+        const auto place = static_cast<std::size_t>(cursor.Next - cursor.Recent->Records.data());
+        return place < seen.size() && seen[place].Names(Decode::kUtf8);
+      }
+    }
+    return true;
   }
 
   // The section the last file listed next, unless this file has opened it

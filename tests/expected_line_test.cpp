@@ -41,6 +41,7 @@ struct ExpectingSink : RecordingSink<Unit> {
   std::size_t Turn = 0;
   std::size_t Taken = 0;
   std::size_t HeadersTaken = 0;
+  std::size_t Passed = 0;
 
   void Value(View name, View value, bool severalEquals, std::uint32_t line) {
     RecordingSink<Unit>::Value(name, value, severalEquals, line);
@@ -64,7 +65,12 @@ struct ExpectingSink : RecordingSink<Unit> {
     for (;;) {
       const std::string& expected = Names[Turn % Names.size()];
       PlainDecimal value;
-      if (lines.ReadLine(NameOf(expected), value)) {
+      const ExpectedLine line = lines.ReadLine(NameOf(expected), value);
+      if (line == ExpectedLine::Ignored) {
+        // A line the parser passes over too, with no event.
+        ++number;
+        ++Passed;
+      } else if (line == ExpectedLine::Key) {
         ++number;
         ++Taken;
         ++Turn;
@@ -111,6 +117,11 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   const std::vector<std::string> names = {"k", "key1", "[a", "Ab.c",
                                           sizeof(Unit) == 1 ? "sixteen_bytes_16" : "eight_by"};
   const std::vector<std::string> others = {"k ", " k", "kk", "k=", "", ";k", "[a]"};
+  // Before a name, and between lines: written by hand, most of them lines
+  // the parser passes over, and near misses ("#" starts no comment).
+  const std::vector<std::string> indents = {"", "", "", "\t", " ", "\x01 "};
+  const std::vector<std::string> between = {"",   " ",  "\t",  "; c",  "  ;k=1", "\t;",
+                                            ";",  "#c", "# k=1", " =1", "\x01"};
   // Four digits at most take half a word; five to eight take all of it.
   const std::vector<std::string> values = {
       "5", "-12", "+7", "007", "1234", "-98765", "12345678", "-87654321", "123456789",
@@ -119,14 +130,16 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
   // Headers of the section the sink expects, S, and near misses: T is S with
   // its last byte changed.
-  const std::vector<std::string> headers = {"[S]",  "[S]",  "[S]",  "[S ]", "[ S]", "[SS]", "[T]",
-                                            "[S]x", "[S]]", "[[S]", "[Sx",  "[S=",  "[]"};
+  const std::vector<std::string> headers = {"[S]",    "[S]",   "[S]",  "[S ]", "[ S]", "[SS]",
+                                            "[T]",    "[S]x",  "[S]]", "[[S]", "[Sx",  "[S=",
+                                            "[]",     " [S] ", "\t[\tS ]", "[S] x", "[ S ]]"};
   // A short name, and the longest the sink keeps: 32 bytes, or 8 code units.
   const std::vector<std::string> sections = {
       "s", sizeof(Unit) == 1 ? "a.section.name.of.thirty-two.byt" : "sections"};
   std::mt19937 engine(20270103);
   std::size_t taken = 0;
   std::size_t headersTaken = 0;
+  std::size_t passedOver = 0;
   for (int round = 0; round < 3000; ++round) {
     const std::string& section = sections[static_cast<std::size_t>(round % 2)];
     const std::string changed = section.substr(0, section.size() - 1) + "!";
@@ -149,11 +162,14 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
     for (std::size_t line = 0; line < lines; ++line) {
       // Mostly the name the sink expects in turn.
       const bool usual = engine() % 4 != 0;
+      text += indents[engine() % indents.size()];
       text += usual ? names[(first + line) % names.size()] : others[engine() % others.size()];
       text += engine() % 8 != 0 ? "=" : separators[engine() % separators.size()];
       // Mostly a plain value, which the sink reads, and sometimes any other.
       text += values[usual && engine() % 3 != 0 ? engine() % 6 : engine() % values.size()];
+      if (engine() % 6 == 0) text += engine() % 2 == 0 ? " " : "\t ";
       text += ends[engine() % ends.size()];
+      if (engine() % 6 == 0) text += between[engine() % between.size()] + ends[engine() % ends.size()];
       if (engine() % 8 == 0) {
         text += headerOf(headers[engine() % headers.size()]) + ends[engine() % ends.size()];
       }
@@ -180,6 +196,7 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
       ParseSectionValueText(view, sink);
       taken += sink.Taken;
       headersTaken += sink.HeadersTaken;
+      passedOver += sink.Passed;
       EXPECT_EQ(sink.ViewsOutside, 0);
       EXPECT_EQ(ValuesAsNumbers(sink.Events), general)
           << test::LevelName(level) << ", round " << round << ": " << EncodeUtf8(Latin1(text));
@@ -189,6 +206,7 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   // Most value lines and headers are ones the sink expects: the way that takes them ran.
   EXPECT_GT(taken, 20000U);
   EXPECT_GT(headersTaken, 2000U);
+  EXPECT_GT(passedOver, 2000U);
 }
 
 std::string SameBytes(const std::string& text) { return text; }

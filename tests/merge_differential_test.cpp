@@ -269,6 +269,19 @@ std::vector<TextCase> TextCases() {
       {"HeaderThenTextWhereTheNextHeaderIsExpected",
        {u"[城]\n金=1\n[B]\nb=1\n", u"[城]\n金=1\n[B]\nb=1\n",
         u"[城]\n金=1\n[B] x\nb=2\n[B]x\nb=4\n" + LongComment()}},
+      // Lines written by hand where the run expects the last file's keys and
+      // headers: blanks, comments and empty lines it passes over, and near
+      // misses it must leave to the parser.
+      {"BlanksAroundTheEqualsWhereKeysAreExpected",
+       {u"[S]\na=1\nb=2\n[城]\n金=1\n", u"[S]\na=1\nb=2\n[城]\n金=1\n",
+        u" [S]\n\ta = 5\nb\t=\t-7  \n[ 城 ]\t\n 金 =8\n" + LongComment()}},
+      {"CommentsAndEmptyLinesWhereKeysAreExpected",
+       {u"[S]\na=1\nb=2\n[城]\n金=1\n", u"[S]\na=1\nb=2\n[城]\n金=1\n",
+        u"[S]\n; c\na=5\n\n \t\nb=6\n;b=100\n\n\n[城]\n\t;x=1\n金=3\n" + LongComment()}},
+      {"NearMissesWrittenByHandWhereKeysAreExpected",
+       {u"[S]\na=1\nb=2\nc=3\nd=4\n[T]\nt=1\n", u"[S]\na=1\nb=2\nc=3\nd=4\n[T]\nt=1\n",
+        u"[S]\na = 5 ;c\nb = = 6\nc = 7 7\nd x = 8\n#a = 9\n[ T ] x\nt = 10\n[ T ]]\nt=11\n" +
+            LongComment()}},
       // The first file leaves no budget: the second is replayed, its
       // sections from the last to the first, which names the shared record
       // after [a] and gives the new keys their slots in that order.
@@ -561,11 +574,13 @@ Text RandomDocument(Pick& pick, const std::vector<Text>& namePieces) {
 }
 
 // A drop of files that share one layout, as most real drops do: the same
-// sections and keys in the same order, each file with values of its own and
-// now and then a line written at the edge of a fast path (a value they do
-// not read, blanks at the "=", a header followed by text, another key at a
-// place, a line or a header more or less). A long comment ends most files,
-// so that the expected run's window reaches their lines.
+// sections and keys in the same order, each file with values of its own,
+// half of them written by hand (blanks around names, "=" and values, blanks
+// inside a header's brackets, comments and empty lines), and now and then a
+// line written at the edge of a fast path (a value they do not read, a
+// header followed by text, another key at a place, a line or a header more
+// or less). A long comment ends most files, so that the expected run's
+// window reaches their lines.
 template <typename Text>
 std::vector<Text> LayoutDrop(Pick& pick, const std::vector<Text>& namePieces) {
   static const std::vector<std::string> kPlain = {"1",    "-2",     "0",        "+3",       "007",
@@ -590,23 +605,38 @@ std::vector<Text> LayoutDrop(Pick& pick, const std::vector<Text>& namePieces) {
     section.Keys.resize(1 + pick.Below(6));
     for (Text& key : section.Keys) key = name();
   }
+  // Most files written by hand: blanks at the "=", indents, comments and
+  // empty lines, each now and then.
+  static const std::vector<std::string> kEquals = {" = ", " = ", "=", " =", "= ", "\t=\t"};
+  static const std::vector<std::string> kIndents = {"", "", "\t", " ", "\t "};
+  static const std::vector<std::string> kPassed = {"", " ", "\t", "; note", "\t; note=1"};
   std::vector<Text> files(2 + pick.Below(3));
   for (Text& file : files) {
     const Text end = Widened<Text>(pick.One(kEnds));
+    const bool hand = pick.OneIn(2);
+    const auto sometimes = [&](const std::vector<std::string>& forms, std::size_t in) {
+      return Widened<Text>(hand && pick.OneIn(in) ? pick.One(forms) : "");
+    };
     for (const Section& section : layout) {
-      Text header = Widened<Text>("[") + section.Name + Widened<Text>("]");
+      if (hand && pick.OneIn(3)) file += Widened<Text>(pick.One(kPassed)) + end;
+      Text header = Widened<Text>("[") + sometimes(kIndents, 6) + section.Name +
+                    sometimes(kIndents, 6) + Widened<Text>("]");
       if (pick.OneIn(10)) header += Widened<Text>(pick.OneIn(2) ? " x" : "x");
       if (pick.OneIn(12)) header = Widened<Text>(" ") + header;
-      file += header + end;
+      file += sometimes(kIndents, 4) + header + sometimes(kIndents, 4) + end;
       for (std::size_t k = 0; k < section.Keys.size(); ++k) {
         if (pick.OneIn(15)) continue;
         const Text& key =
             pick.OneIn(12) ? section.Keys[pick.Below(section.Keys.size())] : section.Keys[k];
         const std::string value = pick.OneIn(8) ? pick.One(kEdges) : pick.One(kPlain);
-        const Text equals = Widened<Text>(pick.OneIn(10) ? " = " : "=");
-        file += key + equals + Widened<Text>(value) + end;
+        const Text equals =
+            Widened<Text>(hand ? pick.One(kEquals) : pick.OneIn(10) ? " = " : "=");
+        file += sometimes(kIndents, 2) + key + equals + Widened<Text>(value) +
+                sometimes(kIndents, 4) + end;
         if (pick.OneIn(20)) file += name() + end;
+        if (hand && pick.OneIn(6)) file += Widened<Text>(pick.One(kPassed)) + end;
       }
+      if (hand) file += end;
     }
     if (!pick.OneIn(4)) file += Widened<Text>(";") + Text(99, typename Text::value_type('x')) + end;
   }

@@ -27,11 +27,18 @@ struct PathsCase {
 inline void PrintTo(const PathsCase& row, std::ostream* out) { *out << row.Name; }
 
 // Every switching that counts differently: all fast paths on, all off, and
-// each alone on with the paths it needs (held values need the expected run,
-// which needs the cursor, which needs the forward count and the layout
-// cache). Other switchings count as one of these.
+// each alone on with the paths it needs (the expected run's forms written by
+// hand and its held values need the run, which needs the cursor, which needs
+// the forward count and the layout cache). Other switchings count as one of these.
 inline std::vector<PathsCase> PathSwitchings() {
-  const FastPaths none{false, false, false, false, false};
+  FastPaths none;
+  none.ExpectedRun = false;
+  none.ExpectedBlanks = false;
+  none.ExpectedIgnored = false;
+  none.Cursor = false;
+  none.LayoutCache = false;
+  none.HeldValues = false;
+  none.ForwardCount = false;
   FastPaths forward = none;
   forward.ForwardCount = true;
   FastPaths cache = none;
@@ -42,13 +49,22 @@ inline std::vector<PathsCase> PathSwitchings() {
   cursor.Cursor = true;
   FastPaths expected = cursor;
   expected.ExpectedRun = true;
+  FastPaths blanks = expected;
+  blanks.ExpectedBlanks = true;
+  FastPaths ignored = expected;
+  ignored.ExpectedIgnored = true;
+  FastPaths held = expected;
+  held.HeldValues = true;
   return {{"AllOn", FastPaths{}},
           {"AllOff", none},
           {"ForwardCountAlone", forward},
           {"LayoutCacheAlone", cache},
           {"ForwardCountWithLayoutCache", forwardWithCache},
           {"CursorAlone", cursor},
-          {"ExpectedRunAlone", expected}};
+          {"ExpectedRunAlone", expected},
+          {"ExpectedBlanksAlone", blanks},
+          {"ExpectedIgnoredAlone", ignored},
+          {"HeldValuesAlone", held}};
 }
 
 }  // namespace tarnwick::test
