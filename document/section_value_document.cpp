@@ -274,17 +274,12 @@ struct TSectionValueDocument::Data {
     Garbage = 0;
   }
 
-  // The code units of every line the save writes, without line breaks; and
-  // with them, as the save hands them on.
-  std::size_t LineUnits() const {
-    std::size_t units = 0;
-    for (const Section& section : Sections) units += std::size_t{section.NameLength} + 2;
-    for (const Entry& entry : Entries) units += entry.Length;
-    return units;
-  }
+  // The code units the save hands on.
   std::size_t SavedUnits() const {
-    // A header and an empty line per section, a line per entry, each with CR LF.
-    return LineUnits() + 2 * (2 * Sections.size() + Entries.size());
+    std::size_t units = 0;
+    for (const Section& section : Sections) units += section.NameLength;
+    for (const Entry& entry : Entries) units += entry.Length;
+    return SavedText::Units(units, Sections.size(), Entries.size());
   }
 
   struct ParseSink;
@@ -451,37 +446,6 @@ void TSectionValueDocument::WriteHashed(std::u16string_view section, const Ident
 
 bool TSectionValueDocument::Empty() const { return data_->Sections.empty(); }
 
-template <typename Ident>
-void TSectionValueDocument::AppendHashed(std::u16string_view section, const Ident& ident,
-                                         std::int64_t value, std::uint64_t entryHash) {
-  const std::uint32_t at = data_->SectionForWrite(section, entryHash);
-  data_->AppendEntry(at, ident, DecimalText(value).View());
-  Section& owner = data_->Sections[at];
-  if (owner.Indexed) {
-    owner.Indexed = false;
-    owner.Entries = NameIndex();
-  }
-}
-
-void TSectionValueDocument::AppendInt64(std::u16string_view section, std::u16string_view ident,
-                                        std::int64_t value, std::uint64_t entryHash) {
-  AppendHashed(section, ident, value, entryHash);
-}
-
-void TSectionValueDocument::AppendInt64(std::u16string_view section, const KeyText& ident,
-                                        std::int64_t value, std::uint64_t entryHash) {
-  AppendHashed(section, ident, value, entryHash);
-}
-
-void TSectionValueDocument::ReserveAppends(std::size_t entries, std::size_t units,
-                                           std::size_t sections) {
-  // Only room: a text that outgrows what a record can address fails at its append.
-  data_->RoomForText(data_->Text.size() + std::min(units, kLargestText - data_->Text.size()));
-  data_->Entries.reserve(data_->Entries.size() + entries);
-  data_->Sections.reserve(data_->Sections.size() + sections);
-  data_->SectionIndex.Reserve(data_->Sections.size() + sections);
-}
-
 void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
                                           std::u16string_view ident) const {
   PrefetchWrite(section, EntryHash(section, ident));
@@ -510,18 +474,33 @@ void TSectionValueDocument::WriteInt64(std::u16string_view section, const KeyTex
   WriteHashed(section, ident, DecimalText(value).View(), entryHash);
 }
 
+void SavedText::Entry(const KeyText& name, std::u16string_view value) {
+  const std::size_t length = name.Size() + 1 + value.size();
+  // Written in the run where it fits, as nearly every line does.
+  char16_t* out = runs_.LineRoom(length);
+  if (out == nullptr) {
+    line_.resize(length);
+    out = line_.data();
+  }
+  out = name.CopyTo(out);
+  *out++ = u'=';
+  std::copy(value.begin(), value.end(), out);
+  if (!line_.empty()) {
+    runs_.PutLine(line_);
+    line_.clear();
+  }
+}
+
 void TSectionValueDocument::UpdateFile() const {
   SaveTextToFile(
       [this](const TextSink& put) {
         TextRuns runs(put);
+        SavedText text(runs);
         for (const Section& section : data_->Sections) {
-          runs.Put(u"[");
-          runs.Put(data_->SectionName(section));
-          runs.PutLine(u"]");
-          data_->ForEachEntry(section, [&](std::uint32_t entry) {
-            runs.PutLine(data_->Line(data_->Entries[entry]));
-          });
-          runs.PutLine(u"");
+          text.Header(data_->SectionName(section));
+          data_->ForEachEntry(
+              section, [&](std::uint32_t entry) { text.Line(data_->Line(data_->Entries[entry])); });
+          text.EndSection();
         }
         runs.Finish();
       },

@@ -25,6 +25,37 @@ struct StoredNames {
   std::u16string_view Ident;
 };
 
+// The text a document saves, put piece by piece: for each section its
+// header, the stored line of each of its entries and an empty line, each line
+// followed by CR LF. UpdateFile saves its sections through it, and so may a
+// writer whose entries are not held in a document.
+class SavedText {
+ public:
+  explicit SavedText(TextRuns& runs) : runs_(runs) {}
+
+  void Header(std::u16string_view name) {
+    runs_.Put(u"[");
+    runs_.Put(name);
+    runs_.PutLine(u"]");
+  }
+  void Line(std::u16string_view line) { runs_.PutLine(line); }
+  // The stored line name "=" value.
+  void Entry(const KeyText& name, std::u16string_view value);
+  void EndSection() { runs_.PutLine(u""); }
+
+  // The code units of the text of sections sections and entries entries,
+  // whose names and stored lines hold nameAndLineUnits units in all.
+  static std::size_t Units(std::size_t nameAndLineUnits, std::size_t sections,
+                           std::size_t entries) {
+    // The brackets of each header; CR LF after each header, entry and empty line.
+    return nameAndLineUnits + 2 * sections + 2 * (2 * sections + entries);
+  }
+
+ private:
+  TextRuns& runs_;
+  std::u16string line_;  // one entry's line, reused
+};
+
 class TSectionValueDocument {
  public:
   // Create: loads the file when fileName names an existing file (not a
@@ -78,19 +109,6 @@ class TSectionValueDocument {
                   std::uint64_t entryHash);
   // Whether the document holds no section: an absent or empty file's.
   bool Empty() const;
-  // Adds ident=value (the plain decimal text) at the end of the section,
-  // made when missing, for a caller that knows the section holds no entry of
-  // that name: a merge into an empty result writes each entry once. There is
-  // no search by name; the section's index of names is made anew at its next lookup.
-  void AppendInt64(std::u16string_view section, std::u16string_view ident, std::int64_t value,
-                   std::uint64_t entryHash);
-  void AppendInt64(std::u16string_view section, const KeyText& ident, std::int64_t value,
-                   std::uint64_t entryHash);
-  // Makes room for entries more entries in sections more sections, of units
-  // more code units in all (names, "=" and values), so that appending them
-  // moves nothing: a merge of a million keys knows what it will append
-  // before it does.
-  void ReserveAppends(std::size_t entries, std::size_t units, std::size_t sections = 0);
   // Hints the processor to fetch what a later write of the pair will look
   // at first in an indexed section. Changes nothing.
   void PrefetchWrite(std::u16string_view section, std::u16string_view ident) const;
@@ -115,10 +133,6 @@ class TSectionValueDocument {
   template <typename Ident>
   void WriteHashed(std::u16string_view section, const Ident& ident, std::u16string_view value,
                    std::uint64_t entryHash);
-  template <typename Ident>
-  void AppendHashed(std::u16string_view section, const Ident& ident, std::int64_t value,
-                    std::uint64_t entryHash);
-
   struct Data;
   std::unique_ptr<Data> data_;
 };

@@ -1,6 +1,7 @@
 // The bytes of a text file: byte-order marks, code pages and line breaks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -136,31 +137,43 @@ constexpr std::size_t kTextRunUnits = std::size_t{1} << 16;
 // hands each run to the sink; a piece longer than that goes on by itself.
 class TextRuns {
  public:
-  explicit TextRuns(const TextSink& put) : put_(put) { run_.reserve(kTextRunUnits); }
+  explicit TextRuns(const TextSink& put)
+      : put_(put), run_(std::make_unique_for_overwrite<char16_t[]>(kTextRunUnits)) {}
   TextRuns(const TextRuns&) = delete;
   TextRuns& operator=(const TextRuns&) = delete;
   ~TextRuns() = default;
 
   void Put(std::u16string_view piece) {
-    if (piece.size() > kTextRunUnits - run_.size()) Spill();
+    if (piece.size() > kTextRunUnits - used_) Spill();
     if (piece.size() > kTextRunUnits) {
       put_(piece);
     } else {
-      run_.append(piece);
+      std::copy(piece.begin(), piece.end(), run_.get() + used_);
+      used_ += piece.size();
     }
   }
 
   // A line followed by CR LF.
   void PutLine(std::u16string_view line) {
-    if (line.size() + 2 > kTextRunUnits - run_.size()) Spill();
-    if (line.size() + 2 > kTextRunUnits) {
-      put_(line);
-      put_(u"\r\n");
+    if (char16_t* out = LineRoom(line.size())) {
+      std::copy(line.begin(), line.end(), out);
       return;
     }
-    run_.append(line);
-    run_.push_back(u'\r');
-    run_.push_back(u'\n');
+    put_(line);
+    put_(u"\r\n");
+  }
+
+  // Room for a line of count units, followed by CR LF, at the end of the
+  // run, for the caller to fill; null for a line longer than a run, which
+  // the caller puts as a piece of its own.
+  char16_t* LineRoom(std::size_t count) {
+    if (count + 2 > kTextRunUnits - used_) Spill();
+    if (count + 2 > kTextRunUnits) return nullptr;
+    char16_t* const room = run_.get() + used_;
+    room[count] = u'\r';
+    room[count + 1] = u'\n';
+    used_ += count + 2;
+    return room;
   }
 
   // Hands on the last run; called once, after the last piece.
@@ -169,13 +182,15 @@ class TextRuns {
  private:
   // Hands on the run gathered so far, when it is not empty.
   void Spill() {
-    if (run_.empty()) return;
-    put_(run_);
-    run_.clear();
+    if (used_ == 0) return;
+    put_(std::u16string_view(run_.get(), used_));
+    used_ = 0;
   }
 
   const TextSink& put_;
-  std::u16string run_;
+  // NOLINTNEXTLINE(modernize-avoid-c-arrays): a buffer that is not zeroed first
+  std::unique_ptr<char16_t[]> run_;
+  std::size_t used_ = 0;
 };
 
 // SaveToFile of a text whose pieces already hold every line followed by CR

@@ -46,11 +46,14 @@ class ForwardCount {
 
   // Counts a file, telling the observer (when not null) what it meets; false
   // when a line did not fit the budget, which is then Stopped there, with
-  // what the lines before it added still in the records.
+  // what the lines before it added still in the records. The file's new
+  // records wait for EnterNewRecords.
   template <typename Unit, typename Decode>
   bool Count(std::basic_string_view<Unit> text, const Decode& decode, std::size_t fileIndex,
              MergeObserver* observer);
 
+  // Enters the file's new records into the table, once its text has gone.
+  void EnterNewRecords() { newRecords_.EnterInto(table_); }
   // Forgets what a stopped file made: the records past the first
   // recordsBefore, and every place, which may refer to them.
   void ForgetStoppedFile(std::size_t recordsBefore);
@@ -216,9 +219,7 @@ bool ForwardCount::Count(std::basic_string_view<Unit> text, const Decode& decode
   CountQueued();
   // The lists change past the file's end: the cursor is aimed anew at the next.
   cursor_.SetAside();
-  if (budget_.Mode() == CountMode::Stopped) return false;
-  newRecords_.EnterInto(table_);
-  return true;
+  return budget_.Mode() != CountMode::Stopped;
 }
 
 template <typename Unit, typename Decode>

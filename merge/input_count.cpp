@@ -52,8 +52,13 @@ class InputCounter::Parts {
     if (path.empty() || kind != platform::FileKind::File) return;
     FileBytes bytes = ReadFileBytes(path);
     const std::uint64_t size = bytes.Size;
-    const TextToRead text = ReadingOf(std::move(bytes));
-    text.Visit([this](auto view, const auto& form) { Count(view, form); });
+    {
+      const TextToRead text = ReadingOf(std::move(bytes));
+      text.Visit([this](auto view, const auto& form) { Count(view, form); });
+    }
+    // The table grows by the new records once the text is gone, so that a
+    // file of new keys does not hold both at once.
+    forward_.EnterNewRecords();
     if (observer_ != nullptr) observer_->FileDone(index, size);
   }
 

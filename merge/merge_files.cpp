@@ -68,6 +68,13 @@ class Merge {
   // 64 bits.
   void JoinEntries();
 
+  // Whether the result is saved anew from the records: it holds nothing
+  // yet, and no observer asks what each write meets.
+  bool SavesAnew(const TSectionValueDocument& result) const;
+  // Saves the totals into the result's file as the result would save them,
+  // or, without save, asks whether it could.
+  void SaveAnew(const TSectionValueDocument& result, bool save);
+
   // Writes every entry's total under the first record that lands on it, in walk order.
   void WriteTotals(TSectionValueDocument& result) const;
 
@@ -94,10 +101,10 @@ class Merge {
     LargeVector<std::uint32_t> Places;
     bool WalkOrder = false;
     std::size_t Units = 0;
+    std::size_t Sections = 0;
+    std::size_t Entries = 0;
   };
   WrittenOrder WrittenBySection() const;
-  // WriteTotals into a result that holds nothing yet.
-  void AppendTotals(TSectionValueDocument& result) const;
 
   MergeObserver* observer_;
   std::unique_ptr<TAccumulationTable> table_;
@@ -181,12 +188,12 @@ void Merge::JoinEntries() {
   }
 }
 
+bool Merge::SavesAnew(const TSectionValueDocument& result) const {
+  return result.Empty() && (observer_ == nullptr || !observer_->WantsTotals());
+}
+
 void Merge::WriteTotals(TSectionValueDocument& result) const {
   const bool wantsTotals = observer_ != nullptr && observer_->WantsTotals();
-  if (result.Empty() && !wantsTotals) {
-    AppendTotals(result);
-    return;
-  }
   for (std::size_t i = 0; i < walk_.size(); ++i) {
     PrefetchAhead(i);
     if (constexpr std::size_t kAhead = 4; i + kAhead < walk_.size() && writes_[i + kAhead]) {
@@ -209,33 +216,50 @@ void Merge::WriteTotals(TSectionValueDocument& result) const {
   }
 }
 
-void Merge::AppendTotals(TSectionValueDocument& result) const {
-  // Every entry is new, and written once: no write needs to look for it,
-  // and the text has room for them all before the first. Written section
-  // by section, each write finds its section as the last one written, and
-  // the saved text is the same as in walk order.
-  const WrittenOrder written = WrittenBySection();
-  result.ReserveAppends(walk_.size(), written.Units, sectionCount_);
-  const auto append = [&](std::size_t i) {
-    result.AppendInt64(walk_[i]->Section, walk_[i]->Ident, totals_[i], hashes_[i]);
-  };
-  if (written.WalkOrder) {
-    for (std::size_t i = 0; i < walk_.size(); ++i) {
-      PrefetchAhead(i);
-      if (writes_[i]) append(i);
-    }
+void Merge::SaveAnew(const TSectionValueDocument& result, bool save) {
+  if (!save) {
+    result.CheckUpdateFile();
     return;
   }
-  const LargeVector<std::uint32_t>& order = written.Places;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
-    append(order[k]);
-  }
+  // Every entry is new and written once, section by section: the text is
+  // the one the result would save with them, made without it.
+  hashes_ = {};
+  const WrittenOrder written = WrittenBySection();
+  const auto source = [&](const TextSink& put) {
+    TextRuns runs(put);
+    SavedText text(runs);
+    std::uint32_t section = UINT32_MAX;
+    const auto write = [&](std::size_t i) {
+      if (sectionOf_[i] != section) {
+        if (section != UINT32_MAX) text.EndSection();
+        section = sectionOf_[i];
+        text.Header(walk_[i]->Section);
+      }
+      text.Entry(walk_[i]->Ident, DecimalText(totals_[i]).View());
+    };
+    if (written.WalkOrder) {
+      for (std::size_t i = 0; i < walk_.size(); ++i) {
+        PrefetchAhead(i);
+        if (writes_[i]) write(i);
+      }
+    } else {
+      const LargeVector<std::uint32_t>& order = written.Places;
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
+        write(order[k]);
+      }
+    }
+    if (section != UINT32_MAX) text.EndSection();
+    runs.Finish();
+  };
+  SaveTextToFile(source, result.FileName(), result.Encoding(),
+                 SavedText::Units(written.Units, written.Sections, written.Entries));
 }
 
 Merge::WrittenOrder Merge::WrittenBySection() const {
   WrittenOrder written;
   written.Units = nameUnits_;
+  written.Sections = sectionCount_;
   // A section's records follow each other in walk order when their numbers never fall.
   written.WalkOrder = true;
   std::uint32_t last = 0;
@@ -244,6 +268,7 @@ Merge::WrittenOrder Merge::WrittenBySection() const {
     if (!writes_[i]) continue;
     // Its line: the name, "=" and the total.
     written.Units += 1 + DecimalText::LengthOf(totals_[i]);
+    ++written.Entries;
     written.WalkOrder = written.WalkOrder && sectionOf_[i] >= last;
     last = sectionOf_[i];
     ++starts[sectionOf_[i] + 1];
@@ -270,6 +295,10 @@ void MergeFiles(const std::vector<std::u16string>& fileList, const std::u16strin
   merge.CountFiles(fileList);
   merge.JoinEntries();
   TSectionValueDocument result(outputPath);
+  if (merge.SavesAnew(result)) {
+    merge.SaveAnew(result, options.Save);
+    return;
+  }
   merge.WriteTotals(result);
   merge.Release();
   if (options.Save) {

@@ -14,6 +14,7 @@ the locales C.UTF-8, zh_CN.GBK (a double-byte default code page) and
 en_US.ISO-8859-1 (a single-byte one), which scripts/install-deps.sh makes.
 """
 import argparse
+import codecs
 import os
 import random
 import shutil
@@ -90,12 +91,34 @@ def run(program, folder, files, existing, locale):
             saved)
 
 
+CHARSETS = {"C.UTF-8": "utf-8", "zh_CN.GBK": "gbk", "en_US.ISO-8859-1": "latin-1"}
+
+
+def substitute(error):
+    """What a program's GBK (code page 936) writes for what Python's gbk lacks:
+    the euro sign at 0x80, "?" for anything else."""
+    euro = error.encoding == "gbk" and error.object[error.start] == "\u20ac"
+    return (b"\x80" if euro else b"?"), error.start + 1
+
+
+codecs.register_error("tarnwick-substitute", substitute)
+
+
+def in_charset(utf8, locale):
+    """UTF-8 output as a program writes it in the locale's character set."""
+    return utf8.decode("utf-8").encode(CHARSETS[locale], errors="tarnwick-substitute")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("old")
     parser.add_argument("new")
     parser.add_argument("--drops", type=int, default=150, help="drops per locale (150)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--old-output-utf8", action="store_true",
+                        help="the old program wrote its output in UTF-8 under every locale: "
+                             "compare it as the new one writes it, in the locale's character "
+                             "set with \"?\" for what that set lacks")
     args = parser.parse_args()
     available = subprocess.run(["locale", "-a"], capture_output=True, text=True,
                                check=True).stdout.lower().replace("-", "").split()
@@ -114,6 +137,8 @@ def main():
                 existing = encoded(rnd, text(rnd)) if rnd.random() < 0.3 else None
                 old = run(args.old, os.path.join(scratch, "old"), files, existing, locale)
                 new = run(args.new, os.path.join(scratch, "new"), files, existing, locale)
+                if args.old_output_utf8:
+                    old = (old[0], in_charset(old[1], locale), in_charset(old[2], locale), old[3])
                 statuses[new[0]] = statuses.get(new[0], 0) + 1
                 if old != new:
                     differ += 1

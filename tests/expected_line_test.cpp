@@ -28,10 +28,12 @@ namespace {
 using namespace test;  // the parser's events
 
 // Takes the value lines it expects itself, as a merge's count does: each the
-// next of Names in turn, "=" and a plain value, read by ExpectedLineReader.
-// Every value line takes a turn, whichever way it came. It takes the header
-// of Section too, where the parser would not find it repeated.
-template <typename Unit>
+// next of Names in turn, "=" and a plain value, read by ExpectedLineReader,
+// or with kHandWritten by HandWrittenLineReader, which passes over the lines
+// the parser passes over too. Every value line takes a turn, whichever way
+// it came. It takes the header of Section too, where the parser would not
+// find it repeated.
+template <typename Unit, bool kHandWritten>
 struct ExpectingSink : RecordingSink<Unit> {
   using View = std::basic_string_view<Unit>;
   // A header's name of bytes may be as long as a section's kept bytes.
@@ -58,14 +60,44 @@ struct ExpectingSink : RecordingSink<Unit> {
   }
 
   template <typename MakeMasks>
+  static auto MakeReader(const ExpectedLineReader<Unit, MakeMasks>& plain) {
+    if constexpr (kHandWritten) {
+      return HandWrittenLineReader<Unit, MakeMasks>(plain, HandWritten{});
+    } else {
+      return plain;
+    }
+  }
+
+  // The line at the reader, as the reader of each kind reads it.
+  template <typename Reader>
+  static ExpectedLine Read(Reader& lines, const ShortKeyName& name, PlainDecimal& value) {
+    if constexpr (kHandWritten) {
+      return lines.ReadHandWrittenLine(name, value);
+    } else {
+      return lines.ReadLine(name, value) ? ExpectedLine::Key : ExpectedLine::Other;
+    }
+  }
+  template <typename Reader, std::size_t kWords>
+  static bool ReadHeader(Reader& lines, const ShortName<kWords>& name) {
+    if constexpr (kHandWritten) {
+      return lines.ReadHandWrittenHeader(name);
+    } else {
+      return lines.ReadHeader(name);
+    }
+  }
+
+  template <typename MakeMasks>
   std::size_t TakeLines(const LinesFrom<Unit, MakeMasks>& from, std::uint32_t& number) {
-    ExpectedLineReader<Unit, MakeMasks> lines(from.Units, from.Size, from.Start, from.Masks);
+    const ExpectedLineReader<Unit, MakeMasks> plain(from.Units, from.Size, from.Start, from.Masks);
+    std::conditional_t<kHandWritten, HandWrittenLineReader<Unit, MakeMasks>,
+                       ExpectedLineReader<Unit, MakeMasks>>
+        lines = MakeReader(plain);
     const bool sectionRepeats = std::find(this->Repeats.begin(), this->Repeats.end(),
                                           FromBytes(Section)) != this->Repeats.end();
     for (;;) {
       const std::string& expected = Names[Turn % Names.size()];
       PlainDecimal value;
-      const ExpectedLine line = lines.ReadLine(NameOf(expected), value);
+      const ExpectedLine line = Read(lines, NameOf(expected), value);
       if (line == ExpectedLine::Ignored) {
         // A line the parser passes over too, with no event.
         ++number;
@@ -78,7 +110,7 @@ struct ExpectingSink : RecordingSink<Unit> {
         this->Keep(this->Parsed.substr(lines.Start(), expected.size()));
         this->Events.push_back({Kind::Value, FromBytes(expected),
                                 FromBytes(std::to_string(value.Signed())), number, false});
-      } else if (!sectionRepeats && lines.ReadHeader(NameOf<kHeaderWords>(Section))) {
+      } else if (!sectionRepeats && ReadHeader(lines, NameOf<kHeaderWords>(Section))) {
         ++number;
         ++HeadersTaken;
         this->Keep(this->Parsed.substr(lines.Start() + 1, Section.size()));
@@ -109,7 +141,7 @@ std::vector<Event> ValuesAsNumbers(std::vector<Event> events) {
 // exactly the ones it expects that the parser would read the same way, and
 // the parser reports every other line as before, at every processor level,
 // in bytes and in code units (with units past U+00FF among the values').
-template <typename Unit>
+template <typename Unit, bool kHandWritten>
 void ExpectTakenLinesAsTheGeneralWayReadsThem(
     std::basic_string<Unit> (*units)(const std::string&),
     std::u16string (*widen)(std::basic_string_view<Unit>)) {
@@ -120,8 +152,8 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   // Before a name, and between lines: written by hand, most of them lines
   // the parser passes over, and near misses ("#" starts no comment).
   const std::vector<std::string> indents = {"", "", "", "\t", " ", "\x01 "};
-  const std::vector<std::string> between = {"",   " ",  "\t",  "; c",  "  ;k=1", "\t;",
-                                            ";",  "#c", "# k=1", " =1", "\x01"};
+  const std::vector<std::string> between = {"",  " ",  "\t",    "; c", "  ;k=1", "\t;",
+                                            ";", "#c", "# k=1", " =1", "\x01"};
   // Four digits at most take half a word; five to eight take all of it.
   const std::vector<std::string> values = {
       "5", "-12", "+7", "007", "1234", "-98765", "12345678", "-87654321", "123456789",
@@ -130,9 +162,12 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
   // Headers of the section the sink expects, S, and near misses: T is S with
   // its last byte changed.
-  const std::vector<std::string> headers = {"[S]",    "[S]",   "[S]",  "[S ]", "[ S]", "[SS]",
-                                            "[T]",    "[S]x",  "[S]]", "[[S]", "[Sx",  "[S=",
-                                            "[]",     " [S] ", "\t[\tS ]", "[S] x", "[ S ]]"};
+  const std::vector<std::string> plainHeaders = {"[S]",  "[S]", "[S]",  "[S ]", "[ S]",
+                                                 "[SS]", "[T]", "[S]x", "[S]]", "[[S]",
+                                                 "[Sx",  "[S=", "[]"};
+  // Written by hand: blanks in and around the brackets, and near misses.
+  std::vector<std::string> headers = plainHeaders;
+  if (kHandWritten) headers.insert(headers.end(), {" [S] ", "\t[\tS ]", "[S] x", "[ S ]]"});
   // A short name, and the longest the sink keeps: 32 bytes, or 8 code units.
   const std::vector<std::string> sections = {
       "s", sizeof(Unit) == 1 ? "a.section.name.of.thirty-two.byt" : "sections"};
@@ -162,14 +197,16 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
     for (std::size_t line = 0; line < lines; ++line) {
       // Mostly the name the sink expects in turn.
       const bool usual = engine() % 4 != 0;
-      text += indents[engine() % indents.size()];
+      if (kHandWritten) text += indents[engine() % indents.size()];
       text += usual ? names[(first + line) % names.size()] : others[engine() % others.size()];
       text += engine() % 8 != 0 ? "=" : separators[engine() % separators.size()];
       // Mostly a plain value, which the sink reads, and sometimes any other.
       text += values[usual && engine() % 3 != 0 ? engine() % 6 : engine() % values.size()];
-      if (engine() % 6 == 0) text += engine() % 2 == 0 ? " " : "\t ";
+      if (kHandWritten && engine() % 6 == 0) text += engine() % 2 == 0 ? " " : "\t ";
       text += ends[engine() % ends.size()];
-      if (engine() % 6 == 0) text += between[engine() % between.size()] + ends[engine() % ends.size()];
+      if (kHandWritten && engine() % 6 == 0) {
+        text += between[engine() % between.size()] + ends[engine() % ends.size()];
+      }
       if (engine() % 8 == 0) {
         text += headerOf(headers[engine() % headers.size()]) + ends[engine() % ends.size()];
       }
@@ -186,7 +223,7 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
     const std::vector<Event> general = ValuesAsNumbers(EventsOf(view, widen, repeats));
     for (const platform::ProcessorLevel level : test::ProcessorLevelsHere()) {
       const test::ProcessorLevelScope scope(level);
-      ExpectingSink<Unit> sink;
+      ExpectingSink<Unit, kHandWritten> sink;
       sink.Widen = widen;
       sink.Repeats = repeats;
       sink.Parsed = view;
@@ -206,7 +243,12 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   // Most value lines and headers are ones the sink expects: the way that takes them ran.
   EXPECT_GT(taken, 20000U);
   EXPECT_GT(headersTaken, 2000U);
-  EXPECT_GT(passedOver, 2000U);
+  // Written by hand, a reader of its own passes over the lines between them.
+  if (kHandWritten) {
+    EXPECT_GT(passedOver, 2000U);
+  } else {
+    EXPECT_EQ(passedOver, 0U);
+  }
 }
 
 std::string SameBytes(const std::string& text) { return text; }
@@ -221,11 +263,19 @@ std::u16string WideUnits(const std::string& text) {
 }
 
 TEST(LineParser, TakesTheExpectedLinesAsTheGeneralWayReadsThem) {
-  ExpectTakenLinesAsTheGeneralWayReadsThem<char>(SameBytes, FromBytes);
+  ExpectTakenLinesAsTheGeneralWayReadsThem<char, false>(SameBytes, FromBytes);
 }
 
 TEST(LineParser, TakesTheExpectedLinesOfCodeUnitsAsTheGeneralWayReadsThem) {
-  ExpectTakenLinesAsTheGeneralWayReadsThem<char16_t>(WideUnits, SameUnits);
+  ExpectTakenLinesAsTheGeneralWayReadsThem<char16_t, false>(WideUnits, SameUnits);
+}
+
+TEST(LineParser, TakesTheLinesWrittenByHandAsTheGeneralWayReadsThem) {
+  ExpectTakenLinesAsTheGeneralWayReadsThem<char, true>(SameBytes, FromBytes);
+}
+
+TEST(LineParser, TakesTheLinesOfCodeUnitsWrittenByHandAsTheGeneralWayReadsThem) {
+  ExpectTakenLinesAsTheGeneralWayReadsThem<char16_t, true>(WideUnits, SameUnits);
 }
 
 }  // namespace

@@ -382,51 +382,6 @@ TEST_F(DocumentTest, WriteInt64StoresPlainDecimalThatReadsBack) {
   }
 }
 
-// Entries appended without a search are found by every later lookup, and a
-// later write of one of them rewrites it rather than adding a second.
-TEST_F(DocumentTest, AppendedEntriesAreFoundByLaterLookupsAndWrites) {
-  const std::u16string path = Fixture("");
-  TSectionValueDocument document(path);
-  EXPECT_TRUE(document.Empty());
-  // A lookup first, so that the section's index exists before the appends.
-  document.WriteInt64(u"A", u"first", 1);
-  EXPECT_FALSE(document.Empty());
-  EXPECT_EQ(test::ReadInt64(document, u"a", u"FIRST", 0), 1);
-  for (int i = 0; i < 100; ++i) {
-    const std::u16string ident = WidenAscii(Numbered("k", i));
-    document.AppendInt64(u"A", ident, i, EntryHash(u"A", ident));
-  }
-  document.AppendInt64(u"B", u"x", -5, EntryHash(u"B", u"x"));
-  EXPECT_EQ(test::ReadInt64(document, u"a", u"K42", 0), 42);
-  EXPECT_EQ(test::ReadInt64(document, u"b", u"X", 0), -5);
-  document.WriteInt64(u"A", u"k7", 70);
-  document.UpdateFile();
-  std::string expected = "[A]\r\nfirst=1\r\n";
-  for (int i = 0; i < 100; ++i)
-    expected += Numbered("k", i) + "=" + (i == 7 ? "70" : std::to_string(i)) + "\r\n";
-  expected += "\r\n[B]\r\nx=-5\r\n\r\n";
-  EXPECT_EQ(ReadFile(path), expected);
-}
-
-// A reservation only makes room: too little, enough or far more, the lines
-// the document holds and the appends after it are saved as without one.
-TEST_F(DocumentTest, AppendsAfterAReservationSaveTheSameLines) {
-  std::string expected = "[A]\r\nfirst=1\r\n";
-  for (int i = 0; i < 300; ++i) expected += Numbered("k", i) + "=" + std::to_string(-i) + "\r\n";
-  expected += "\r\n";
-  for (const std::size_t units : {std::size_t{0}, std::size_t{100}, std::size_t{1} << 20U}) {
-    const std::u16string path = Fixture("[A]\r\nfirst=1\r\n");
-    TSectionValueDocument document(path);
-    document.ReserveAppends(units / 8, units);
-    for (int i = 0; i < 300; ++i) {
-      const std::u16string ident = WidenAscii(Numbered("k", i));
-      document.AppendInt64(u"A", ident, -i, EntryHash(u"A", ident));
-    }
-    document.UpdateFile();
-    EXPECT_EQ(ReadFile(path), expected) << units;
-  }
-}
-
 // Many rewrites leave most of the text unused; the document compacts it
 // without losing or moving a line.
 TEST_F(DocumentTest, ManyRewritesKeepEveryLineInPlace) {
@@ -726,18 +681,25 @@ TEST_F(DocumentTest, NamesOfGivesTheStoredNames) {
   }
 }
 
-// A key name held one byte a unit writes, reads and finds its entry as its
-// text does, past ASCII and past U+00FF alike, whatever the case of the
-// stored name.
+// A key name held one byte a unit writes, saves, reads and finds its entry
+// as its text does, past ASCII and past U+00FF alike, whatever the case of
+// the stored name.
 TEST_F(DocumentTest, KeyNamesOfEitherFormWriteAndFindTheirEntries) {
   for (const std::u16string name : {u"count", u"caf\u00E9", u"\u00FF", u"\u0100", u"\U0001F600"}) {
     SCOPED_TRACE(EncodeUtf8(name));
     const KeyText key(name);
     const std::u16string stored = UpperName(name);
-    TSectionValueDocument appended(Fixture(""));
-    appended.AppendInt64(u"S", key, -4, EntryHash(u"S", name));
-    EXPECT_EQ(LinesOf(test::SavedLines(appended)),
-              (std::vector<std::u16string>{u"[S]", name + u"=-4", u""}));
+    std::u16string saved;
+    const TextSink put = [&saved](std::u16string_view piece) { saved += piece; };
+    {
+      TextRuns runs(put);
+      SavedText text(runs);
+      text.Header(u"S");
+      text.Entry(key, u"-4");
+      text.EndSection();
+      runs.Finish();
+    }
+    EXPECT_EQ(saved, u"[S]\r\n" + name + u"=-4\r\n\r\n");
 
     TSectionValueDocument written(Fixture(""));
     written.WriteString(u"S", stored, u"1");
