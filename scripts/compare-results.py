@@ -8,8 +8,9 @@ against the build before it.
 
 Each drop is one to five small files in every encoding a user may drop (UTF-8
 with and without its mark, UTF-16LE and BE, GBK, Latin-1, bytes broken at
-random) with names, values and lines of every kind, sometimes over an ok.txt
-that is there already; about a third end in an error. Every drop runs under
+random) with names, values and lines of every kind, written plainly and by
+hand (indents, blanks and tabs at the "=", comments, empty lines), sometimes
+over an ok.txt that is there already; about a third end in an error. Every drop runs under
 the locales C.UTF-8, zh_CN.GBK (a double-byte default code page) and
 en_US.ISO-8859-1 (a single-byte one), which scripts/install-deps.sh makes.
 """
@@ -37,13 +38,21 @@ def text(rnd):
     for _ in range(rnd.randint(0, 30)):
         kind = rnd.random()
         if kind < 0.15:
-            lines.append("[" + rnd.choice(SECTIONS) + "]")
+            # Headers, some written by hand with blanks in and around the brackets.
+            name = rnd.choice(SECTIONS)
+            lines.append(rnd.choice(["[" + name + "]"] * 3 + ["[ " + name + " ]", "\t[" + name + "]  "]))
+            if rnd.random() < 0.2:
+                lines.append("")
         elif kind < 0.2:
-            lines.append(rnd.choice([";c", "", " ", "  \t", "bare", "[unclosed", "=v"]))
+            lines.append(rnd.choice([";c", "", " ", "  \t", "bare", "[unclosed", "=v", "; note=1",
+                                     "\t; indented"]))
         else:
             value = rnd.choice([str(rnd.randint(-1000, 1000)), str(rnd.randint(-2**63, 2**63 - 1))]
                                + VALUES)
-            lines.append(rnd.choice(KEYS) + rnd.choice(["=", "= ", " = "]) + value)
+            # Lines written by hand: indents, blanks and tabs at the "=", blanks after the value.
+            lines.append(rnd.choice(["", "", "", "\t", "  "]) + rnd.choice(KEYS) +
+                         rnd.choice(["=", "= ", " = ", "\t=\t", " ="]) + value +
+                         rnd.choice(["", "", "", " ", "\t "]))
     end = rnd.choice(["\r\n", "\n", "\r"])
     return end.join(lines) + rnd.choice(["", end])
 
