@@ -139,15 +139,25 @@ class HandWrittenLineReader : public ExpectedLineReader<Unit, MakeMasks> {
 
   // Reads the line at Start() as ReadLine does, and also with blanks before
   // the name, around the "=" and after the value (the plain form is the one
-  // without them), and tells the lines the parser passes over.
+  // without them), and tells the lines the parser passes over. For a key,
+  // gives where its value starts, in units from the line's start.
   [[gnu::always_inline]] ExpectedLine ReadHandWrittenLine(const ShortKeyName& name,
-                                                          PlainDecimal& value) {
+                                                          PlainDecimal& value,
+                                                          std::size_t& valueAt) {
     if (!this->FindLast()) return ExpectedLine::Other;
+    // Empty lines and comments tell by their first unit, most of them.
+    const Unit head = *this->start_;
+    if (IsBreakUnit(head) || head == Unit(';')) {
+      return hand_.Ignored ? ExpectedLine::Ignored : ExpectedLine::Other;
+    }
     const std::uint64_t marks = LineMarks();
     if (IsIgnored(this->start_, marks)) {
       return hand_.Ignored ? ExpectedLine::Ignored : ExpectedLine::Other;
     }
-    if (!hand_.Blanks) return this->ReadLine(name, value) ? ExpectedLine::Key : ExpectedLine::Other;
+    if (!hand_.Blanks) {
+      valueAt = name.Length + 1;
+      return this->ReadLine(name, value) ? ExpectedLine::Key : ExpectedLine::Other;
+    }
     // The name from the line's first mark on, then blanks, "=" and blanks;
     // the value's digits the last marks of the line.
     const Unit* const first = this->start_ + std::countr_zero(marks);
@@ -158,7 +168,31 @@ class HandWrittenLineReader : public ExpectedLineReader<Unit, MakeMasks> {
     if (digits == nullptr) return ExpectedLine::Other;
     const Unit* const end = ReadPlainDecimal(digits, value);
     if (end == nullptr || NextMark(marks, end) != nullptr) return ExpectedLine::Other;
+    valueAt = static_cast<std::size_t>(digits - this->start_);
     return ExpectedLine::Key;
+  }
+
+  // Reads the line at Start() when it starts with prefix, a line's units up
+  // to its value as a key line that ReadHandWrittenLine read gave them, and
+  // goes on with a plain decimal and blanks up to its end: the same key,
+  // written the same way.
+  [[gnu::always_inline]] bool ReadAfterPrefix(const ShortKeyName& prefix, PlainDecimal& value) {
+    if (!this->FindLast() || !prefix.StartsAt(this->start_)) return false;
+    const Unit* end = ReadPlainDecimal(this->start_ + prefix.Length, value);
+    if (end == nullptr) return false;
+    // Blanks after the value, up to the line's end, are trimmed.
+    while (!IsBreakUnit(*end) && IsTrimmable(*end)) ++end;
+    return IsBreakUnit(*end);
+  }
+
+  // The units from the line's start up to its value at valueAt, as a prefix
+  // for ReadAfterPrefix, when they fit one; else false.
+  [[gnu::always_inline]] bool PrefixOf(std::size_t valueAt, ShortKeyName& prefix) const {
+    const std::size_t bytes = valueAt * sizeof(Unit);
+    if (bytes > ShortKeyName::kBytes) return false;
+    prefix = ShortKeyName::Whole(reinterpret_cast<const char*>(this->start_), bytes);
+    prefix.Length = static_cast<std::uint8_t>(valueAt);
+    return true;
   }
 
   // Reads the line at Start() as ReadHeader does, and also with blanks

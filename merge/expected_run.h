@@ -56,7 +56,7 @@ struct ExpectedRun {
   [[gnu::noinline]] static std::size_t Run(ForwardCount& count, Reader lines, std::uint32_t& number,
                                            const Decode& decode) {
     for (;;) {
-      TakeKeys<false>(count, lines, number, decode);
+      TakeKeys(count, lines, number, decode);
       const std::uint32_t at = ReadNextHeader<false>(count, lines, decode);
       if (at == LayoutCache::kNone) break;
       Enter(count, lines, number, at);
@@ -72,7 +72,7 @@ struct ExpectedRun {
     HandWrittenLineReader<Unit, typename Reader::MasksType> lines(
         plain, {count.paths_.ExpectedBlanks, count.paths_.ExpectedIgnored});
     for (;;) {
-      TakeKeys<true>(count, lines, number, decode);
+      TakeHandWrittenKeys(count, lines, number, decode);
       // Empty lines and comments between the sections.
       number += lines.PassIgnored();
       const std::uint32_t at = ReadNextHeader<true>(count, lines, decode);
@@ -133,44 +133,102 @@ struct ExpectedRun {
   // The lines that CursorHolds and the budget would let TakeLine count at
   // the cursor, the name of each the one CursorHolds compares: the record's
   // own short ASCII bytes, the bytes its place kept, or in text of code
-  // units the record's own short units. Plain forms alone, unless kHandWritten.
-  template <bool kHandWritten, typename Reader, typename Decode>
+  // units the record's own short units.
+  template <typename Reader, typename Decode>
   [[gnu::always_inline]] static void TakeKeys(ForwardCount& count, Reader& lines,
                                               std::uint32_t& number, const Decode& decode) {
     Cursor& cursor = count.cursor_;
     TConfig** const records = cursor.Next;
     const std::size_t places = cursor.PlacesLeft();
-    Taken taken;
+    std::size_t taken = 0;
     if constexpr (!std::is_same_v<Unit, char>) {
-      taken = TakeNamed<kHandWritten>(count, lines, places,
-                                      RecordsOwnNames<&KeyText::ShortUnits>(records),
-                                      RecordsTotals(records));
+      taken = TakeNamed(count, lines, places, RecordsOwnNames<&KeyText::ShortUnits>(records),
+                        RecordsTotals(records));
     } else if (decode.AllAscii()) {
-      taken = TakeNamed<kHandWritten>(count, lines, places,
-                                      RecordsOwnNames<&KeyText::ShortBytes>(records),
-                                      RecordsTotals(records));
+      taken = TakeNamed(count, lines, places, RecordsOwnNames<&KeyText::ShortBytes>(records),
+                        RecordsTotals(records));
     } else {
       // The places' kept bytes as they lie, not a copy: the second word is
       // read only for a name longer than the first.
       std::vector<SeenBytes>& seen = cursor.Recent->Seen;
       if (!seen.empty()) {
         SeenBytes* const kept = seen.data() + (records - cursor.Recent->Records.data());
-        const auto keptName = [kept](std::size_t i, ShortKeyName&) -> const SeenBytes* {
-          return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
-        };
         if (count.paths_.HeldValues) {
           // The values go into what each place holds, not into the record:
           // the lines so read the kept bytes alone, where a total would take
           // a read of a record, a cache miss apiece.
-          taken = TakeNamed<kHandWritten>(
-              count, lines, places, keptName,
-              [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& {
-                return kept[i].Held;
-              });
+          taken = TakeNamed(count, lines, places, KeptNames<Decode>(kept), HeldTotals(kept));
         } else {
-          taken = TakeNamed<kHandWritten>(count, lines, places, keptName, RecordsTotals(records));
+          taken = TakeNamed(count, lines, places, KeptNames<Decode>(kept), RecordsTotals(records));
         }
       }
+    }
+    cursor.Pass(taken);
+    count.fileCounted_ += static_cast<std::uint32_t>(taken);
+    number += static_cast<std::uint32_t>(taken);
+  }
+
+  // The loop over the next places, with the name of the i-th at nameAt(i,
+  // room), which may fill room with it, or null for none, and its total at
+  // totalAt(i, places); returns how many it counted.
+  template <typename Reader, typename NameAt, typename TotalAt>
+  [[gnu::always_inline]] static std::size_t TakeNamed(ForwardCount& count, Reader& lines,
+                                                      std::size_t places, const NameAt& nameAt,
+                                                      const TotalAt& totalAt) {
+    // An expected line's value is a plain decimal: the lines taken are the
+    // places whose every value the budget holds, so that no line tests it,
+    // and what they spend is summed on the way. A line past them is left to
+    // TakeLine, which spends its value exactly and stops the count where it
+    // does not fit, at the same line as ever.
+    places = count.budget_.LinesHeld(places);
+    // The sum stays in a register until the last line, as do the reader and
+    // the count: the write of a total might change members otherwise.
+    std::uint64_t spent = 0;
+    std::size_t taken = 0;
+    for (; taken != places; ++taken) {
+      ShortKeyName room;
+      PlainDecimal value;
+      const auto* const name = nameAt(taken, room);
+      if (name == nullptr || !lines.ReadLine(*name, value)) break;
+      lines.Pass();
+      totalAt(taken, places) += value.Signed();
+      spent += value.Magnitude;
+    }
+    count.budget_.SpendHeld(spent);
+    return taken;
+  }
+
+  // The same for lines written by hand, with the lines the parser passes
+  // over passed over between them. Every place keeps the units of its line
+  // up to the value, once a line was read there: a line that starts with
+  // them and goes on as a plain value reads as fast as a plain line.
+  template <typename Reader, typename Decode>
+  [[gnu::always_inline]] static void TakeHandWrittenKeys(ForwardCount& count, Reader& lines,
+                                                         std::uint32_t& number,
+                                                         const Decode& decode) {
+    Cursor& cursor = count.cursor_;
+    if (!cursor.AtPlace()) return;
+    RecentSection& recent = *cursor.Recent;
+    TConfig** const records = cursor.Next;
+    const std::size_t first = static_cast<std::size_t>(records - recent.Records.data());
+    LayoutCache::SeenAt(recent, first);
+    SeenBytes* const kept = recent.Seen.data() + first;
+    const std::size_t places = cursor.PlacesLeft();
+    Taken taken;
+    if constexpr (!std::is_same_v<Unit, char>) {
+      taken = TakeHandWrittenNamed<false>(count, lines, places, kept,
+                                          RecordsOwnNames<&KeyText::ShortUnits>(records),
+                                          RecordsTotals(records));
+    } else if (decode.AllAscii()) {
+      taken = TakeHandWrittenNamed<Decode::kUtf8>(count, lines, places, kept,
+                                                  RecordsOwnNames<&KeyText::ShortBytes>(records),
+                                                  RecordsTotals(records));
+    } else if (count.paths_.HeldValues) {
+      taken = TakeHandWrittenNamed<Decode::kUtf8>(count, lines, places, kept,
+                                                  KeptNames<Decode>(kept), HeldTotals(kept));
+    } else {
+      taken = TakeHandWrittenNamed<Decode::kUtf8>(count, lines, places, kept,
+                                                  KeptNames<Decode>(kept), RecordsTotals(records));
     }
     cursor.Pass(taken.Keys);
     count.fileCounted_ += static_cast<std::uint32_t>(taken.Keys);
@@ -183,47 +241,55 @@ struct ExpectedRun {
     std::uint32_t Ignored = 0;
   };
 
-  // The loop over the next places, with the name of the i-th at nameAt(i,
-  // room), which may fill room with it, or null for none, and its total at
-  // totalAt(i, places); with kHandWritten, the lines the parser passes over
-  // are passed over between them.
-  template <bool kHandWritten, typename Reader, typename NameAt, typename TotalAt>
-  [[gnu::always_inline]] static Taken TakeNamed(ForwardCount& count, Reader& lines,
-                                                std::size_t places, const NameAt& nameAt,
-                                                const TotalAt& totalAt) {
-    // An expected line's value is a plain decimal: the lines taken are the
-    // places whose every value the budget holds, so that no line tests it,
-    // and what they spend is summed on the way. A line past them is left to
-    // TakeLine, which spends its value exactly and stops the count where it
-    // does not fit, at the same line as ever.
+  // The loop of TakeHandWrittenKeys over the places at kept; kUtf8 tells
+  // the form the kept units are in.
+  template <bool kUtf8, typename Reader, typename NameAt, typename TotalAt>
+  [[gnu::always_inline]] static Taken TakeHandWrittenNamed(ForwardCount& count, Reader& lines,
+                                                           std::size_t places, SeenBytes* kept,
+                                                           const NameAt& nameAt,
+                                                           const TotalAt& totalAt) {
     places = count.budget_.LinesHeld(places);
-    // The sum stays in a register until the last line, as do the reader and
-    // the count: the write of a total might change members otherwise.
     std::uint64_t spent = 0;
     Taken taken;
     while (taken.Keys != places) {
-      ShortKeyName room;
+      SeenBytes& place = kept[taken.Keys];
       PlainDecimal value;
-      const auto* const name = nameAt(taken.Keys, room);
-      if (name == nullptr) break;
-      if constexpr (kHandWritten) {
-        const ExpectedLine line = lines.ReadHandWrittenLine(*name, value);
+      if (!place.Prefix.Names(kUtf8) || !lines.ReadAfterPrefix(place.Prefix, value)) {
+        ShortKeyName room;
+        const auto* const name = nameAt(taken.Keys, room);
+        if (name == nullptr) break;
+        std::size_t valueAt = 0;
+        const ExpectedLine line = lines.ReadHandWrittenLine(*name, value, valueAt);
         if (line == ExpectedLine::Other) break;
-        lines.Pass();
         if (line == ExpectedLine::Ignored) {
+          lines.Pass();
           ++taken.Ignored;
           continue;
         }
-      } else {
-        if (!lines.ReadLine(*name, value)) break;
-        lines.Pass();
+        ShortKeyName prefix;
+        if (lines.PrefixOf(valueAt, prefix)) place.Prefix.Keep(prefix, kUtf8);
       }
+      lines.Pass();
       totalAt(taken.Keys, places) += value.Signed();
       spent += value.Magnitude;
       ++taken.Keys;
     }
     count.budget_.SpendHeld(spent);
     return taken;
+  }
+
+  // The names of the places from kept on as their kept bytes give them, in
+  // the form Decode tells; null for a place that keeps none.
+  template <typename Decode>
+  static auto KeptNames(SeenBytes* kept) {
+    return [kept](std::size_t i, ShortKeyName&) -> const SeenBytes* {
+      return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
+    };
+  }
+
+  // The totals the places from kept on hold.
+  static auto HeldTotals(SeenBytes* kept) {
+    return [kept](std::size_t i, std::size_t /*places*/) -> std::int64_t& { return kept[i].Held; };
   }
 
   // The totals of the places from records on, their records', each of which

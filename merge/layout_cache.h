@@ -43,13 +43,21 @@ struct KeptBytes : ShortName<kWords> {
   void Forget() { this->Length = kNone; }
 };
 
-// A key's name as a place keeps it, with the sum of the values that the
+// A key's name as a place keeps it, the units of its line up to its value
+// where the line was written by hand, and the sum of the values that the
 // expected run counted at the place and that its record does not hold yet:
 // a run of them reads and writes these alone, not a record apiece.
 struct SeenBytes : KeptBytes<2> {
+  KeptBytes<2> Prefix;
   std::int64_t Held = 0;
+
+  void Forget() {
+    KeptBytes<2>::Forget();
+    Prefix.Forget();
+  }
 };
-static_assert(sizeof(SeenBytes) == 32, "the kept bytes' flags lie in the name's padding");
+static_assert(sizeof(SeenBytes) == 2 * sizeof(ShortName<2>) + sizeof(std::int64_t),
+              "the kept bytes' flags lie in the names' padding");
 // A section's name, kept beside the list: the list's fields so stay in two cache lines.
 using HeaderBytes = KeptBytes<4>;
 

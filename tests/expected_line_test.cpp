@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -44,6 +45,8 @@ struct ExpectingSink : RecordingSink<Unit> {
   std::size_t Taken = 0;
   std::size_t HeadersTaken = 0;
   std::size_t Passed = 0;
+  std::size_t AfterPrefix = 0;
+  std::map<std::string, ShortKeyName> Prefixes;  // by name, written by hand
 
   void Value(View name, View value, bool severalEquals, std::uint32_t line) {
     RecordingSink<Unit>::Value(name, value, severalEquals, line);
@@ -68,11 +71,22 @@ struct ExpectingSink : RecordingSink<Unit> {
     }
   }
 
-  // The line at the reader, as the reader of each kind reads it.
+  // The line at the reader, as the reader of each kind reads it. Written by
+  // hand, a line that starts as the last one of its name did (the units up
+  // to its value) is read by them, as a merge's run reads it.
   template <typename Reader>
-  static ExpectedLine Read(Reader& lines, const ShortKeyName& name, PlainDecimal& value) {
+  ExpectedLine Read(Reader& lines, const std::string& expected, PlainDecimal& value) {
+    const ShortKeyName name = NameOf(expected);
     if constexpr (kHandWritten) {
-      return lines.ReadHandWrittenLine(name, value);
+      ShortKeyName& prefix = Prefixes[expected];
+      if (prefix.Length != 0 && lines.ReadAfterPrefix(prefix, value)) {
+        ++AfterPrefix;
+        return ExpectedLine::Key;
+      }
+      std::size_t valueAt = 0;
+      const ExpectedLine line = lines.ReadHandWrittenLine(name, value, valueAt);
+      if (line == ExpectedLine::Key && !lines.PrefixOf(valueAt, prefix)) prefix = {};
+      return line;
     } else {
       return lines.ReadLine(name, value) ? ExpectedLine::Key : ExpectedLine::Other;
     }
@@ -97,7 +111,7 @@ struct ExpectingSink : RecordingSink<Unit> {
     for (;;) {
       const std::string& expected = Names[Turn % Names.size()];
       PlainDecimal value;
-      const ExpectedLine line = Read(lines, NameOf(expected), value);
+      const ExpectedLine line = Read(lines, expected, value);
       if (line == ExpectedLine::Ignored) {
         // A line the parser passes over too, with no event.
         ++number;
@@ -155,9 +169,12 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   const std::vector<std::string> between = {"",  " ",  "\t",    "; c", "  ;k=1", "\t;",
                                             ";", "#c", "# k=1", " =1", "\x01"};
   // Four digits at most take half a word; five to eight take all of it.
-  const std::vector<std::string> values = {
+  const std::vector<std::string> plainValues = {
       "5", "-12", "+7", "007", "1234", "-98765", "12345678", "-87654321", "123456789",
       "-", "",    "1 ", " 1",  "1=2",  "x",      "9\t",      "4\xB9"};
+  // Written by hand, a value may go on after a blank.
+  std::vector<std::string> values = plainValues;
+  if (kHandWritten) values.insert(values.end(), {"5 x", "7 ;c", "-3 -"});
   const std::vector<std::string> separators = {"=", " ", ":", "==", " = "};
   const std::vector<std::string> ends = {"\r\n", "\n", "\r", "\r\r\n", "\n\n"};
   // Headers of the section the sink expects, S, and near misses: T is S with
@@ -175,6 +192,7 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   std::size_t taken = 0;
   std::size_t headersTaken = 0;
   std::size_t passedOver = 0;
+  std::size_t afterPrefix = 0;
   for (int round = 0; round < 3000; ++round) {
     const std::string& section = sections[static_cast<std::size_t>(round % 2)];
     const std::string changed = section.substr(0, section.size() - 1) + "!";
@@ -234,6 +252,7 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
       taken += sink.Taken;
       headersTaken += sink.HeadersTaken;
       passedOver += sink.Passed;
+      afterPrefix += sink.AfterPrefix;
       EXPECT_EQ(sink.ViewsOutside, 0);
       EXPECT_EQ(ValuesAsNumbers(sink.Events), general)
           << test::LevelName(level) << ", round " << round << ": " << EncodeUtf8(Latin1(text));
@@ -246,6 +265,7 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   // Written by hand, a reader of its own passes over the lines between them.
   if (kHandWritten) {
     EXPECT_GT(passedOver, 2000U);
+    EXPECT_GT(afterPrefix, 1000U);
   } else {
     EXPECT_EQ(passedOver, 0U);
   }

@@ -278,6 +278,16 @@ std::vector<TextCase> TextCases() {
       {"CommentsAndEmptyLinesWhereKeysAreExpected",
        {u"[S]\na=1\nb=2\n[城]\n金=1\n", u"[S]\na=1\nb=2\n[城]\n金=1\n",
         u"[S]\n; c\na=5\n\n \t\nb=6\n;b=100\n\n\n[城]\n\t;x=1\n金=3\n" + LongComment()}},
+      // The second file's lines leave the units up to their values at their
+      // places; the third's start with the same units, then differ.
+      {"LinesThatStartAsTheLastFilesWrittenByHand",
+       {u"[S]\na = 1\nb = 1\nc = 1\n", u"[S]\na = 1\nb = 1\nc = 1\n" + LongComment(),
+        u"[S]\na = 5 x\nb = 6  \nc = -\n" + LongComment()}},
+      // A place that holds another key in the third file forgets how its
+      // lines were written: the fourth's line of the old key is that key's.
+      {"AKeyThatLeftItsPlaceWrittenByHand",
+       {u"[S]\na = 1\n" + LongComment(), u"[S]\na = 1\n" + LongComment(),
+        u"[S]\nb = 2\n" + LongComment(), u"[S]\na = 5\n" + LongComment()}},
       {"NearMissesWrittenByHandWhereKeysAreExpected",
        {u"[S]\na=1\nb=2\nc=3\nd=4\n[T]\nt=1\n", u"[S]\na=1\nb=2\nc=3\nd=4\n[T]\nt=1\n",
         u"[S]\na = 5 ;c\nb = = 6\nc = 7 7\nd x = 8\n#a = 9\n[ T ] x\nt = 10\n[ T ]]\nt=11\n" +
@@ -629,8 +639,7 @@ std::vector<Text> LayoutDrop(Pick& pick, const std::vector<Text>& namePieces) {
         const Text& key =
             pick.OneIn(12) ? section.Keys[pick.Below(section.Keys.size())] : section.Keys[k];
         const std::string value = pick.OneIn(8) ? pick.One(kEdges) : pick.One(kPlain);
-        const Text equals =
-            Widened<Text>(hand ? pick.One(kEquals) : pick.OneIn(10) ? " = " : "=");
+        const Text equals = Widened<Text>(hand ? pick.One(kEquals) : pick.OneIn(10) ? " = " : "=");
         file += sometimes(kIndents, 2) + key + equals + Widened<Text>(value) +
                 sometimes(kIndents, 4) + end;
         if (pick.OneIn(20)) file += name() + end;
