@@ -138,6 +138,7 @@ constexpr std::size_t kTextRunUnits = std::size_t{1} << 16;
 class TextRuns {
  public:
   explicit TextRuns(const TextSink& put)
+      // NOLINTNEXTLINE(modernize-avoid-c-arrays): a buffer filled before it is read
       : put_(put), run_(std::make_unique_for_overwrite<char16_t[]>(kTextRunUnits)) {}
   TextRuns(const TextRuns&) = delete;
   TextRuns& operator=(const TextRuns&) = delete;

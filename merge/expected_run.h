@@ -210,7 +210,7 @@ struct ExpectedRun {
     if (!cursor.AtPlace()) return;
     RecentSection& recent = *cursor.Recent;
     TConfig** const records = cursor.Next;
-    const std::size_t first = static_cast<std::size_t>(records - recent.Records.data());
+    const auto first = static_cast<std::size_t>(records - recent.Records.data());
     LayoutCache::SeenAt(recent, first);
     SeenBytes* const kept = recent.Seen.data() + first;
     const std::size_t places = cursor.PlacesLeft();

@@ -105,6 +105,8 @@ class Merge {
     std::size_t Entries = 0;
   };
   WrittenOrder WrittenBySection() const;
+  // Puts the text of the written records, in that order, as the result would save it.
+  void PutSavedText(const WrittenOrder& written, const TextSink& put) const;
 
   MergeObserver* observer_;
   std::unique_ptr<TAccumulationTable> table_;
@@ -225,35 +227,37 @@ void Merge::SaveAnew(const TSectionValueDocument& result, bool save) {
   // the one the result would save with them, made without it.
   hashes_ = {};
   const WrittenOrder written = WrittenBySection();
-  const auto source = [&](const TextSink& put) {
-    TextRuns runs(put);
-    SavedText text(runs);
-    std::uint32_t section = UINT32_MAX;
-    const auto write = [&](std::size_t i) {
-      if (sectionOf_[i] != section) {
-        if (section != UINT32_MAX) text.EndSection();
-        section = sectionOf_[i];
-        text.Header(walk_[i]->Section);
-      }
-      text.Entry(walk_[i]->Ident, DecimalText(totals_[i]).View());
-    };
-    if (written.WalkOrder) {
-      for (std::size_t i = 0; i < walk_.size(); ++i) {
-        PrefetchAhead(i);
-        if (writes_[i]) write(i);
-      }
-    } else {
-      const LargeVector<std::uint32_t>& order = written.Places;
-      for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
-        write(order[k]);
-      }
-    }
-    if (section != UINT32_MAX) text.EndSection();
-    runs.Finish();
-  };
+  const auto source = [&](const TextSink& put) { PutSavedText(written, put); };
   SaveTextToFile(source, result.FileName(), result.Encoding(),
                  SavedText::Units(written.Units, written.Sections, written.Entries));
+}
+
+void Merge::PutSavedText(const WrittenOrder& written, const TextSink& put) const {
+  TextRuns runs(put);
+  SavedText text(runs);
+  std::uint32_t section = UINT32_MAX;
+  const auto write = [&](std::size_t i) {
+    if (sectionOf_[i] != section) {
+      if (section != UINT32_MAX) text.EndSection();
+      section = sectionOf_[i];
+      text.Header(walk_[i]->Section);
+    }
+    text.Entry(walk_[i]->Ident, DecimalText(totals_[i]).View());
+  };
+  if (written.WalkOrder) {
+    for (std::size_t i = 0; i < walk_.size(); ++i) {
+      PrefetchAhead(i);
+      if (writes_[i]) write(i);
+    }
+  } else {
+    const LargeVector<std::uint32_t>& order = written.Places;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (k + kRecordsAhead < order.size()) __builtin_prefetch(walk_[order[k + kRecordsAhead]]);
+      write(order[k]);
+    }
+  }
+  if (section != UINT32_MAX) text.EndSection();
+  runs.Finish();
 }
 
 Merge::WrittenOrder Merge::WrittenBySection() const {
