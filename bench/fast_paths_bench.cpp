@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "base/failure.h"
 #include "base/unicode.h"
 #include "bench/child_process.h"
+#include "bench/distinct_keys.h"
 #include "bench/machine.h"
 #include "bench/merge_corpus.h"
 #include "merge/merge_files.h"
@@ -59,9 +59,7 @@ struct Drop {
 Drop DistinctKeys(const fs::path& folder) {
   fs::create_directories(folder);
   const fs::path path = folder / "keys.txt";
-  std::ofstream out(path, std::ios::binary);
-  out << "[S]\r\n";
-  for (int i = 0; i < 1000000; ++i) out << 'k' << i << '=' << i << "\r\n";
+  WriteDistinctKeys(path, 1000000);
   return {"1,000,000 distinct keys", {path.string()}, nullptr};
 }
 

@@ -1,5 +1,5 @@
 // The generated inputs of the merge benchmark: one drop of many 1 MB files in
-// one of three shapes, with a copy that tools without encodings can read.
+// one of four shapes, with a copy that tools without encodings can read.
 #pragma once
 
 #include <cstdint>

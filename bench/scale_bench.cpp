@@ -22,6 +22,7 @@
 #include "app/drop_intake.h"
 #include "base/failure.h"
 #include "bench/child_process.h"
+#include "bench/distinct_keys.h"
 #include "bench/machine.h"
 #include "bench/memory_bound.h"
 #include "bench/peers.h"
@@ -91,11 +92,7 @@ void ManyFiles(const fs::path& folder, std::uint64_t count) {
 }
 
 void DistinctKeys(const fs::path& folder, std::uint64_t count) {
-  BlockWriter out(folder / "keys.txt");
-  out.Put("[S]\r\n");
-  for (std::uint64_t i = 0; i < count; ++i) {
-    out.Put(Cat({"k", std::to_string(i), "=", std::to_string(i), "\r\n"}));
-  }
+  tarnwick::bench::WriteDistinctKeys(folder / "keys.txt", count);
 }
 
 void DuplicateKeys(const fs::path& folder, std::uint64_t count) {

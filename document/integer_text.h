@@ -97,7 +97,8 @@ template <typename Word>
 }
 
 // The 8 units at p as bytes, the first lowest: a byte unchanged, a code
-// unit past U+00FF as 0xFF, which is no digit.
+// unit past U+00FF as a byte that is no digit (0xFF, or 0x00 from U+8000
+// on where SSE2 packs them).
 [[gnu::always_inline]] inline std::uint64_t DigitBytes(const char* p) {
   std::uint64_t word = 0;
   std::memcpy(&word, p, sizeof word);

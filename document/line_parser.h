@@ -143,4 +143,11 @@ void ParseSectionValueText(std::basic_string_view<Unit> text, Sink& sink) {
   WithBlockMasks([&](auto makeMasks) { parse_detail::ParseWith(text, sink, makeMasks); });
 }
 
+// The trimmed line of a Value call: its name and value lie at the line's two ends.
+template <typename Unit>
+std::basic_string_view<Unit> TrimmedLine(std::basic_string_view<Unit> name,
+                                         std::basic_string_view<Unit> value) {
+  return {name.data(), static_cast<std::size_t>(value.data() + value.size() - name.data())};
+}
+
 }  // namespace tarnwick

@@ -447,11 +447,6 @@ void TSectionValueDocument::WriteHashed(std::u16string_view section, const Ident
 bool TSectionValueDocument::Empty() const { return data_->Sections.empty(); }
 
 void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
-                                          std::u16string_view ident) const {
-  PrefetchWrite(section, EntryHash(section, ident));
-}
-
-void TSectionValueDocument::PrefetchWrite(std::u16string_view section,
                                           std::uint64_t entryHash) const {
   const std::uint32_t at = data_->FindSection(section, SectionHashOf(entryHash));
   if (at != kNone && data_->Sections[at].Indexed) {

@@ -111,7 +111,6 @@ class TSectionValueDocument {
   bool Empty() const;
   // Hints the processor to fetch what a later write of the pair will look
   // at first in an indexed section. Changes nothing.
-  void PrefetchWrite(std::u16string_view section, std::u16string_view ident) const;
   void PrefetchWrite(std::u16string_view section, std::uint64_t entryHash) const;
 
   // Saves every section (header, entries, one empty line) through SaveToFile

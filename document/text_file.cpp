@@ -130,15 +130,6 @@ void WriteAll(FileSystem& files, FileHandle file, std::string_view bytes) {
   }
 }
 
-// Every line followed by CR LF.
-TextSource LinesSource(const TLines& lines) {
-  return [&lines](const TextSink& put) {
-    TextRuns runs(put);
-    for (std::size_t i = 0; i < lines.Count(); ++i) runs.PutLine(lines[i]);
-    runs.Finish();
-  };
-}
-
 // Writes the mark and then the text, flushes them to the disk and closes the
 // file; any failure there is the write error.
 void WriteWhole(FileSystem& files, OpenFile& file, std::string_view all, std::size_t markLength) {
@@ -339,6 +330,14 @@ std::string EncodeTextSource(const TextSource& source, TextEncoding encoding, Te
   EncodeAll(source, utf8, bytes);
   if (written != nullptr) *written = TextEncoding::Utf8;
   return bytes;
+}
+
+TextSource LinesSource(const TLines& lines) {
+  return [&lines](const TextSink& put) {
+    TextRuns runs(put);
+    for (std::size_t i = 0; i < lines.Count(); ++i) runs.PutLine(lines[i]);
+    runs.Finish();
+  };
 }
 
 void SaveToFile(const TLines& lines, const std::u16string& fileName,

@@ -201,6 +201,10 @@ class TextRuns {
 void SaveTextToFile(const TextSource& source, const std::u16string& fileName,
                     std::optional<TextEncoding> encoding, std::size_t units = 0);
 
+// The text SaveToFile saves of lines: each line followed by CR LF. It
+// refers to lines, which must outlive it.
+TextSource LinesSource(const TLines& lines);
+
 // The bytes SaveTextToFile writes for a text whose pieces hold every line
 // followed by CR LF, in an encoding, mark included; the encoding actually
 // written is stored in *written when written is not null.

@@ -29,6 +29,7 @@
 #include "tests/reference/reference_merge.h"
 #include "tests/reference/reference_rules.h"
 #include "tests/reference/reference_text.h"
+#include "tests/support/fast_paths_scope.h"
 
 namespace {
 
@@ -188,14 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // so that its second reading meets the layout its first left.
   const auto switches = provider.ConsumeIntegral<std::uint8_t>();
   tarnwick::FastPaths paths;
-  paths.ExpectedRun = (switches & 1u) == 0;
-  paths.ExpectedBlanks = (switches & 2u) == 0;
-  paths.ExpectedIgnored = (switches & 4u) == 0;
-  paths.Cursor = (switches & 8u) == 0;
-  paths.LayoutCache = (switches & 16u) == 0;
-  paths.HeldValues = (switches & 32u) == 0;
-  paths.ForwardCount = (switches & 64u) == 0;
+  for (std::size_t bit = 0; bit < tarnwick::test::kEveryFastPath.size(); ++bit) {
+    paths.*tarnwick::test::kEveryFastPath[bit] = (switches & (1u << bit)) == 0;
+  }
   tarnwick::SetFastPathsForTesting(paths);
+  static_assert(tarnwick::test::kEveryFastPath.size() < 8, "the last bit lists b.txt twice");
   const bool secondTwice = (switches & 128u) != 0;
   const std::string first = provider.ConsumeRandomLengthString(4096);
   const std::string second = provider.ConsumeRandomLengthString(4096);

@@ -45,7 +45,8 @@ struct CountingSink {
   // Inline in the parse loop, which calls it once a line; the notes are out of the way.
   [[gnu::always_inline]] void Value(View name, View value, bool severalEquals, std::uint32_t line) {
     if (severalEquals) {
-      if (Observer != nullptr) Note(LineNoteKind::SeveralEquals, line, LineText(name, value));
+      if (Observer != nullptr)
+        Note(LineNoteKind::SeveralEquals, line, DecodePiece(TrimmedLine(name, value)));
       return;
     }
     std::int64_t number = 0;
@@ -81,12 +82,6 @@ struct CountingSink {
     LineNote note = MakeNote(LineNoteKind::ValueNotRead, line, text);
     note.Ident = ident;
     Observer->LineNoted(FileIndex, note);
-  }
-
-  // The trimmed line: name and value are views into the same line.
-  std::u16string LineText(View name, View value) const {
-    return DecodePiece(
-        View(name.data(), static_cast<std::size_t>(value.data() + value.size() - name.data())));
   }
 
   LineNote MakeNote(LineNoteKind kind, std::uint32_t line, std::u16string_view text) const {

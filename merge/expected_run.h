@@ -201,7 +201,9 @@ struct ExpectedRun {
   // The same for lines written by hand, with the lines the parser passes
   // over passed over between them. Every place keeps the units of its line
   // up to the value, once a line was read there: a line that starts with
-  // them and goes on as a plain value reads as fast as a plain line.
+  // them and goes on as a plain value reads as fast as a plain line. Its
+  // choice of names and totals is TakeKeys's, written out again: one choice
+  // shared by both costs the plain loop a register, a reload a line.
   template <typename Reader, typename Decode>
   [[gnu::always_inline]] static void TakeHandWrittenKeys(ForwardCount& count, Reader& lines,
                                                          std::uint32_t& number,

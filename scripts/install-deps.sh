@@ -20,7 +20,7 @@ PACKAGES="
 "
 
 missing=""
-dpkg --print-foreign-architectures | grep -qx i386 || { dpkg --add-architecture i386; NEED_UPDATE=1; }
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done

@@ -47,7 +47,7 @@ std::string ExplainOf(const Fixture& fixture) {
   RunDrop(
       paths, dir.File(u"ok.txt"), NativePathRules(), [](const std::u16string&) {},
       MergeOptions{&explain, false});
-  std::string text = EncodeUtf8(ExplainText(explain.Explained(), explain.Paths(), true));
+  std::string text = EncodeUtf8(ExplainText(explain.Explained(), true));
   const std::string folder = EncodeUtf8(dir.File(u""));
   for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at)) {
     text.replace(at, folder.size(), "DIR/");
@@ -190,7 +190,8 @@ TEST(Explain, EveryEntrysLinesAddUpToTheReferenceModelsTotal) {
     const auto loaded = reference::ReferenceLoad(*model.Result);
     ASSERT_TRUE(loaded);
     const auto document = reference::ReferenceDocument::Parse(loaded->Lines);
-    for (const ExplainedQuery& query : explain.Explained()) {
+    const Explanation explained = explain.Explained();
+    for (const ExplainedQuery& query : explained.Queries) {
       for (const ExplainedEntry& entry : query.Entries) {
         std::int64_t sum = 0;
         for (const CountedLine& line : entry.Lines) sum += line.Value;

@@ -1,5 +1,7 @@
 #include "tests/cli_support.h"
 
+#include <utility>
+
 #include "base/unicode.h"
 #include "platform/platform.h"
 #include "tests/merge_program.h"
@@ -16,12 +18,6 @@ std::string WithoutCr(std::string text) {
   return plain;
 }
 
-int RunProgram(const std::vector<std::u16string>& args, const fs::path& workDir,
-               const fs::path& out, const fs::path& err, const std::optional<fs::path>& in) {
-  return RunMergeProgram(
-      args, {.WorkDir = workDir, .Out = out, .Err = err, .In = in.value_or(fs::path())});
-}
-
 std::string NewFileMark() { return platform::DefaultCodePageIsUtf8() ? "\xEF\xBB\xBF" : ""; }
 
 const std::string kStart =
@@ -31,29 +27,27 @@ const std::string kSuccess = "\xE5\x90\x88\xE5\xB9\xB6\xE6\x88\x90\xE5\x8A\x9F\x
 
 Outcome CliFolder::Run(const std::vector<std::u16string>& args,
                        const std::optional<std::string>& stdinBytes) {
-  const fs::path out = capture_.Path() / "out.txt";
-  const fs::path err = capture_.Path() / "err.txt";
-  std::optional<fs::path> in;
+  ProgramSetup setup;
   if (stdinBytes) {
-    in = capture_.Path() / "in.txt";
-    WriteBytes(*in, *stdinBytes);
+    setup.In = capture_.Path() / "in.txt";
+    WriteBytes(setup.In, *stdinBytes);
   }
-  Outcome outcome;
-  outcome.Status = RunProgram(args, dir_.Path(), out, err, in);
-  outcome.Out = WithoutCr(ReadBytes(out));
-  outcome.Err = WithoutCr(ReadBytes(err));
-  return outcome;
+  return RunWith(args, std::move(setup));
 }
 
 Outcome CliFolder::RunIn(const std::vector<std::pair<std::string, std::string>>& locale,
                          const std::vector<std::u16string>& args) {
-  const fs::path out = capture_.Path() / "out.txt";
-  const fs::path err = capture_.Path() / "err.txt";
+  return RunWith(args, {.Locale = locale});
+}
+
+Outcome CliFolder::RunWith(const std::vector<std::u16string>& args, ProgramSetup setup) {
+  setup.WorkDir = dir_.Path();
+  setup.Out = capture_.Path() / "out.txt";
+  setup.Err = capture_.Path() / "err.txt";
   Outcome outcome;
-  outcome.Status =
-      RunMergeProgram(args, {.WorkDir = dir_.Path(), .Out = out, .Err = err, .Locale = locale});
-  outcome.Out = WithoutCr(ReadBytes(out));
-  outcome.Err = WithoutCr(ReadBytes(err));
+  outcome.Status = RunMergeProgram(args, setup);
+  outcome.Out = WithoutCr(ReadBytes(setup.Out));
+  outcome.Err = WithoutCr(ReadBytes(setup.Err));
   return outcome;
 }
 

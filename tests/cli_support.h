@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "tests/merge_program.h"
 #include "tests/test_support.h"
 
 namespace tarnwick::test {
@@ -21,13 +22,6 @@ struct Outcome {
   std::string Out;  // line ends turned into "\n"
   std::string Err;
 };
-
-// Runs tarnwick-merge in workDir with its standard output and error going to
-// the files out and err, and its standard input from the file in when given
-// (none otherwise); gives its exit status, -1 when it could not run.
-int RunProgram(const std::vector<std::u16string>& args, const std::filesystem::path& workDir,
-               const std::filesystem::path& out, const std::filesystem::path& err,
-               const std::optional<std::filesystem::path>& in = std::nullopt);
 
 // The text without its CRs.
 std::string WithoutCr(std::string text);
@@ -48,6 +42,8 @@ class CliFolder : public testing::Test {
   // Runs the program in a locale of its own (ProgramSetup::Locale).
   Outcome RunIn(const std::vector<std::pair<std::string, std::string>>& locale,
                 const std::vector<std::u16string>& args);
+  // Runs the program with the setup's other fields, in the folder, its output captured.
+  Outcome RunWith(const std::vector<std::u16string>& args, ProgramSetup setup);
 
   // Names are UTF-8; a narrow path would be read in the ANSI code page on Windows.
   void Write(std::string_view name, std::string_view bytes) const {

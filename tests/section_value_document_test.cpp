@@ -681,6 +681,30 @@ TEST_F(DocumentTest, NamesOfGivesTheStoredNames) {
   }
 }
 
+// Entries of every length around a text run's size, each between two short
+// ones, keep their text and their order: those past a run are put as pieces
+// of their own.
+TEST(SavedTextTest, EntriesAroundARunsSizeKeepTheirTextAndOrder) {
+  for (const std::size_t length : {std::size_t{1}, kTextRunUnits - 5, kTextRunUnits - 4,
+                                   kTextRunUnits - 3, kTextRunUnits, std::size_t{70000}}) {
+    SCOPED_TRACE(length);
+    const std::u16string name(length, u'k');
+    std::u16string saved;
+    const TextSink put = [&saved](std::u16string_view piece) { saved += piece; };
+    {
+      TextRuns runs(put);
+      SavedText text(runs);
+      text.Header(u"S");
+      text.Entry(KeyText(u"a"), u"1");
+      text.Entry(KeyText(name), u"-4");
+      text.Entry(KeyText(u"b"), u"2");
+      text.EndSection();
+      runs.Finish();
+    }
+    EXPECT_EQ(saved, u"[S]\r\na=1\r\n" + name + u"=-4\r\nb=2\r\n\r\n");
+  }
+}
+
 // A key name held one byte a unit writes, saves, reads and finds its entry
 // as its text does, past ASCII and past U+00FF alike, whatever the case of
 // the stored name.

@@ -23,13 +23,7 @@ namespace {
 // The bytes SaveToFile writes for lines, without a file.
 std::string EncodeLines(const TLines& lines, TextEncoding encoding,
                         TextEncoding* written = nullptr) {
-  return EncodeTextSource(
-      [&lines](const TextSink& put) {
-        TextRuns runs(put);
-        for (std::size_t i = 0; i < lines.Count(); ++i) runs.PutLine(lines[i]);
-        runs.Finish();
-      },
-      encoding, written);
+  return EncodeTextSource(LinesSource(lines), encoding, written);
 }
 
 namespace fs = std::filesystem;

@@ -50,9 +50,7 @@ class CandidateSink {
                      [&](const EntryName& split) { return Matches(split, section_, name); })) {
       return;
     }
-    // The name and the value lie within the trimmed line, at its two ends.
-    const View line(name.data(),
-                    static_cast<std::size_t>(value.data() + value.size() - name.data()));
+    const View line = TrimmedLine(name, value);
     const std::optional<std::int64_t> read = TextToInt64(value);
     candidates_.push_back(
         {{file_, number, std::u16string(line), read.value_or(0), read.has_value()},
@@ -112,8 +110,7 @@ void ExplainRecorder::FileDone(std::size_t index, std::uint64_t /*bytes*/) {
 }
 
 void ExplainRecorder::RecordsJoined(const TConfig& into, const TConfig& joined) {
-  joins_.push_back({{std::u16string(into.Section), into.Ident.Text()},
-                    {std::u16string(joined.Section), joined.Ident.Text()}});
+  joins_.push_back(JoinOf(into, joined));
 }
 
 void ExplainRecorder::TotalWritten(std::u16string_view section, std::u16string_view ident,
@@ -124,18 +121,15 @@ void ExplainRecorder::TotalWritten(std::u16string_view section, std::u16string_v
                    [&](const EntryName& split) { return Matches(split, section, ident); })) {
     return;
   }
-  written_.push_back({{std::u16string(section), std::u16string(ident)},
-                      {std::u16string(saved.Section), std::u16string(saved.Ident)},
-                      oldValue != nullptr ? std::optional<std::u16string>(*oldValue) : std::nullopt,
-                      total});
+  written_.push_back(WrittenTotalOf(section, ident, saved, oldValue, total));
 }
 
-ExplainedEntry ExplainRecorder::EntryOf(const Written& written) const {
+ExplainedEntry ExplainRecorder::EntryOf(const WrittenTotal& written) const {
   ExplainedEntry entry{written.Saved, {}, {}, written.OldValue, written.Total};
   // The entry's records: the one written and those joined into it.
-  std::vector<EntryName> pairs{written.Record};
+  std::vector<EntryName> pairs{written.Entry};
   for (const JoinedRecords& join : joins_) {
-    if (!SameText(join.Into, written.Record.Section, written.Record.Ident)) continue;
+    if (!SameText(join.Into, written.Entry.Section, written.Entry.Ident)) continue;
     entry.Joined.push_back(join.Joined);
     pairs.push_back(join.Joined);
   }
@@ -149,13 +143,13 @@ ExplainedEntry ExplainRecorder::EntryOf(const Written& written) const {
   return entry;
 }
 
-std::vector<ExplainedQuery> ExplainRecorder::Explained() const {
-  std::vector<ExplainedQuery> explained;
+Explanation ExplainRecorder::Explained() const {
+  Explanation explained{{}, paths_};
   for (const std::u16string& query : queries_) {
-    ExplainedQuery& result = explained.emplace_back();
+    ExplainedQuery& result = explained.Queries.emplace_back();
     result.Text = query;
     for (const EntryName& split : EntrySplits(query)) {
-      for (const Written& written : written_) {
+      for (const WrittenTotal& written : written_) {
         if (Matches(split, written.Saved.Section, written.Saved.Ident)) {
           result.Entries.push_back(EntryOf(written));
         }
@@ -165,10 +159,10 @@ std::vector<ExplainedQuery> ExplainRecorder::Explained() const {
   return explained;
 }
 
-std::u16string ExplainText(const std::vector<ExplainedQuery>& explained,
-                           const std::vector<std::u16string>& paths, bool dryRun) {
+std::u16string ExplainText(const Explanation& explanation, bool dryRun) {
+  const std::vector<std::u16string>& paths = explanation.Paths;
   std::u16string text;
-  for (const ExplainedQuery& query : explained) {
+  for (const ExplainedQuery& query : explanation.Queries) {
     if (query.Entries.empty()) {
       text += Format(Tr("Explain %s: no listed file names this entry, which the run leaves as "
                         "it was"),

@@ -50,6 +50,13 @@ struct ExplainedQuery {
   std::vector<ExplainedEntry> Entries;  // every entry it names; none when no file names it
 };
 
+// What --explain tells: the queries in their order, with the paths of the
+// listed files by index, which their lines name.
+struct Explanation {
+  std::vector<ExplainedQuery> Queries;
+  std::vector<std::u16string> Paths;
+};
+
 // Watches a merge for the entries the queries name.
 class ExplainRecorder : public MergeObserver {
  public:
@@ -63,11 +70,8 @@ class ExplainRecorder : public MergeObserver {
                     const StoredNames& saved, const std::u16string* oldValue,
                     std::int64_t total) override;
 
-  // The queries in their order, once the merge has written its totals.
-  std::vector<ExplainedQuery> Explained() const;
-
-  // The paths of the listed files, by index.
-  const std::vector<std::u16string>& Paths() const { return paths_; }
+  // The explanation, once the merge has written its totals.
+  Explanation Explained() const;
 
   // The lines that may count into a named entry: exactly one "=", in a
   // section of their file that repeats none, their section and key matching
@@ -78,26 +82,18 @@ class ExplainRecorder : public MergeObserver {
   };
 
  private:
-  struct Written {
-    EntryName Record;
-    EntryName Saved;
-    std::optional<std::u16string> OldValue;
-    std::int64_t Total;
-  };
-
   // A written entry with its lines and joined records.
-  ExplainedEntry EntryOf(const Written& written) const;
+  ExplainedEntry EntryOf(const WrittenTotal& written) const;
 
   std::vector<std::u16string> queries_;
   std::vector<EntryName> splits_;  // of every query
   std::vector<std::u16string> paths_;
   std::vector<Candidate> candidates_;
   std::vector<JoinedRecords> joins_;
-  std::vector<Written> written_;
+  std::vector<WrittenTotal> written_;
 };
 
 // The explanation as text lines, each ended by "\n"; dryRun says "would".
-std::u16string ExplainText(const std::vector<ExplainedQuery>& explained,
-                           const std::vector<std::u16string>& paths, bool dryRun);
+std::u16string ExplainText(const Explanation& explanation, bool dryRun);
 
 }  // namespace tarnwick

@@ -117,11 +117,11 @@ void Report(JsonWriter& json, const MergeRecord& record) {
   json.EndArray();
 }
 
-void Explain(JsonWriter& json, const std::vector<ExplainedQuery>& explained,
-             const std::vector<std::u16string>& paths) {
+void Explain(JsonWriter& json, const Explanation& explanation) {
+  const std::vector<std::u16string>& paths = explanation.Paths;
   json.Key(u"explain");
   json.BeginArray();
-  for (const ExplainedQuery& query : explained) {
+  for (const ExplainedQuery& query : explanation.Queries) {
     json.BeginObject();
     Member(json, u"query", query.Text);
     json.Key(u"entries");
@@ -200,8 +200,7 @@ std::u16string MergeJson(const MergeRecord& record, std::u16string_view outputPa
   Totals(json, record);
   if (parts.DryRun) Changes(json, record);
   if (parts.Report) Report(json, record);
-  if (parts.Explain != nullptr && parts.Paths != nullptr)
-    Explain(json, *parts.Explain, *parts.Paths);
+  if (parts.Explain != nullptr) Explain(json, *parts.Explain);
   json.EndObject();
   return json.Text();
 }

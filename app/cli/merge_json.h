@@ -12,11 +12,9 @@
 namespace tarnwick {
 
 struct JsonParts {
-  bool DryRun = false;  // "saved" is false and "changes" and "unchanged" are added
-  bool Report = false;  // "report" is added
-  // "explain" is added when not null; paths name the listed files by index.
-  const std::vector<ExplainedQuery>* Explain = nullptr;
-  const std::vector<std::u16string>* Paths = nullptr;
+  bool DryRun = false;                   // "saved" is false and "changes" and "unchanged" are added
+  bool Report = false;                   // "report" is added
+  const Explanation* Explain = nullptr;  // "explain" is added when not null
 };
 
 // The document: the result path, whether it was saved, the totals in write

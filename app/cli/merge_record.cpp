@@ -75,20 +75,29 @@ void MergeRecorder::LineNoted(std::size_t index, const LineNote& note) {
   lines.insert(place, std::move(noted));
 }
 
+JoinedRecords JoinOf(const TConfig& into, const TConfig& joined) {
+  return {{std::u16string(into.Section), into.Ident.Text()},
+          {std::u16string(joined.Section), joined.Ident.Text()}};
+}
+
+WrittenTotal WrittenTotalOf(std::u16string_view section, std::u16string_view ident,
+                            const StoredNames& saved, const std::u16string* oldValue,
+                            std::int64_t total) {
+  return {{std::u16string(section), std::u16string(ident)},
+          {std::u16string(saved.Section), std::u16string(saved.Ident)},
+          oldValue != nullptr ? std::optional<std::u16string>(*oldValue) : std::nullopt,
+          total};
+}
+
 void MergeRecorder::RecordsJoined(const TConfig& into, const TConfig& joined) {
-  record_.Joins.push_back({{std::u16string(into.Section), into.Ident.Text()},
-                           {std::u16string(joined.Section), joined.Ident.Text()}});
+  record_.Joins.push_back(JoinOf(into, joined));
 }
 
 void MergeRecorder::TotalWritten(std::u16string_view section, std::u16string_view ident,
                                  const StoredNames& saved, const std::u16string* oldValue,
                                  std::int64_t total) {
   if (!keepTotals_) return;
-  record_.Totals.push_back(
-      {{std::u16string(section), std::u16string(ident)},
-       {std::u16string(saved.Section), std::u16string(saved.Ident)},
-       oldValue != nullptr ? std::optional<std::u16string>(*oldValue) : std::nullopt,
-       total});
+  record_.Totals.push_back(WrittenTotalOf(section, ident, saved, oldValue, total));
 }
 
 }  // namespace tarnwick

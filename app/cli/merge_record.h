@@ -46,6 +46,12 @@ struct WrittenTotal {
   std::int64_t Total;
 };
 
+// The records a merge joined, and a total it wrote, kept as the observer hears them.
+JoinedRecords JoinOf(const TConfig& into, const TConfig& joined);
+WrittenTotal WrittenTotalOf(std::u16string_view section, std::u16string_view ident,
+                            const StoredNames& saved, const std::u16string* oldValue,
+                            std::int64_t total);
+
 struct MergeRecord {
   std::vector<ListedFile> Files;  // in list order
   std::vector<JoinedRecords> Joins;

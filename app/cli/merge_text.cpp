@@ -70,8 +70,7 @@ std::u16string FileText(ReportReason reason) {
   return u"  " + Tr("is not a regular file: adds nothing");
 }
 
-}  // namespace
-
+// "[S] k: old -> new", "new" for an entry the result file does not hold.
 std::u16string ChangeText(const WrittenTotal& written) {
   const std::u16string old = !written.OldValue           ? Tr("new")
                              : written.OldValue->empty() ? std::u16string(u"\"\"")
@@ -80,10 +79,13 @@ std::u16string ChangeText(const WrittenTotal& written) {
                                            old, Int64ToText(written.Total)});
 }
 
+// "[S] k into [S] k": a case variant and the entry it was summed into.
 std::u16string JoinText(const JoinedRecords& join) {
   return Format(Tr("%1$s into %2$s"), {EntryText(join.Joined.Section, join.Joined.Ident),
                                        EntryText(join.Into.Section, join.Into.Ident)});
 }
+
+}  // namespace
 
 bool ChangesEntry(const WrittenTotal& written) {
   return !written.OldValue || *written.OldValue != Int64ToText(written.Total);

@@ -18,12 +18,6 @@ std::u16string DryRunText(const MergeRecord& record, std::u16string_view outputP
 // the records summed into one entry; one line when there is nothing.
 std::u16string ReportText(const MergeRecord& record);
 
-// "[S] k: old -> new", "new" for an entry the result file does not hold.
-std::u16string ChangeText(const WrittenTotal& written);
-
-// "[S] k into [S] k": a case variant and the entry it was summed into.
-std::u16string JoinText(const JoinedRecords& join);
-
 // "[S] k", as the dry run and the report name an entry.
 std::u16string EntryText(std::u16string_view section, std::u16string_view ident);
 

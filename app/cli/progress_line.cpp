@@ -5,7 +5,6 @@
 
 #include "app/cli/messages.h"
 #include "app/cli/number_text.h"
-#include "document/integer_text.h"
 
 namespace tarnwick {
 
@@ -16,8 +15,7 @@ constexpr double kRedrawSeconds = 0.1;
 
 // A count of tenths as text with one decimal: 12 gives "1.2".
 std::u16string Tenths(std::uint64_t tenths) {
-  return Int64ToText(static_cast<std::int64_t>(tenths / 10)) + u"." +
-         static_cast<char16_t>(u'0' + tenths % 10);
+  return Number(tenths / 10) + u"." + static_cast<char16_t>(u'0' + tenths % 10);
 }
 
 }  // namespace

@@ -221,18 +221,17 @@ int Failed(const Options& options, const std::exception_ptr& failure,
 // What the run prints after its log lines.
 void PrintOutcome(const Options& options, const MergeRecord& record,
                   const std::optional<ExplainRecorder>& explain, const std::u16string& outputPath) {
-  std::vector<ExplainedQuery> explained;
+  std::optional<Explanation> explained;
   if (explain) explained = explain->Explained();
   if (options.Json) {
     WriteText(Stream::Out,
               MergeJson(record, outputPath,
-                        {options.DryRun, options.Report, explain ? &explained : nullptr,
-                         explain ? &explain->Paths() : nullptr}));
+                        {options.DryRun, options.Report, explained ? &*explained : nullptr}));
     return;
   }
   if (options.DryRun) WriteText(Stream::Out, DryRunText(record, outputPath));
   if (options.Report) WriteText(Stream::Out, ReportText(record));
-  if (explain) WriteText(Stream::Out, ExplainText(explained, explain->Paths(), options.DryRun));
+  if (explained) WriteText(Stream::Out, ExplainText(*explained, options.DryRun));
 }
 
 // Runs one drop of the given files and prints its log lines, then what was asked for.

@@ -2,6 +2,7 @@
 // suites run the merge with.
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ class FastPathsScope {
   FastPathsScope& operator=(const FastPathsScope&) = delete;
 };
 
+// Every fast path's switch: a seam's bits take them in this order.
+inline constexpr std::array<bool FastPaths::*, 7> kEveryFastPath = {
+    &FastPaths::ExpectedRun, &FastPaths::ExpectedBlanks, &FastPaths::ExpectedIgnored,
+    &FastPaths::Cursor,      &FastPaths::LayoutCache,    &FastPaths::HeldValues,
+    &FastPaths::ForwardCount};
+
 struct PathsCase {
   std::string Name;
   FastPaths Paths;
@@ -31,40 +38,26 @@ inline void PrintTo(const PathsCase& row, std::ostream* out) { *out << row.Name;
 // hand and its held values need the run, which needs the cursor, which needs
 // the forward count and the layout cache). Other switchings count as one of these.
 inline std::vector<PathsCase> PathSwitchings() {
+  // A switching with the given paths on too.
+  const auto with = [](FastPaths paths, auto... on) {
+    ((paths.*on = true), ...);
+    return paths;
+  };
   FastPaths none;
-  none.ExpectedRun = false;
-  none.ExpectedBlanks = false;
-  none.ExpectedIgnored = false;
-  none.Cursor = false;
-  none.LayoutCache = false;
-  none.HeldValues = false;
-  none.ForwardCount = false;
-  FastPaths forward = none;
-  forward.ForwardCount = true;
-  FastPaths cache = none;
-  cache.LayoutCache = true;
-  FastPaths forwardWithCache = forward;
-  forwardWithCache.LayoutCache = true;
-  FastPaths cursor = forwardWithCache;
-  cursor.Cursor = true;
-  FastPaths expected = cursor;
-  expected.ExpectedRun = true;
-  FastPaths blanks = expected;
-  blanks.ExpectedBlanks = true;
-  FastPaths ignored = expected;
-  ignored.ExpectedIgnored = true;
-  FastPaths held = expected;
-  held.HeldValues = true;
+  for (bool FastPaths::*path : kEveryFastPath) none.*path = false;
+  const FastPaths forwardWithCache = with(none, &FastPaths::ForwardCount, &FastPaths::LayoutCache);
+  const FastPaths cursor = with(forwardWithCache, &FastPaths::Cursor);
+  const FastPaths expected = with(cursor, &FastPaths::ExpectedRun);
   return {{"AllOn", FastPaths{}},
           {"AllOff", none},
-          {"ForwardCountAlone", forward},
-          {"LayoutCacheAlone", cache},
+          {"ForwardCountAlone", with(none, &FastPaths::ForwardCount)},
+          {"LayoutCacheAlone", with(none, &FastPaths::LayoutCache)},
           {"ForwardCountWithLayoutCache", forwardWithCache},
           {"CursorAlone", cursor},
           {"ExpectedRunAlone", expected},
-          {"ExpectedBlanksAlone", blanks},
-          {"ExpectedIgnoredAlone", ignored},
-          {"HeldValuesAlone", held}};
+          {"ExpectedBlanksAlone", with(expected, &FastPaths::ExpectedBlanks)},
+          {"ExpectedIgnoredAlone", with(expected, &FastPaths::ExpectedIgnored)},
+          {"HeldValuesAlone", with(expected, &FastPaths::HeldValues)}};
 }
 
 }  // namespace tarnwick::test
