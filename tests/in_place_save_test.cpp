@@ -34,6 +34,15 @@ using test::ScratchDir;
 constexpr std::string_view kOld = "[Total]\r\nx=5\r\n\r\n";
 constexpr std::string_view kInput = "[Total]\r\nx=1\r\n";
 
+// Writes the drop MessageOfDrop runs: ok.txt holding kOld and in.txt kInput;
+// returns the path of ok.txt.
+std::u16string WriteDrop(const ScratchDir& dir) {
+  std::u16string output = dir.File(u"ok.txt");
+  test::WriteBytes(output, kOld);
+  test::WriteBytes(dir.File(u"in.txt"), kInput);
+  return output;
+}
+
 // Drops the folder's ok.txt and in.txt into ok.txt through the given file
 // system; the failure's message, empty when the drop succeeds.
 std::u16string MessageOfDrop(platform::FileSystem& files, const ScratchDir& dir,
@@ -112,9 +121,7 @@ TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
   const RefusalCase& c = GetParam();
   const test::CodePageScope codePage(1252);
   ScratchDir dir;
-  const std::u16string output = dir.File(u"ok.txt");
-  test::WriteBytes(output, kOld);
-  test::WriteBytes(dir.File(u"in.txt"), kInput);
+  const std::u16string output = WriteDrop(dir);
   fs::create_hard_link(test::PathOf(output), dir.Path() / "link.txt");
 #ifdef _WIN32
   ASSERT_NE(SetFileAttributesW(fs::path(dir.Path() / "ok.txt").c_str(), FILE_ATTRIBUTE_HIDDEN),
@@ -153,9 +160,7 @@ TEST_P(RefusedTemporary, OverwritesInPlaceOrFailsAsDescribed) {
 TEST_P(RefusedTemporary, DryRunForeseesTheFallbackAndTheRefusal) {
   const RefusalCase& c = GetParam();
   ScratchDir dir;
-  const std::u16string output = dir.File(u"ok.txt");
-  test::WriteBytes(output, kOld);
-  test::WriteBytes(dir.File(u"in.txt"), kInput);
+  const std::u16string output = WriteDrop(dir);
   const auto before = test::FolderNames(dir.Path());
   RefusingFiles files(c.Injected);
   const std::u16string message = MessageOfDrop(files, dir, MergeOptions{nullptr, false});
@@ -222,9 +227,7 @@ TEST_P(RefusedMode, OverwritesInPlaceWhenTheFileSystemHasNoModes) {
   const ModeCase& c = GetParam();
   const test::CodePageScope codePage(1252);
   ScratchDir dir;
-  const std::u16string output = dir.File(u"ok.txt");
-  test::WriteBytes(output, kOld);
-  test::WriteBytes(dir.File(u"in.txt"), kInput);
+  const std::u16string output = WriteDrop(dir);
   const auto before = test::FolderNames(dir.Path());
   ModelessFiles files(c.Refusal);
   const std::u16string message = MessageOfDrop(files, dir);
