@@ -1,5 +1,8 @@
 #include "document/text_codec.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -65,11 +68,9 @@ std::string_view Utf16Mark() {
 template <bool kBigEndian>
 std::u16string DecodeUtf16(std::string_view body) {
   std::u16string text(body.size() / 2, u'\0');
-  const auto* p = reinterpret_cast<const unsigned char*>(body.data());
-  constexpr std::size_t kHigh = kBigEndian ? 0 : 1;
-  for (std::size_t i = 0; i < text.size(); ++i, p += 2) {
-    text[i] = static_cast<char16_t>((p[kHigh] << 8) | p[1 - kHigh]);
-  }
+  std::memcpy(text.data(), body.data(), 2 * text.size());
+  PutUtf16InHostOrder(reinterpret_cast<char*>(text.data()), text.size(),
+                      kBigEndian ? TextEncoding::Utf16BE : TextEncoding::Utf16LE);
   return text;
 }
 
@@ -107,6 +108,18 @@ const TextCodec& CodecOf(TextEncoding encoding) {
       break;
   }
   return kDefaultCodePage;
+}
+
+void PutUtf16InHostOrder(char* bytes, std::size_t units, TextEncoding encoding) {
+  const bool bigEndian = encoding == TextEncoding::Utf16BE;
+  if (bigEndian == (std::endian::native == std::endian::big)) return;
+  // A swap through a word apiece, a loop the compiler turns into SIMD.
+  for (std::size_t i = 0; i < units; ++i) {
+    std::uint16_t unit = 0;
+    std::memcpy(&unit, bytes + 2 * i, sizeof unit);
+    unit = static_cast<std::uint16_t>((unit << 8U) | (unit >> 8U));
+    std::memcpy(bytes + 2 * i, &unit, sizeof unit);
+  }
 }
 
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 // and leave the rest to it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ struct TextCodec {
 };
 
 const TextCodec& CodecOf(TextEncoding encoding);
+
+// Puts the units of UTF-16 bytes in the encoding's order, from bytes on, in
+// the host's order where they lie: then they are the text's own code units.
+void PutUtf16InHostOrder(char* bytes, std::size_t units, TextEncoding encoding);
 
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "document/text_codec.h"
 #include "document/utf8_validation.h"
 #include "platform/platform.h"
 
@@ -80,10 +81,12 @@ std::u16string TextToRead::TakeText() {
       units_ = narrowedUtf16_ ? WidenAscii(narrowed_) : DecodeBody(Bytes(), encoding_);
       break;
     case Form::Units:
+      if (unitsInFile_) units_ = std::u16string(Units());
       break;
   }
   form_ = Form::Units;
   narrowedUtf16_ = false;
+  unitsInFile_ = false;
   narrowed_.clear();
   pairs_.reset();
   file_.Data.reset();
@@ -142,6 +145,15 @@ TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
     return text;
   }
   text.narrowed_.clear();
+  if (IsUtf16(text.encoding_) && body.size() >= 2) {
+    // Its bytes are its code units once in the host's order: no copy.
+    if (body.size() / 2 > kLargestText) ThrowTooLarge();
+    text.markSize_ = all.size() - body.size();
+    PutUtf16InHostOrder(bytes.Data.get() + text.markSize_, body.size() / 2, text.encoding_);
+    text.file_ = std::move(bytes);
+    text.unitsInFile_ = true;
+    return text;
+  }
   text.units_ = DecodeBody(body, text.encoding_);
   bytes.Data.reset();
   if (text.units_.size() > kLargestText) ThrowTooLarge();

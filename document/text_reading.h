@@ -7,7 +7,8 @@
 // is read as bytes too when each byte past ASCII leads a pair of its table
 // and no pair ends in "]": a trail byte is 0x40 or past, so it is never a
 // line end, a blank, ";" or "=", and "[" counts only as a line's first byte,
-// but a header's last byte could be a trail. Other text (UTF-16, other
+// but a header's last byte could be a trail. Other UTF-16 is read as code
+// units where its bytes lie, put in the host's order. Other text (other
 // multi-byte code pages, UTF-8 that is not well-formed) is decoded first.
 #pragma once
 
@@ -108,7 +109,7 @@ class TextToRead {
       case Form::Units:
         break;
     }
-    return read(std::u16string_view(units_), SameUnits{});
+    return read(Units(), SameUnits{});
   }
 
   // The whole text as code units, handed over.
@@ -127,11 +128,19 @@ class TextToRead {
     return narrowedUtf16_ ? std::string_view(narrowed_) : file_.View().substr(markSize_);
   }
 
+  // The code units: the file's own after its mark, or the decoded text.
+  std::u16string_view Units() const {
+    if (!unitsInFile_) return units_;
+    return {reinterpret_cast<const char16_t*>(file_.Data.get() + markSize_),
+            (file_.Size - markSize_) / 2};
+  }
+
   Form form_ = Form::Units;
   TextEncoding encoding_ = TextEncoding::DefaultCodePage;
-  FileBytes file_;  // kept while its bytes are read undecoded
+  FileBytes file_;  // kept while its bytes are read undecoded, or as units
   std::size_t markSize_ = 0;
   bool narrowedUtf16_ = false;
+  bool unitsInFile_ = false;                      // UTF-16 read where it lies, in the host's order
   bool ascii_ = false;                            // the bytes read undecoded are all ASCII
   std::string narrowed_;                          // UTF-16 of ASCII units only, one byte a unit
   std::shared_ptr<const DoubleBytePairs> pairs_;  // of the code page, for its bytes
@@ -140,7 +149,8 @@ class TextToRead {
 
 // Reads a file's bytes in the encoding given, or with none given in the one
 // their first bytes choose (EF BB BF, FF FE, FE FF, else the default code
-// page); the mark is not read. Bytes that are decoded are released at once.
+// page); the mark is not read. Bytes that are decoded are released at once;
+// UTF-16 that is not narrowed is turned into the host's order in place.
 // Throws DecodingError when bytes follow the mark and decode to nothing (any
 // ill-formed UTF-8 after a UTF-8 mark, one byte of UTF-16), Failure "The
 // document is too large" for a text past kLargestText units.

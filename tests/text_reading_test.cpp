@@ -47,6 +47,17 @@ std::string FormOf(const TextToRead& text) {
   });
 }
 
+// The code units the parser is handed, for a text read in that form.
+std::u16string UnitsOf(const TextToRead& text) {
+  return text.Visit([](auto view, const auto& /*pieces*/) -> std::u16string {
+    if constexpr (std::is_same_v<decltype(view), std::u16string_view>) {
+      return std::u16string(view);
+    } else {
+      return {};
+    }
+  });
+}
+
 struct ReadingCase {
   const char* Name;
   unsigned CodePage;
@@ -88,6 +99,13 @@ const std::vector<ReadingCase> kReadings = {
      std::nullopt, TextEncoding::Utf16BE, "UTF-8 bytes", u"x=1"},
     {"utf16le_of_cjk", 1252, "\xFF\xFE\x4E\x57", std::nullopt, TextEncoding::Utf16LE, "units",
      u"\u574E"},
+    // UTF-16 past ASCII is read where it lies, its units put in the host's order.
+    {"utf16be_of_cjk", 1252, std::string("\xFE\xFF\x57\x4E\0=", 6), std::nullopt,
+     TextEncoding::Utf16BE, "units", u"\u574E="},
+    {"utf16be_of_cjk_odd_last_byte", 1252, std::string("\xFE\xFF\x57\x4E\0=\x01", 7), std::nullopt,
+     TextEncoding::Utf16BE, "units", u"\u574E="},
+    {"utf16le_of_cjk_given_without_its_mark", 1252, "\x4E\x57", TextEncoding::Utf16LE,
+     TextEncoding::Utf16LE, "units", u"\u574E"},
     {"utf16be_odd_last_byte", 1252, std::string("\xFE\xFF\0x\x01", 5), std::nullopt,
      TextEncoding::Utf16BE, "UTF-8 bytes", u"x"},
     {"given_encoding_without_its_mark", 1252, std::string("x\0", 2), TextEncoding::Utf16LE,
@@ -104,6 +122,9 @@ TEST_P(Reading, ChoosesTheFormAndGivesTheText) {
   TextToRead text = ReadingOf(BytesOf(row.Bytes), row.Given);
   EXPECT_EQ(text.Encoding(), row.Chosen);
   EXPECT_EQ(FormOf(text), row.Form);
+  if (row.Form == "units") {
+    EXPECT_EQ(EncodeUtf8(UnitsOf(text)), EncodeUtf8(row.Text));
+  }
   const std::u16string whole = text.TakeText();
   EXPECT_EQ(EncodeUtf8(whole), EncodeUtf8(row.Text));
 }
