@@ -15,12 +15,13 @@ namespace {
 
 // The UTF-16 body as bytes when every code unit is ASCII, so that it is
 // parsed as bytes too; false, with bytes unspecified, otherwise.
-bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes) {
+bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, FileBytes& bytes) {
   const std::size_t units = body.size() / 2;
-  // Room for all, filled a piece at a time: a text that is not ASCII mostly
-  // shows it in its first piece, and then touches no more of that room.
-  bytes.clear();
-  bytes.reserve(units);
+  // Room for all, not cleared, filled a piece at a time: a text that is not
+  // ASCII mostly shows it in its first piece, and then touches no more of that room.
+  bytes.Data = std::make_unique_for_overwrite<char[]>(units);
+  bytes.Size = units;
+  char* const out = bytes.Data.get();
   const auto* in = reinterpret_cast<const unsigned char*>(body.data());
   const std::size_t low = bigEndian ? 1 : 0;
   // No exit inside a piece, so that its loop stays one the compiler turns
@@ -28,8 +29,6 @@ bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, std::string& bytes)
   constexpr std::size_t kPiece = 4096;
   for (std::size_t start = 0; start < units; start += kPiece) {
     const std::size_t end = units - start > kPiece ? start + kPiece : units;
-    bytes.resize(end);
-    char* const out = bytes.data();
     unsigned beyond = 0;
     for (std::size_t i = start; i < end; ++i) {
       const unsigned lowByte = in[2 * i + low];
@@ -78,7 +77,7 @@ std::u16string TextToRead::TakeText() {
     case Form::Utf8Bytes:
     case Form::CodePageBytes:
     case Form::DoubleByteBytes:
-      units_ = narrowedUtf16_ ? WidenAscii(narrowed_) : DecodeBody(Bytes(), encoding_);
+      units_ = narrowedUtf16_ ? WidenAscii(narrowed_.View()) : DecodeBody(Bytes(), encoding_);
       break;
     case Form::Units:
       if (unitsInFile_) units_ = std::u16string(Units());
@@ -87,7 +86,7 @@ std::u16string TextToRead::TakeText() {
   form_ = Form::Units;
   narrowedUtf16_ = false;
   unitsInFile_ = false;
-  narrowed_.clear();
+  narrowed_ = {};
   pairs_.reset();
   file_.Data.reset();
   return std::move(units_);
@@ -144,7 +143,7 @@ TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
     text.ascii_ = true;
     return text;
   }
-  text.narrowed_.clear();
+  text.narrowed_ = {};
   if (IsUtf16(text.encoding_) && body.size() >= 2) {
     // Its bytes are its code units once in the host's order: no copy.
     if (body.size() / 2 > kLargestText) ThrowTooLarge();

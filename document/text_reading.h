@@ -125,7 +125,7 @@ class TextToRead {
 
   // The bytes read undecoded: the file's after its mark, or the narrowed UTF-16.
   std::string_view Bytes() const {
-    return narrowedUtf16_ ? std::string_view(narrowed_) : file_.View().substr(markSize_);
+    return narrowedUtf16_ ? narrowed_.View() : file_.View().substr(markSize_);
   }
 
   // The code units: the file's own after its mark, or the decoded text.
@@ -142,7 +142,7 @@ class TextToRead {
   bool narrowedUtf16_ = false;
   bool unitsInFile_ = false;                      // UTF-16 read where it lies, in the host's order
   bool ascii_ = false;                            // the bytes read undecoded are all ASCII
-  std::string narrowed_;                          // UTF-16 of ASCII units only, one byte a unit
+  FileBytes narrowed_;                            // UTF-16 of ASCII units only, one byte a unit
   std::shared_ptr<const DoubleBytePairs> pairs_;  // of the code page, for its bytes
   std::u16string units_;                          // the decoded text
 };
