@@ -19,6 +19,7 @@ bool NarrowAsciiUtf16(std::string_view body, bool bigEndian, FileBytes& bytes) {
   const std::size_t units = body.size() / 2;
   // Room for all, not cleared, filled a piece at a time: a text that is not
   // ASCII mostly shows it in its first piece, and then touches no more of that room.
+  // NOLINTNEXTLINE(modernize-avoid-c-arrays): a buffer that is not zeroed first
   bytes.Data = std::make_unique_for_overwrite<char[]>(units);
   bytes.Size = units;
   char* const out = bytes.Data.get();
