@@ -45,3 +45,11 @@ fi
 if ! locale -a 2>/dev/null | grep -qix 'en_US.iso88591'; then
   localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1
 fi
+
+# The command line's terminal tests open pseudo-terminals. A bare chroot or
+# container can have /dev without the devpts mount behind /dev/pts.
+if ! grep -qs '^[^ ]* /dev/pts devpts ' /proc/mounts; then
+  mkdir -p /dev/pts
+  mount -t devpts -o gid=5,mode=620,ptmxmode=666 devpts /dev/pts ||
+    echo "install-deps: /dev/pts could not be mounted; the terminal tests need it" >&2
+fi
