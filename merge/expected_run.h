@@ -112,7 +112,7 @@ struct ExpectedRun {
       // and their names keep no bytes.
       if (decode.AllAscii()) return LayoutCache::kNone;
       ShortSectionName header;
-      const std::uint32_t at = HeaderOfBytes(count, Decode::kUtf8, header);
+      const std::uint32_t at = HeaderOfBytes(count, KeptFormOf<Unit, Decode>(), header);
       if (at == LayoutCache::kNone) return at;
       // A short section name compares as two words.
       const bool read =
@@ -216,21 +216,22 @@ struct ExpectedRun {
     LayoutCache::SeenAt(recent, first);
     SeenBytes* const kept = recent.Seen.data() + first;
     const std::size_t places = cursor.PlacesLeft();
+    constexpr KeptForm kForm = KeptFormOf<Unit, Decode>();
     Taken taken;
     if constexpr (!std::is_same_v<Unit, char>) {
-      taken = TakeHandWrittenNamed<false>(count, lines, places, kept,
+      taken = TakeHandWrittenNamed<kForm>(count, lines, places, kept,
                                           RecordsOwnNames<&KeyText::ShortUnits>(records),
                                           RecordsTotals(records));
     } else if (decode.AllAscii()) {
-      taken = TakeHandWrittenNamed<Decode::kUtf8>(count, lines, places, kept,
-                                                  RecordsOwnNames<&KeyText::ShortBytes>(records),
-                                                  RecordsTotals(records));
+      taken = TakeHandWrittenNamed<kForm>(count, lines, places, kept,
+                                          RecordsOwnNames<&KeyText::ShortBytes>(records),
+                                          RecordsTotals(records));
     } else if (count.paths_.HeldValues) {
-      taken = TakeHandWrittenNamed<Decode::kUtf8>(count, lines, places, kept,
-                                                  KeptNames<Decode>(kept), HeldTotals(kept));
+      taken = TakeHandWrittenNamed<kForm>(count, lines, places, kept, KeptNames<Decode>(kept),
+                                          HeldTotals(kept));
     } else {
-      taken = TakeHandWrittenNamed<Decode::kUtf8>(count, lines, places, kept,
-                                                  KeptNames<Decode>(kept), RecordsTotals(records));
+      taken = TakeHandWrittenNamed<kForm>(count, lines, places, kept, KeptNames<Decode>(kept),
+                                          RecordsTotals(records));
     }
     cursor.Pass(taken.Keys);
     count.fileCounted_ += static_cast<std::uint32_t>(taken.Keys);
@@ -243,9 +244,9 @@ struct ExpectedRun {
     std::uint32_t Ignored = 0;
   };
 
-  // The loop of TakeHandWrittenKeys over the places at kept; kUtf8 tells
-  // the form the kept units are in.
-  template <bool kUtf8, typename Reader, typename NameAt, typename TotalAt>
+  // The loop of TakeHandWrittenKeys over the places at kept; kForm tells
+  // the form of the units the file is read in, which a kept prefix must share.
+  template <KeptForm kForm, typename Reader, typename NameAt, typename TotalAt>
   [[gnu::always_inline]] static Taken TakeHandWrittenNamed(ForwardCount& count, Reader& lines,
                                                            std::size_t places, SeenBytes* kept,
                                                            const NameAt& nameAt,
@@ -256,7 +257,7 @@ struct ExpectedRun {
     while (taken.Keys != places) {
       SeenBytes& place = kept[taken.Keys];
       PlainDecimal value;
-      if (!place.Prefix.Names(kUtf8) || !lines.ReadAfterPrefix(place.Prefix, value)) {
+      if (!place.Prefix.Names(kForm) || !lines.ReadAfterPrefix(place.Prefix, value)) {
         ShortKeyName room;
         const auto* const name = nameAt(taken.Keys, room);
         if (name == nullptr) break;
@@ -269,7 +270,7 @@ struct ExpectedRun {
           continue;
         }
         ShortKeyName prefix;
-        if (lines.PrefixOf(valueAt, prefix)) place.Prefix.Keep(prefix, kUtf8);
+        if (lines.PrefixOf(valueAt, prefix)) place.Prefix.Keep(prefix, kForm);
       }
       lines.Pass();
       totalAt(taken.Keys, places) += value.Signed();
@@ -285,7 +286,7 @@ struct ExpectedRun {
   template <typename Decode>
   static auto KeptNames(SeenBytes* kept) {
     return [kept](std::size_t i, ShortKeyName&) -> const SeenBytes* {
-      return kept[i].Names(Decode::kUtf8) ? &kept[i] : nullptr;
+      return kept[i].Names(KeptFormOf<Unit, Decode>()) ? &kept[i] : nullptr;
     };
   }
 
@@ -325,7 +326,7 @@ struct ExpectedRun {
       if (!decode.AllAscii()) {
         const std::vector<SeenBytes>& seen = cursor.Recent->Seen;
         const auto place = static_cast<std::size_t>(cursor.Next - cursor.Recent->Records.data());
-        return place < seen.size() && seen[place].Names(Decode::kUtf8);
+        return place < seen.size() && seen[place].Names(KeptFormOf<Unit, Decode>());
       }
     }
     return true;
@@ -342,14 +343,14 @@ struct ExpectedRun {
     return at;
   }
 
-  // That section, where its header is known by the bytes it kept in the form
-  // utf8 tells, with those bytes in name; or kNone.
-  [[gnu::always_inline]] static std::uint32_t HeaderOfBytes(const ForwardCount& count, bool utf8,
-                                                            ShortSectionName& name) {
+  // That section, where its header is known by the bytes it kept in this
+  // form, with those bytes in name; or kNone.
+  [[gnu::always_inline]] static std::uint32_t HeaderOfBytes(const ForwardCount& count,
+                                                            KeptForm form, ShortSectionName& name) {
     const std::uint32_t at = NextUnopenedSection(count);
     if (at == LayoutCache::kNone) return LayoutCache::kNone;
     const HeaderBytes& kept = count.layout_.Header(at);
-    if (!kept.Names(utf8)) return LayoutCache::kNone;
+    if (!kept.Names(form)) return LayoutCache::kNone;
     name = kept;
     return at;
   }

@@ -161,13 +161,14 @@ template <bool kCertain, typename Stored, typename Decode, typename KeptAt>
   if constexpr (!kCertain) {
     if (!Short::ReadsWhole(name.data(), name.size(), end)) return false;
     const Kept* const kept = keptAt();
-    return kept != nullptr && kept->Holds(Short::Whole(name.data(), name.size()), Decode::kUtf8);
+    return kept != nullptr &&
+           kept->Holds(Short::Whole(name.data(), name.size()), KeptFormOf<char, Decode>());
   } else {
     Kept& kept = *keptAt();
     const Short words = Short::Of(name.data(), name.size(), end);
-    if (kept.Holds(words, Decode::kUtf8)) return true;
+    if (kept.Holds(words, KeptFormOf<char, Decode>())) return true;
     if (!decode.Spells(stored, name)) return false;
-    kept.Keep(words, Decode::kUtf8);
+    kept.Keep(words, KeptFormOf<char, Decode>());
     return true;
   }
 }

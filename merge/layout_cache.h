@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "document/name_index.h"
@@ -17,28 +18,43 @@
 
 namespace tarnwick {
 
-// A name of 8 * kWords bytes at most as a file gave it, with how its bytes
-// decode: the same bytes in the same form are the same text.
+// What kept bytes are: bytes of UTF-8, bytes of the default code page, or
+// the bytes of UTF-16 code units. The same bytes in another form are another
+// text, and UTF-16 takes two of them a unit.
+enum class KeptForm : std::uint8_t { CodePageBytes, Utf8Bytes, Utf16Units };
+
+// The form of the units of text read as Unit, whose pieces Decode decodes.
+template <typename Unit, typename Decode>
+constexpr KeptForm KeptFormOf() {
+  if constexpr (std::is_same_v<Unit, char16_t>) {
+    return KeptForm::Utf16Units;
+  } else {
+    return Decode::kUtf8 ? KeptForm::Utf8Bytes : KeptForm::CodePageBytes;
+  }
+}
+
+// A name of 8 * kWords bytes at most as a file gave it, with the form of its
+// bytes: the same bytes in the same form are the same text.
 template <std::size_t kWords>
 struct KeptBytes : ShortName<kWords> {
   static constexpr std::uint8_t kNone = 0xFF;
-  bool Utf8 = false;
+  KeptForm Form = KeptForm::CodePageBytes;
 
   KeptBytes() { this->Length = kNone; }
 
   // Whether these are the kept bytes, field by field: a line's bytes stay in
   // registers, where a whole record built to compare would be stored and
   // read back at once, which the processor forwards slowly.
-  [[gnu::always_inline]] bool Holds(const ShortName<kWords>& name, bool utf8) const {
-    return Utf8 == utf8 && this->Same(name);
+  [[gnu::always_inline]] bool Holds(const ShortName<kWords>& name, KeptForm form) const {
+    return Form == form && this->Same(name);
   }
-  // Whether these are the bytes of a name read in the form utf8 tells.
-  [[gnu::always_inline]] bool Names(bool utf8) const {
-    return this->Length != kNone && this->Length != 0 && Utf8 == utf8;
+  // Whether these are the bytes of a name read in this form.
+  [[gnu::always_inline]] bool Names(KeptForm form) const {
+    return this->Length != kNone && this->Length != 0 && Form == form;
   }
-  void Keep(const ShortName<kWords>& name, bool utf8) {
+  void Keep(const ShortName<kWords>& name, KeptForm form) {
     static_cast<ShortName<kWords>&>(*this) = name;
-    Utf8 = utf8;
+    Form = form;
   }
   void Forget() { this->Length = kNone; }
 };

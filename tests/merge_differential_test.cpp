@@ -721,6 +721,36 @@ void ExpectSeededDropsAsTheModel(unsigned seeds, const Make& make) {
   }
 }
 
+// Drops whose files are in different encodings, under a double-byte code
+// page: what a place kept of a line written by hand in a file of bytes names
+// nothing in a file of UTF-16 code units, however alike their bytes.
+TEST(DifferentialMixed, UnitsKeptFromBytesNameNothingInUtf16) {
+  struct MixedCase {
+    const char* Name;
+    std::u16string Bytes;  // the text of the first three files, in the code page
+    std::u16string Units;  // the text of the last, in UTF-16LE
+  };
+  const MixedCase cases[] = {
+      // "ab = " as bytes are the units U+6261 U+3D20 U+0020 U+0000 U+0000,
+      // which start a line with no "=".
+      {"BytesOfAShortLineStartAUtf16LineWithoutEquals", u"[S]\nab = 1\n;城\n" + LongComment(),
+       u"[S]\n\u6261\u3D20 "s + u"\0\0"s + u"7\n;城\n" + LongComment()},
+      // Fifteen bytes kept are more than a place keeps of UTF-16 units.
+      {"BytesOfALongLineWhereUtf16IsRead", u"[S]\n  abcdefghij = 1\n;城\n" + LongComment(),
+       u"[S]\n  abcdefghij = 4\n;城\n" + LongComment()},
+  };
+  QuickSaves quick;
+  const CodePageScope scope(936);
+  for (const MixedCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    Drop drop;
+    for (int i = 0; i < 3; ++i)
+      drop.Inputs.push_back(Encoded(row.Bytes, TextEncoding::DefaultCodePage));
+    drop.Inputs.push_back(Encoded(row.Units, TextEncoding::Utf16LE));
+    ExpectSameOutcome(drop);
+  }
+}
+
 // Seeded random documents.
 void ExpectRandomTextsAsTheModel(unsigned seeds) {
   ExpectSeededDropsAsTheModel(seeds, [](Pick& pick, TextEncoding encoding) {
