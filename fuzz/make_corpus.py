@@ -163,7 +163,8 @@ def escape(data):
 
 def merge_seed(name, first, second, ok=None, ok_listed=False, odd_paths=False, code_page=CP1252):
     flags = code_page | (4 if ok is not None else 0) | (8 if ok_listed else 0) | (16 if odd_paths else 0)
-    data = escape(first) + b"\\\n" + escape(second) + b"\\\n" + (ok or b"") + bytes([flags])
+    # The byte before the flags switches fast paths off: none, so every path meets the seed.
+    data = escape(first) + b"\\\n" + escape(second) + b"\\\n" + (ok or b"") + bytes([0, flags])
     write("merge", name, data)
 
 
@@ -219,10 +220,12 @@ def merge_seeds():
       b"[A]\nX=9223372036854775807\nx=1\n", ok_listed=True, code_page=CP936)
     # From a long run: the listed ok.txt (code page 936) sums x=9223372036854775807 and x=1 in
     # [A], so the merge fails with the overflow before it reaches the ill-formed b.txt (FF FE 41).
-    write("merge", "listed_result_overflows_before_ill_formed_input", base64.b64decode(
+    # It was found before a byte switched fast paths off: a 0 there keeps every path on.
+    found = base64.b64decode(
         "W1NdCmswPTAKa///////////////////MT0xCmsyPTIKazM9MwprND00Cms9OAprOT05CmssLCwsLCwsLCwsLCwsLCws"
         "LFutra2tra2tra3//////3dpY2s3RmFpbApcCv/+QVwKW1A9Ong9NXVyZUUKLCwsMTA9MTAKW0FdCng9OTIyMzM3MjAz"
-        "Njg1NDc3NTgwNwpcCmplZltBXQp4PTEKXApbazExPQ=="))
+        "Njg1NDc3NTgwNwpcCmplZltBXQp4PTEKXApbazExPQ==")
+    write("merge", "listed_result_overflows_before_ill_formed_input", found[:-1] + b"\0" + found[-1:])
     m("ill_formed_last_line", b"[K]\nx=1\n", b"\xef\xbb\xbf[K]\nx=2\ny=\xc0\xaf", b"[K]\nx=5\n")
     m("cp1252_bytes", b"[Caf\xe9]\r\nx=\x80\r\n\xe9=1\r\n\xa0y\xa0=2\r\n[CAF\xc9]\r\nx=5\r\n",
       b"[caf\xe9]\r\n\xc9=4\r\n\x81\x8d=1\r\n", b"[Caf\xe9]\r\n\xe9=16\r\n")
