@@ -68,9 +68,8 @@ void Report(const Drop& drop, const std::string& self, int repeat, const fs::pat
   const fs::path output = scratch / "ok.txt";
   std::vector<Turn> turns;
   for (const test::PathsCase& paths : switchings) {
-    std::vector<std::string> argv;
-    if (drop.Locale != nullptr) argv = {"/usr/bin/env", std::string("LC_ALL=") + drop.Locale};
-    argv.insert(argv.end(), {self, "run", paths.Name, output.string()});
+    std::vector<std::string> argv =
+        UnderLocale(drop.Locale, {self, "run", paths.Name, output.string()});
     argv.insert(argv.end(), drop.Files.begin(), drop.Files.end());
     turns.push_back({argv, output});
   }

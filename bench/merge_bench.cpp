@@ -134,15 +134,9 @@ std::vector<std::string> Floor(const Corpus& corpus, int count) {
 }
 // A program that reads the drop's own files, under the shape's locale: env
 // starts it in its own place, so the child measured is the program itself.
-std::vector<std::string> UnderLocale(const Corpus& corpus, std::vector<std::string> head) {
-  if (corpus.Locale != nullptr) {
-    head.insert(head.begin(), {"/usr/bin/env", std::string("LC_ALL=") + corpus.Locale});
-  }
-  return head;
-}
 std::vector<std::string> Drop(const Corpus& corpus, int count, const fs::path& output) {
-  return Command(UnderLocale(corpus, {TARNWICK_MERGE_EXE, "-o", output.string()}), corpus.Inputs,
-                 count);
+  return Command(UnderLocale(corpus.Locale, {TARNWICK_MERGE_EXE, "-o", output.string()}),
+                 corpus.Inputs, count);
 }
 std::vector<std::string> Inih(const Corpus& corpus, int count, const fs::path& output) {
   return InihCommand(output.string(), FirstOf(corpus.Readable, count));
@@ -152,8 +146,8 @@ std::vector<std::string> Awk(const Corpus& corpus, int count, const fs::path& ou
                     corpus.HandWritten ? kAwkTrimmingProgram : kAwkProgram);
 }
 std::vector<std::string> Script(const Corpus& corpus, int count, const fs::path& output) {
-  return Command(UnderLocale(corpus, {"python3", kScript, "-o", output.string()}), corpus.Inputs,
-                 count);
+  return Command(UnderLocale(corpus.Locale, {"python3", kScript, "-o", output.string()}),
+                 corpus.Inputs, count);
 }
 
 // Where the runs of one shape work and write their totals.

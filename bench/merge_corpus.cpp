@@ -285,4 +285,11 @@ double MbOf(const std::vector<double>& sizes, int count) {
   return std::accumulate(sizes.begin(), sizes.begin() + count, 0.0);
 }
 
+std::vector<std::string> UnderLocale(const char* locale, std::vector<std::string> command) {
+  if (locale != nullptr) {
+    command.insert(command.begin(), {"/usr/bin/env", std::string("LC_ALL=") + locale});
+  }
+  return command;
+}
+
 }  // namespace tarnwick::bench

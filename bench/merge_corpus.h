@@ -21,6 +21,8 @@ enum class Shape {
 // The locale the shape's files are read under, or null for the caller's own:
 // on Linux the default code page follows the locale.
 const char* LocaleOf(Shape shape);
+// A command run under the locale given, or as it is for none.
+std::vector<std::string> UnderLocale(const char* locale, std::vector<std::string> command);
 
 const char* ShapeName(Shape shape);
 

@@ -21,6 +21,7 @@
 
 #include "app/drop_intake.h"
 #include "base/failure.h"
+#include "bench/block_writer.h"
 #include "bench/child_process.h"
 #include "bench/distinct_keys.h"
 #include "bench/machine.h"
@@ -33,41 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Joins pieces by appending (GCC 12 mistakes chains of + for overlapping copies).
-std::string Cat(std::initializer_list<std::string_view> pieces) {
-  std::string text;
-  for (const auto piece : pieces) text += piece;
-  return text;
-}
-
-// Writes text in large blocks, so generation costs little beside the run.
-class BlockWriter {
- public:
-  explicit BlockWriter(const fs::path& path) : out_(path, std::ios::binary) {
-    if (!out_) throw std::runtime_error(Cat({"cannot write ", path.string()}));
-    block_.reserve(kBlock);
-  }
-  ~BlockWriter() { Flush(); }
-  BlockWriter(const BlockWriter&) = delete;
-  BlockWriter& operator=(const BlockWriter&) = delete;
-
-  void Put(std::string_view text) {
-    block_ += text;
-    if (block_.size() >= kBlock) Flush();
-  }
-  std::uint64_t Written() const { return written_ + block_.size(); }
-
- private:
-  static constexpr std::size_t kBlock = 1 << 22;
-  void Flush() {
-    out_.write(block_.data(), static_cast<std::streamsize>(block_.size()));
-    written_ += block_.size();
-    block_.clear();
-  }
-  std::ofstream out_;
-  std::string block_;
-  std::uint64_t written_ = 0;
-};
+using tarnwick::bench::BlockWriter;
+using tarnwick::bench::Cat;
 
 // One input of about the given number of bytes: 1,000 sections, each
 // cycling through the same 100 keys, so the table stays small.

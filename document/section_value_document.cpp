@@ -470,20 +470,18 @@ void TSectionValueDocument::WriteInt64(std::u16string_view section, const KeyTex
 }
 
 void SavedText::Entry(const KeyText& name, std::u16string_view value) {
-  const std::size_t length = name.Size() + 1 + value.size();
-  // Written in the run where it fits, as nearly every line does.
-  char16_t* out = runs_.LineRoom(length);
+  // Written in the run where it fits, as nearly every line does; a longer
+  // line goes as its pieces, which the runs put one after another.
+  char16_t* out = runs_.LineRoom(name.Size() + 1 + value.size());
   if (out == nullptr) {
-    line_.resize(length);
-    out = line_.data();
+    runs_.Put(name.Text());
+    runs_.Put(u"=");
+    runs_.PutLine(value);
+    return;
   }
   out = name.CopyTo(out);
   *out++ = u'=';
   std::copy(value.begin(), value.end(), out);
-  if (!line_.empty()) {
-    runs_.PutLine(line_);
-    line_.clear();
-  }
 }
 
 void TSectionValueDocument::UpdateFile() const {

@@ -53,7 +53,6 @@ class SavedText {
 
  private:
   TextRuns& runs_;
-  std::u16string line_;  // one entry's line, reused
 };
 
 class TSectionValueDocument {

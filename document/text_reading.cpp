@@ -81,12 +81,11 @@ std::u16string TextToRead::TakeText() {
       units_ = narrowedUtf16_ ? WidenAscii(narrowed_.View()) : DecodeBody(Bytes(), encoding_);
       break;
     case Form::Units:
-      if (unitsInFile_) units_ = std::u16string(Units());
+      if (file_.Data != nullptr) units_ = std::u16string(Units());
       break;
   }
   form_ = Form::Units;
   narrowedUtf16_ = false;
-  unitsInFile_ = false;
   narrowed_ = {};
   pairs_.reset();
   file_.Data.reset();
@@ -136,22 +135,20 @@ TextToRead ReadingOf(FileBytes bytes, std::optional<TextEncoding> encoding) {
     text.file_ = std::move(bytes);
     return text;
   }
-  if (IsUtf16(text.encoding_) && body.size() >= 2 && body.size() / 2 <= kLargestText &&
-      NarrowAsciiUtf16(body, text.encoding_ == TextEncoding::Utf16BE, text.narrowed_)) {
-    bytes.Data.reset();
-    text.form_ = TextToRead::Form::Utf8Bytes;
-    text.narrowedUtf16_ = true;
-    text.ascii_ = true;
-    return text;
-  }
-  text.narrowed_ = {};
   if (IsUtf16(text.encoding_) && body.size() >= 2) {
-    // Its bytes are its code units once in the host's order: no copy.
     if (body.size() / 2 > kLargestText) ThrowTooLarge();
+    if (NarrowAsciiUtf16(body, text.encoding_ == TextEncoding::Utf16BE, text.narrowed_)) {
+      bytes.Data.reset();
+      text.form_ = TextToRead::Form::Utf8Bytes;
+      text.narrowedUtf16_ = true;
+      text.ascii_ = true;
+      return text;
+    }
+    text.narrowed_ = {};
+    // Its bytes are its code units once in the host's order: no copy.
     text.markSize_ = all.size() - body.size();
     PutUtf16InHostOrder(bytes.Data.get() + text.markSize_, body.size() / 2, text.encoding_);
     text.file_ = std::move(bytes);
-    text.unitsInFile_ = true;
     return text;
   }
   text.units_ = DecodeBody(body, text.encoding_);

@@ -128,19 +128,19 @@ class TextToRead {
     return narrowedUtf16_ ? narrowed_.View() : file_.View().substr(markSize_);
   }
 
-  // The code units: the file's own after its mark, or the decoded text.
+  // The code units: the file's own after its mark while the file is kept
+  // (UTF-16 read where it lies), else the decoded text.
   std::u16string_view Units() const {
-    if (!unitsInFile_) return units_;
+    if (file_.Data == nullptr) return units_;
     return {reinterpret_cast<const char16_t*>(file_.Data.get() + markSize_),
             (file_.Size - markSize_) / 2};
   }
 
   Form form_ = Form::Units;
   TextEncoding encoding_ = TextEncoding::DefaultCodePage;
-  FileBytes file_;  // kept while its bytes are read undecoded, or as units
+  FileBytes file_;  // kept while its bytes are read undecoded, or as UTF-16 units
   std::size_t markSize_ = 0;
   bool narrowedUtf16_ = false;
-  bool unitsInFile_ = false;                      // UTF-16 read where it lies, in the host's order
   bool ascii_ = false;                            // the bytes read undecoded are all ASCII
   FileBytes narrowed_;                            // UTF-16 of ASCII units only, one byte a unit
   std::shared_ptr<const DoubleBytePairs> pairs_;  // of the code page, for its bytes

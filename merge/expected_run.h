@@ -4,7 +4,9 @@
 // after section while each header is that of the section the last file
 // listed next. A line is taken when it is exactly one that the cursor path
 // would count at its place: the name CursorHolds compares, "=", a plain
-// decimal; every other line is left to the parser.
+// decimal. Where those plain forms stop, lines written by hand are taken too
+// (blanks around the parts of a line or a header's name, and the lines the
+// parser passes over); every other line is left to the parser.
 #pragma once
 
 #include <cstddef>
@@ -94,8 +96,7 @@ struct ExpectedRun {
     count.cursor_.Enter(at, count.layout_[at]);
   }
 
-  // The section whose header stands at the reader, when it is the one the
-  // last file listed next and this one has not opened; else kNone.
+  // ReadHandWrittenHeader or ReadHeader, as kHandWritten tells.
   template <bool kHandWritten, typename Reader, typename Name>
   [[gnu::always_inline]] static bool ReadHeaderOf(Reader& lines, const Name& name) {
     if constexpr (kHandWritten) {
@@ -104,6 +105,8 @@ struct ExpectedRun {
       return lines.ReadHeader(name);
     }
   }
+  // The section whose header stands at the reader, when it is the one the
+  // last file listed next and this one has not opened; else kNone.
   template <bool kHandWritten, typename Reader, typename Decode>
   [[gnu::always_inline]] static std::uint32_t ReadNextHeader(const ForwardCount& count,
                                                              Reader& lines, const Decode& decode) {
@@ -213,8 +216,7 @@ struct ExpectedRun {
     RecentSection& recent = *cursor.Recent;
     TConfig** const records = cursor.Next;
     const auto first = static_cast<std::size_t>(records - recent.Records.data());
-    LayoutCache::SeenAt(recent, first);
-    SeenBytes* const kept = recent.Seen.data() + first;
+    SeenBytes* const kept = &LayoutCache::SeenAt(recent, first);
     const std::size_t places = cursor.PlacesLeft();
     constexpr KeptForm kForm = KeptFormOf<Unit, Decode>();
     Taken taken;

@@ -101,7 +101,6 @@ class Merge {
     LargeVector<std::uint32_t> Places;
     bool WalkOrder = false;
     std::size_t Units = 0;
-    std::size_t Sections = 0;
     std::size_t Entries = 0;
   };
   WrittenOrder WrittenBySection() const;
@@ -229,7 +228,7 @@ void Merge::SaveAnew(const TSectionValueDocument& result, bool save) {
   const WrittenOrder written = WrittenBySection();
   const auto source = [&](const TextSink& put) { PutSavedText(written, put); };
   SaveTextToFile(source, result.FileName(), result.Encoding(),
-                 SavedText::Units(written.Units, written.Sections, written.Entries));
+                 SavedText::Units(written.Units, sectionCount_, written.Entries));
 }
 
 void Merge::PutSavedText(const WrittenOrder& written, const TextSink& put) const {
@@ -263,7 +262,6 @@ void Merge::PutSavedText(const WrittenOrder& written, const TextSink& put) const
 Merge::WrittenOrder Merge::WrittenBySection() const {
   WrittenOrder written;
   written.Units = nameUnits_;
-  written.Sections = sectionCount_;
   // A section's records follow each other in walk order when their numbers never fall.
   written.WalkOrder = true;
   std::uint32_t last = 0;

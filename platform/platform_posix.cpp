@@ -245,6 +245,11 @@ bool ReadLink(const std::string& link, std::string& target) {
   }
 }
 
+// A file system that cannot flush, a file or a folder, has nothing more to flush.
+bool HasNothingToFlush(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 class PosixFiles final : public FileSystem {
  public:
   FileKind Kind(const std::u16string& path) override {
@@ -389,8 +394,7 @@ class PosixFiles final : public FileSystem {
 
   ErrorCode Flush(FileHandle file) override {
     if (fsync(Descriptor(file)) == 0) return 0;
-    // A file system without fsync has nothing more to flush.
-    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? 0 : LastError();
+    return HasNothingToFlush(errno) ? 0 : LastError();
   }
 
   ErrorCode Close(FileHandle file) override {
@@ -432,8 +436,7 @@ class PosixFiles final : public FileSystem {
     if (descriptor < 0) return 0;
     const ErrorCode error = fsync(descriptor) == 0 ? 0 : LastError();
     close(descriptor);
-    // A file system that cannot flush a folder has nothing more to flush.
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ? 0 : error;
+    return HasNothingToFlush(static_cast<int>(error)) ? 0 : error;
   }
 
   ErrorCode Remove(const std::u16string& path) override {

@@ -154,8 +154,8 @@ TEST(EntrySplits, SplitsAtEachClosingBracketAndBlank) {
   EXPECT_TRUE(EntrySplits(u"").empty());
 }
 
-// Random drops: each entry's lines add up to the total the reference model
-// writes for it, and each line is one the model counts into it.
+// Random drops: each entry's lines add up to the total written for it, which
+// is the total the reference model writes.
 TEST(Explain, EveryEntrysLinesAddUpToTheReferenceModelsTotal) {
   std::mt19937 random(37);
   const std::vector<std::string> sections{"A", "a", "A_b", "B", "a_B"};

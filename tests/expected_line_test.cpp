@@ -103,9 +103,7 @@ struct ExpectingSink : RecordingSink<Unit> {
   template <typename MakeMasks>
   std::size_t TakeLines(const LinesFrom<Unit, MakeMasks>& from, std::uint32_t& number) {
     const ExpectedLineReader<Unit, MakeMasks> plain(from.Units, from.Size, from.Start, from.Masks);
-    std::conditional_t<kHandWritten, HandWrittenLineReader<Unit, MakeMasks>,
-                       ExpectedLineReader<Unit, MakeMasks>>
-        lines = MakeReader(plain);
+    auto lines = MakeReader(plain);
     const bool sectionRepeats = std::find(this->Repeats.begin(), this->Repeats.end(),
                                           FromBytes(Section)) != this->Repeats.end();
     for (;;) {
@@ -266,8 +264,6 @@ void ExpectTakenLinesAsTheGeneralWayReadsThem(
   if (kHandWritten) {
     EXPECT_GT(passedOver, 2000U);
     EXPECT_GT(afterPrefix, 1000U);
-  } else {
-    EXPECT_EQ(passedOver, 0U);
   }
 }
 

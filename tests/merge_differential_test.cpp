@@ -615,7 +615,7 @@ std::vector<Text> LayoutDrop(Pick& pick, const std::vector<Text>& namePieces) {
     section.Keys.resize(1 + pick.Below(6));
     for (Text& key : section.Keys) key = name();
   }
-  // Most files written by hand: blanks at the "=", indents, comments and
+  // Half the files written by hand: blanks at the "=", indents, comments and
   // empty lines, each now and then.
   static const std::vector<std::string> kEquals = {" = ", " = ", "=", " =", "= ", "\t=\t"};
   static const std::vector<std::string> kIndents = {"", "", "\t", " ", "\t "};

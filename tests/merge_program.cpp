@@ -119,22 +119,6 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
   startup.hStdError = errFile;
   PROCESS_INFORMATION process{};
   // The child inherits the variables; the suites start their programs from one thread.
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-  if (setup.Locale) {
-    for (const char* name : {"LANGUAGE", "LANG", "LC_ALL", "LC_MESSAGES", "LC_CTYPE"}) {
-      const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-      std::optional<std::string> value;
-      if (size > 0) {
-        value.emplace(size, '\0');
-        value->resize(GetEnvironmentVariableA(name, value->data(), size));
-      }
-      saved.emplace_back(name, value);
-      SetEnvironmentVariableA(name, nullptr);
-    }
-    for (const auto& [name, value] : *setup.Locale) {
-      SetEnvironmentVariableA(name.c_str(), value.c_str());
-    }
-  }
   if (setup.LockWaitMilliseconds) {
     SetEnvironmentVariableA(kLockWaitVariable, std::to_string(*setup.LockWaitMilliseconds).c_str());
   }
@@ -151,12 +135,6 @@ MergeProgram::MergeProgram(const std::vector<std::u16string>& args, const Progra
     }
   }
   if (setup.LockWaitMilliseconds) SetEnvironmentVariableA(kLockWaitVariable, nullptr);
-  if (setup.Locale) {
-    for (const auto& [name, value] : *setup.Locale) SetEnvironmentVariableA(name.c_str(), nullptr);
-    for (const auto& [name, value] : saved) {
-      SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
-    }
-  }
   CloseHandle(outFile);
   CloseHandle(errFile);
   if (inFile != INVALID_HANDLE_VALUE) CloseHandle(inFile);

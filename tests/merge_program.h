@@ -19,8 +19,10 @@ struct ProgramSetup {
   std::filesystem::path In{};   // gives standard input; empty for none (an empty input)
   // The result lock's wait, through the programs' test seam; unset for the real one.
   std::optional<std::uint32_t> LockWaitMilliseconds{};
-  // The locale of the program: when given, it runs without LANGUAGE, LANG
-  // and every LC_ variable but these (name, value) pairs.
+  // POSIX: the locale of the program; when given, it runs without LANGUAGE,
+  // LANG and every LC_ variable but these (name, value) pairs. (Windows is
+  // checked from the host, as a child started in Wine keeps its starter's
+  // language.)
   std::optional<std::vector<std::pair<std::string, std::string>>> Locale{};
   // POSIX: runs the program as this user and group (the suites run as root).
   std::optional<std::uint32_t> User{};

@@ -681,6 +681,20 @@ TEST_F(DocumentTest, NamesOfGivesTheStoredNames) {
   }
 }
 
+// The text SavedText puts for section "S" with the entries write puts.
+template <typename Write>
+std::u16string SavedSection(const Write& write) {
+  std::u16string saved;
+  const TextSink put = [&saved](std::u16string_view piece) { saved += piece; };
+  TextRuns runs(put);
+  SavedText text(runs);
+  text.Header(u"S");
+  write(text);
+  text.EndSection();
+  runs.Finish();
+  return saved;
+}
+
 // Entries of every length around a text run's size, each between two short
 // ones, keep their text and their order: those past a run are put as pieces
 // of their own.
@@ -689,18 +703,11 @@ TEST(SavedTextTest, EntriesAroundARunsSizeKeepTheirTextAndOrder) {
                                    kTextRunUnits - 3, kTextRunUnits, std::size_t{70000}}) {
     SCOPED_TRACE(length);
     const std::u16string name(length, u'k');
-    std::u16string saved;
-    const TextSink put = [&saved](std::u16string_view piece) { saved += piece; };
-    {
-      TextRuns runs(put);
-      SavedText text(runs);
-      text.Header(u"S");
+    const std::u16string saved = SavedSection([&name](SavedText& text) {
       text.Entry(KeyText(u"a"), u"1");
       text.Entry(KeyText(name), u"-4");
       text.Entry(KeyText(u"b"), u"2");
-      text.EndSection();
-      runs.Finish();
-    }
+    });
     EXPECT_EQ(saved, u"[S]\r\na=1\r\n" + name + u"=-4\r\nb=2\r\n\r\n");
   }
 }
@@ -713,16 +720,7 @@ TEST_F(DocumentTest, KeyNamesOfEitherFormWriteAndFindTheirEntries) {
     SCOPED_TRACE(EncodeUtf8(name));
     const KeyText key(name);
     const std::u16string stored = UpperName(name);
-    std::u16string saved;
-    const TextSink put = [&saved](std::u16string_view piece) { saved += piece; };
-    {
-      TextRuns runs(put);
-      SavedText text(runs);
-      text.Header(u"S");
-      text.Entry(key, u"-4");
-      text.EndSection();
-      runs.Finish();
-    }
+    const std::u16string saved = SavedSection([&key](SavedText& text) { text.Entry(key, u"-4"); });
     EXPECT_EQ(saved, u"[S]\r\n" + name + u"=-4\r\n\r\n");
 
     TSectionValueDocument written(Fixture(""));

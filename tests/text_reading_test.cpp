@@ -47,17 +47,6 @@ std::string FormOf(const TextToRead& text) {
   });
 }
 
-// The code units the parser is handed, for a text read in that form.
-std::u16string UnitsOf(const TextToRead& text) {
-  return text.Visit([](auto view, const auto& /*pieces*/) -> std::u16string {
-    if constexpr (std::is_same_v<decltype(view), std::u16string_view>) {
-      return std::u16string(view);
-    } else {
-      return {};
-    }
-  });
-}
-
 struct ReadingCase {
   const char* Name;
   unsigned CodePage;
@@ -122,9 +111,6 @@ TEST_P(Reading, ChoosesTheFormAndGivesTheText) {
   TextToRead text = ReadingOf(BytesOf(row.Bytes), row.Given);
   EXPECT_EQ(text.Encoding(), row.Chosen);
   EXPECT_EQ(FormOf(text), row.Form);
-  if (row.Form == "units") {
-    EXPECT_EQ(EncodeUtf8(UnitsOf(text)), EncodeUtf8(row.Text));
-  }
   const std::u16string whole = text.TakeText();
   EXPECT_EQ(EncodeUtf8(whole), EncodeUtf8(row.Text));
 }

@@ -250,7 +250,9 @@ int Merge(const Options& options) {
   observers.Add(reading);
   std::optional<ProgressLine> progress;
   if (!options.Quiet && IsTerminal(Stream::Err)) {
-    progress.emplace(FileListOf(paths, rules).size(), ProgressLine::SteadySeconds,
+    const auto files = static_cast<std::size_t>(std::ranges::count_if(
+        paths, [&rules](const std::u16string& path) { return IsAcceptedPath(path, rules); }));
+    progress.emplace(files, ProgressLine::SteadySeconds,
                      [](std::u16string_view text) { WriteText(Stream::Err, text); });
     observers.Add(*progress);
   }
