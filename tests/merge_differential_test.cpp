@@ -773,12 +773,13 @@ TEST(DifferentialRandom, TextsInEveryEncodingUnderEveryCodePage) {
   ExpectRandomTextsAsTheModel(30);
 }
 
-// Drops of one layout.
+// Drops of one layout, a file in four in another encoding than the others:
+// what one file left at a place meets files of other forms too.
 void ExpectLayoutDropsAsTheModel(unsigned seeds) {
   ExpectSeededDropsAsTheModel(seeds, [](Pick& pick, TextEncoding encoding) {
     Drop drop;
     for (const std::u16string& file : LayoutDrop(pick, TextPieces())) {
-      drop.Inputs.push_back(Encoded(file, encoding));
+      drop.Inputs.push_back(Encoded(file, pick.OneIn(4) ? kEncodings[pick.Below(4)] : encoding));
     }
     return drop;
   });
